@@ -24,7 +24,8 @@ std::uint64_t select_mip_level(std::span<const MipLevel> levels, float phase_inc
 // An empty level gives 0.
 float level_sample(const MipLevel& level, float phase);
 
-// One sample of frame data (`length` samples) at the fraction d (0..1) of the frame.
+// One sample of frame data (`length` ≥ 1 samples) at the fraction d (0..1) of the frame,
+// interpolated towards the next sample and wrapping onto the frame's start.
 float frame_sample(const float* frame, std::uint64_t length, float d);
 
 }  // namespace tamberline::engine
