@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "host/lossy_utf8.hpp"
 #include "host/tests/wavetable_test_files.hpp"
 
 namespace tamberline::host {
@@ -97,6 +98,21 @@ TEST(WavetableCatalog, LinkedFoldersCountAndMissingFoldersAreSkipped) {
     // A file named like the folder is not a folder.
     write_file(root.path() / "plain" / "wavetables", "x");
     EXPECT_EQ(build_wavetable_catalog(std::nullopt, root.path() / "plain").size(), 451u);
+}
+
+TEST(LossyUtf8, ReplacesEachMaximalInvalidSequence) {
+    const std::string r = "\xEF\xBF\xBD";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Pad \xC3\xA9t\xC3\xA9", "Pad \xC3\xA9t\xC3\xA9"},
+        {"a\xF0\x9F\x98\x80" "b", "a\xF0\x9F\x98\x80" "b"},
+        {"\xFF", r},
+        {"x\xE2\x82", "x" + r},           // truncated sequence: one replacement
+        {"\xE2\x82y", r + "y"},
+        {"\xED\xA0\x80", r + r + r},      // a surrogate is no prefix of a valid sequence
+        {"\xC0\xAF", r + r},               // overlong
+        {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(lossy_utf8(bytes), text) << bytes;
 }
 
 TEST(WavetableCatalog, ProcessCatalogIsBuiltOnceAndNeverRefreshed) {
