@@ -1,10 +1,10 @@
 #pragma once
 // The wavetables the application has loaded, shared by reference count with every engine
-// configuration. The lock is held only to look up, copy or insert, never while a table loads.
+// configuration. It sits behind its own lock (`Guarded<WavetableCache>` in the application
+// state); the lock is held only to look up, copy or insert, never while a table loads.
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -26,11 +26,17 @@ struct FileStamp {
 
 FileStamp file_stamp(const std::filesystem::path& path);
 
-// Puts `table` under `index`, then, while the map holds more than 32 tables, removes tables that
-// are neither `index` nor in `keep`, in map order. Returns the map's references to the removed
-// tables, so that the caller releases them after unlocking.
-std::vector<engine::SharedWavetable> insert_wavetable(engine::WavetableMap& tables,
-                                                      std::uint64_t index,
+struct WavetableCache {
+    engine::WavetableMap tables;
+    // User files that failed to load, as they were then: not read again until they change.
+    std::map<std::uint64_t, FileStamp> failed_files;
+};
+
+// With the cache's lock held: puts `table` under `index` and forgets an earlier failure of it,
+// then, while the map holds more than 32 tables, removes tables that are neither `index` nor in
+// `keep`, in map order. Returns the map's references to the removed tables, so that the caller
+// releases them after unlocking.
+std::vector<engine::SharedWavetable> insert_wavetable(WavetableCache& cache, std::uint64_t index,
                                                       engine::SharedWavetable table,
                                                       std::span<const std::uint64_t> keep);
 
@@ -40,23 +46,8 @@ struct MissingWavetable {
     std::optional<FileStamp> failed_file;
 };
 
-class WavetableCache {
-public:
-    bool contains(std::uint64_t index) const;
-    std::size_t size() const;
-    // A copy of the map; the copy shares the tables.
-    engine::WavetableMap tables() const;
-    // The indices of `ids` the map lacks, in order, each once.
-    std::vector<MissingWavetable> missing(std::span<const std::uint64_t> ids) const;
-    // insert_wavetable under the lock; also forgets an earlier failure of `index`.
-    void insert(std::uint64_t index, engine::SharedWavetable table, std::span<const std::uint64_t> keep);
-    // Remembers that the file of `index`, as `stamp` describes it, failed to load.
-    void remember_failed_file(std::uint64_t index, const FileStamp& stamp);
-
-private:
-    mutable std::mutex mutex_;
-    engine::WavetableMap tables_;
-    std::map<std::uint64_t, FileStamp> failed_files_;
-};
+// With the cache's lock held: the indices of `ids` the map lacks, in order, each once.
+std::vector<MissingWavetable> missing_wavetables(const WavetableCache& cache,
+                                                 std::span<const std::uint64_t> ids);
 
 }  // namespace tamberline::host

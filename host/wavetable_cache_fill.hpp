@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "host/guarded.hpp"
 #include "host/wavetable_cache.hpp"
 #include "host/wavetable_catalog.hpp"
 
@@ -11,8 +12,9 @@ namespace tamberline::host {
 // Loads every table of `ids` (catalog indices in oscillator order) that the cache lacks, on as
 // many threads as there are tables to load (up to the hardware threads), with no lock held while
 // loading; each table is inserted with `ids` as the keep list. Load errors are dropped: the
-// index stays missing, and a user file that failed is tried again only once it has changed.
-void fill_wavetable_cache(WavetableCache& cache, const WavetableCatalog& catalog,
+// index stays missing, and a user file that failed is read again only once it has changed.
+// A poisoned cache lock stops the fill before loading, or drops a table loaded since.
+void fill_wavetable_cache(Guarded<WavetableCache>& cache, const WavetableCatalog& catalog,
                           std::span<const std::uint64_t> ids);
 
 }  // namespace tamberline::host

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 
 #include "host/parallel_tasks.hpp"
 #include "host/tests/wavetable_test_files.hpp"
@@ -13,6 +14,8 @@ namespace {
 using testing::TemporaryFolder;
 using testing::WavFile;
 using testing::write_file;
+
+engine::WavetableMap tables_of(Guarded<WavetableCache>& cache) { return (*cache.lock())->tables; }
 
 TEST(ParallelTasks, RunsEveryTaskOnce) {
     for (const std::size_t threads : {1u, 3u, 16u}) {
@@ -31,19 +34,34 @@ TEST(WavetableCacheFill, LoadsEachMissingTableOnce) {
     write_file(wavetables / "b.wav", WavFile().float_format().data(testing::sine_frames(2, 0.5f)).bytes());
     write_file(wavetables / "c.wav", "not a wav file");
     const auto catalog = build_wavetable_catalog(std::nullopt, data.path());
-    WavetableCache cache;
+    Guarded<WavetableCache> cache;
 
     fill_wavetable_cache(cache, catalog, std::vector<std::uint64_t>{451, 451, 9999, 452, 451, 453});
-    const auto tables = cache.tables();
+    const auto tables = tables_of(cache);
     ASSERT_EQ(tables.size(), 2u);
     EXPECT_EQ(tables.at(451)->frame_count, 1u);
     EXPECT_EQ(tables.at(452)->frame_count, 2u);
 
     // Present tables are not loaded again: the cache keeps the very same objects.
     fill_wavetable_cache(cache, catalog, std::vector<std::uint64_t>{452, 451, 9999});
-    EXPECT_EQ(cache.tables(), tables);
+    EXPECT_EQ(tables_of(cache), tables);
     fill_wavetable_cache(cache, catalog, {});
-    EXPECT_EQ(cache.size(), 2u);
+    EXPECT_EQ(tables_of(cache).size(), 2u);
+}
+
+TEST(WavetableCacheFill, APoisonedCacheIsLeftAlone) {
+    const TemporaryFolder data;
+    write_file(data.path() / "wavetables" / "a.wav", WavFile().float_format().data(testing::sine_frames(1)).bytes());
+    const auto catalog = build_wavetable_catalog(std::nullopt, data.path());
+    Guarded<WavetableCache> cache;
+    try {
+        const auto lock = cache.lock();
+        throw std::runtime_error("a task failed inside");
+    } catch (const std::runtime_error&) {
+    }
+    ASSERT_TRUE(cache.poisoned());
+    fill_wavetable_cache(cache, catalog, std::vector<std::uint64_t>{451});  // returns, loads nothing
+    EXPECT_FALSE(cache.lock());
 }
 
 TEST(WavetableCacheFill, AFailedFileIsReadAgainOnlyOnceItChanged) {
@@ -53,25 +71,26 @@ TEST(WavetableCacheFill, AFailedFileIsReadAgainOnlyOnceItChanged) {
     write_file(file, WavFile().format(1, 1, 32).data(samples).bytes());  // wrong tag
     const auto catalog = build_wavetable_catalog(std::nullopt, data.path());
     const std::vector<std::uint64_t> ids = {451};
-    WavetableCache cache;
+    Guarded<WavetableCache> cache;
     fill_wavetable_cache(cache, catalog, ids);
-    EXPECT_FALSE(cache.contains(451));
+    EXPECT_FALSE(tables_of(cache).contains(451));
+    EXPECT_TRUE((*cache.lock())->failed_files.contains(451));
 
     // Mended in place with the same size and time: the remembered failure stands.
     const auto modified = std::filesystem::last_write_time(file);
     write_file(file, WavFile().float_format().data(samples).bytes());
     std::filesystem::last_write_time(file, modified);
     fill_wavetable_cache(cache, catalog, ids);
-    EXPECT_FALSE(cache.contains(451));
+    EXPECT_FALSE(tables_of(cache).contains(451));
 
     std::filesystem::last_write_time(file, modified + std::chrono::seconds(5));
     fill_wavetable_cache(cache, catalog, ids);
-    EXPECT_TRUE(cache.contains(451));
+    EXPECT_TRUE(tables_of(cache).contains(451));
 
     // An index past the catalog costs nothing to try, so it is tried at every fill.
     const auto other = catalog.size();
     fill_wavetable_cache(cache, catalog, std::vector<std::uint64_t>{other});
-    EXPECT_FALSE(cache.missing(std::vector<std::uint64_t>{other}).front().failed_file);
+    EXPECT_FALSE((*cache.lock())->failed_files.contains(other));
 }
 
 }  // namespace

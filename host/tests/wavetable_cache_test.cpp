@@ -40,72 +40,70 @@ TEST(WavetableSource, OnlyPlainDecimalIndicesNameATable) {
 }
 
 TEST(WavetableCache, KeepsThirtyTwoTablesBesidesTheProtectedOnes) {
-    engine::WavetableMap map;
-    for (std::uint64_t i = 0; i < 32; ++i) EXPECT_TRUE(insert_wavetable(map, i * 10, dummy_table(), {}).empty());
-    ASSERT_EQ(map.size(), 32u);
+    WavetableCache cache;
+    for (std::uint64_t i = 0; i < 32; ++i) EXPECT_TRUE(insert_wavetable(cache, i * 10, dummy_table(), {}).empty());
+    ASSERT_EQ(cache.tables.size(), 32u);
 
     // Five named by the sound, then a 33rd table: exactly one of the other 27 goes, the first
     // in map order.
     const std::vector<std::uint64_t> keep = {0, 10, 50, 200, 310};
-    const auto held_by_engine = map.at(20);
-    const auto removed = insert_wavetable(map, 5, dummy_table(), keep);
+    const auto held_by_engine = cache.tables.at(20);
+    const auto removed = insert_wavetable(cache, 5, dummy_table(), keep);
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(removed[0], held_by_engine);
-    EXPECT_EQ(map.size(), 32u);
-    EXPECT_FALSE(map.contains(20));
-    for (const auto index : keep) EXPECT_TRUE(map.contains(index)) << index;
-    EXPECT_TRUE(map.contains(5));
+    EXPECT_EQ(cache.tables.size(), 32u);
+    EXPECT_FALSE(cache.tables.contains(20));
+    for (const auto index : keep) EXPECT_TRUE(cache.tables.contains(index)) << index;
+    EXPECT_TRUE(cache.tables.contains(5));
     EXPECT_EQ(held_by_engine->frame_count, 1u);  // still alive for whoever holds it
 
     // With more protected tables than the bound, the map grows past it.
     std::vector<std::uint64_t> many(40);
     std::iota(many.begin(), many.end(), 1000);
-    engine::WavetableMap protected_map;
-    for (const auto index : many) insert_wavetable(protected_map, index, dummy_table(), many);
-    insert_wavetable(protected_map, 7, dummy_table(), many);
-    EXPECT_EQ(protected_map.size(), 41u);
+    WavetableCache crowded;
+    for (const auto index : many) insert_wavetable(crowded, index, dummy_table(), many);
+    insert_wavetable(crowded, 7, dummy_table(), many);
+    EXPECT_EQ(crowded.tables.size(), 41u);
     // Once no longer protected, the next insert brings it down to 32 again.
-    insert_wavetable(protected_map, 8, dummy_table(), {});
-    EXPECT_EQ(protected_map.size(), 32u);
-    EXPECT_TRUE(protected_map.contains(8));
+    insert_wavetable(crowded, 8, dummy_table(), {});
+    EXPECT_EQ(crowded.tables.size(), 32u);
     // Evicted in key order: 7 and 1000..1008 went.
     std::vector<std::uint64_t> expected = {8};
     for (std::uint64_t index = 1009; index < 1040; ++index) expected.push_back(index);
-    EXPECT_EQ(keys(protected_map), expected);
+    EXPECT_EQ(keys(crowded.tables), expected);
 }
 
 TEST(WavetableCache, ReplacingATableReleasesTheMapsReference) {
-    engine::WavetableMap map;
+    WavetableCache cache;
     const auto first = dummy_table();
-    insert_wavetable(map, 3, first, {});
-    const auto removed = insert_wavetable(map, 3, dummy_table(), {});
+    insert_wavetable(cache, 3, first, {});
+    const auto removed = insert_wavetable(cache, 3, dummy_table(), {});
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(removed[0], first);
-    EXPECT_NE(map.at(3), first);
+    EXPECT_NE(cache.tables.at(3), first);
 }
 
 TEST(WavetableCache, CopiesShareTablesAndMissingListsEachIndexOnce) {
     WavetableCache cache;
     const auto table = dummy_table();
-    cache.insert(12, table, {});
-    const auto copy = cache.tables();
+    insert_wavetable(cache, 12, table, {});
+    const auto copy = cache.tables;
     EXPECT_EQ(copy.at(12), table);
     EXPECT_EQ(table.use_count(), 3);  // here, the cache, the copy
 
     const std::vector<std::uint64_t> ids = {12, 12, 12, 4, 12, 4, 9};
-    const auto missing = cache.missing(ids);
+    const auto missing = missing_wavetables(cache, ids);
     ASSERT_EQ(missing.size(), 2u);
     EXPECT_EQ(missing[0].index, 4u);
     EXPECT_EQ(missing[1].index, 9u);
     EXPECT_FALSE(missing[0].failed_file);
 
     const FileStamp stamp{true, 100, {}};
-    cache.remember_failed_file(9, stamp);
-    EXPECT_EQ(cache.missing(ids)[1].failed_file, stamp);
-    cache.insert(9, dummy_table(), {});  // a later success forgets the failure
-    EXPECT_EQ(cache.missing(std::vector<std::uint64_t>{9}).size(), 0u);
-    EXPECT_TRUE(cache.contains(9));
-    EXPECT_EQ(cache.size(), 2u);
+    cache.failed_files[9] = stamp;
+    EXPECT_EQ(missing_wavetables(cache, ids)[1].failed_file, stamp);
+    insert_wavetable(cache, 9, dummy_table(), {});  // a later success forgets the failure
+    EXPECT_FALSE(cache.failed_files.contains(9));
+    EXPECT_TRUE(missing_wavetables(cache, std::vector<std::uint64_t>{9}).empty());
 }
 
 }  // namespace
