@@ -1,0 +1,66 @@
+#include "library/write_file_whole.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tamberline::library {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string os_error(int code) { return std::strerror(code); }
+
+// A name in the target's own folder, so the final rename never crosses file systems.
+fs::path temporary_beside(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    fs::path name = "." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
+                    std::to_string(counter.fetch_add(1)) + ".tmp";
+    return target.parent_path() / name;
+}
+
+}  // namespace
+
+std::expected<void, std::string> write_file_whole(const fs::path& target, std::span<const char> bytes) {
+    fs::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = temporary_beside(target);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return std::unexpected(os_error(errno));
+    }
+    if (fd < 0) return std::unexpected(os_error(EEXIST));
+    const char* at = bytes.data();
+    std::size_t left = bytes.size();
+    int failure = 0;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            failure = errno;
+            break;
+        }
+        at += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (!failure && ::fsync(fd) != 0) failure = errno;
+    if (::close(fd) != 0 && !failure) failure = errno;
+    if (!failure && ::rename(temp.c_str(), target.c_str()) != 0) failure = errno;
+    if (failure) {
+        ::unlink(temp.c_str());
+        return std::unexpected(os_error(failure));
+    }
+    return {};
+}
+
+std::expected<void, std::string> write_file_creating_parents(const fs::path& target, std::span<const char> bytes) {
+    std::error_code ec;
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    if (ec) return std::unexpected(ec.message());
+    return write_file_whole(target, bytes);
+}
+
+}  // namespace tamberline::library
