@@ -165,7 +165,11 @@ void afilter_set_model(AnalogFilter& f, std::uint8_t model) {
 float afilter_process(AnalogFilter& f, float x) {
     if (f.drive > 0.0001f) {
         const float b = 2.5f * f.drive + 1.0f;
-        x = tanh_f32(b * x) / tanh_f32(b);
+        if (!(f.drive == f.drive_norm_for)) {
+            f.drive_norm = tanh_f32(b);
+            f.drive_norm_for = f.drive;
+        }
+        x = tanh_f32(b * x) / f.drive_norm;
     }
     const float rho = f.resonance;
     float e;

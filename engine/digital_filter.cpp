@@ -234,12 +234,13 @@ void dfilter_setup(DigitalFilter& f, float cutoff_hz, float resonance, float mor
 
 float dfilter_process(DigitalFilter& f, float x) {
     const bool driven = f.drive > 0.0001f;
-    float b = 0.0f;
-    float drive_norm = 1.0f;
+    const float b = 6.0f * f.drive + 1.0f;
     if (driven) {
-        b = 6.0f * f.drive + 1.0f;
-        drive_norm = 0.35f * tanh_f32(b) + 0.65f;
-        x = tanh_f32(b * x) / drive_norm;
+        if (!(f.drive == f.drive_norm_for)) {
+            f.drive_norm = 0.35f * tanh_f32(b) + 0.65f;
+            f.drive_norm_for = f.drive;
+        }
+        x = tanh_f32(b * x) / f.drive_norm;
     }
     if (!(f.cutoff == f.coef_cutoff)) {
         f.coef_g = std::tan(pi * f.cutoff / f.sample_rate);
@@ -247,7 +248,7 @@ float dfilter_process(DigitalFilter& f, float x) {
         f.coef_cutoff = f.cutoff;
     }
     float y = filter_kind(f, x);
-    if (driven && f.post) y = tanh_f32(b * y) / drive_norm;
+    if (driven && f.post) y = tanh_f32(b * y) / f.drive_norm;
     return y * f.out_level;
 }
 
