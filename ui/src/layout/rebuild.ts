@@ -3,6 +3,7 @@ import { holdBackTitles } from '../shell/helpBubbles';
 import { copyRecord, type SynthParams } from '../store/synthParams';
 import { AnalogSection } from '../sections/analog';
 import { FilterSection } from '../sections/filter';
+import { FinalMixerSection } from '../sections/finalMixer';
 import { VcaSection } from '../sections/vca';
 import { el, dispatchResize } from '../widgets/dom';
 import type { Arrangement } from './arrangement';
@@ -16,7 +17,7 @@ const topSections: [string, SectionBuilder][] = [
   ['vcf', FilterSection],
   ['vca', VcaSection],
 ];
-const bottomSections: [string, SectionBuilder][] = [];
+const bottomSections: [string, SectionBuilder][] = [['final', FinalMixerSection]];
 
 export const topDefaults: Arrangement = [['osc'], ['fm', 'ring'], ['mixer', 'spectrum', 'analog'], ['vcf', 'vca'], ['matrix', 'lfo'], ['env']];
 export const bottomDefaults: Arrangement = [
