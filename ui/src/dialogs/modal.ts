@@ -1,5 +1,6 @@
 // The frame every dialog uses, and the yes/no confirmation built on it.
 import { translate } from '../i18n/translate';
+import { followPointer } from '../widgets/pointerDrag';
 import { LedButton } from '../widgets/frames';
 import { clamp, el } from '../widgets/dom';
 import { elementScale, onDoublePress } from '../layout/pointer';
@@ -85,16 +86,7 @@ export function openModal(title: string, onCancel?: () => void): Modal {
     }
     const offsetX = event.clientX - r.left;
     const offsetY = event.clientY - r.top;
-    head.setPointerCapture?.(event.pointerId);
-    const onMove = (move: PointerEvent) => place(move.clientX - offsetX, move.clientY - offsetY);
-    const onUp = () => {
-      head.removeEventListener('pointermove', onMove);
-      head.removeEventListener('pointerup', onUp);
-      head.removeEventListener('pointercancel', onUp);
-    };
-    head.addEventListener('pointermove', onMove);
-    head.addEventListener('pointerup', onUp);
-    head.addEventListener('pointercancel', onUp);
+    followPointer(head, event, (move) => place(move.clientX - offsetX, move.clientY - offsetY));
   });
   onDoublePress(head, (event) => {
     if ((event.target as Element).closest(interactive)) return;

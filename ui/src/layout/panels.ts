@@ -1,5 +1,6 @@
 // Sections arranged in columns the user drags about; columns flow left to right and settle under each other.
 import { translate } from '../i18n/translate';
+import { followPointer } from '../widgets/pointerDrag';
 import { setHelp } from '../shell/helpBubbles';
 import { readSetting, writeSetting } from '../store/settings';
 import { dispatchResize, el } from '../widgets/dom';
@@ -187,7 +188,6 @@ function dragHandle(area: Area, key: string, section: HTMLElement): HTMLElement 
   handle.addEventListener('pointerdown', (event) => {
     if (event.button !== 0) return;
     event.preventDefault();
-    handle.setPointerCapture?.(event.pointerId);
     const startX = event.clientX;
     const startY = event.clientY;
     const home = section.getBoundingClientRect();
@@ -211,9 +211,6 @@ function dragHandle(area: Area, key: string, section: HTMLElement): HTMLElement 
       showDropMark(mark, target);
     };
     const onEnd = () => {
-      handle.removeEventListener('pointermove', onMove);
-      handle.removeEventListener('pointerup', onEnd);
-      handle.removeEventListener('pointercancel', onEnd);
       mark.remove();
       section.classList.remove('group-dragging');
       document.body.classList.remove('panel-dragging');
@@ -227,9 +224,7 @@ function dragHandle(area: Area, key: string, section: HTMLElement): HTMLElement 
       }
       dispatchResize();
     };
-    handle.addEventListener('pointermove', onMove);
-    handle.addEventListener('pointerup', onEnd);
-    handle.addEventListener('pointercancel', onEnd);
+    followPointer(handle, event, onMove, onEnd);
   });
   onDoublePress(handle, () => {
     resetArea(area.element);

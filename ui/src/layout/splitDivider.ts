@@ -1,5 +1,6 @@
 // The divider between the keyboard and the bottom row: dragging shares the height between the two areas.
 import { translate } from '../i18n/translate';
+import { followPointer } from '../widgets/pointerDrag';
 import { setHelp } from '../shell/helpBubbles';
 import { isTextEntry } from '../store/undo';
 import { readSetting, writeSetting } from '../store/settings';
@@ -54,27 +55,22 @@ export function buildSplitDivider(main: HTMLElement, top: HTMLElement, bottom: H
   divider.addEventListener('pointerdown', (event) => {
     if (event.pointerType === 'mouse' && event.button !== 0) return;
     event.preventDefault();
-    divider.setPointerCapture?.(event.pointerId);
     divider.classList.add('dragging');
     main.classList.add('split-dragging');
     const z = zoomFactor();
     const startHeight = bottom.getBoundingClientRect().height / z;
     const startY = event.clientY;
     let last = startHeight;
-    const onMove = (move: PointerEvent) => {
-      last = setHeight(startHeight + (startY - move.clientY) / z);
-    };
-    const onUp = () => {
-      divider.classList.remove('dragging');
-      main.classList.remove('split-dragging');
-      divider.removeEventListener('pointermove', onMove);
-      divider.removeEventListener('pointerup', onUp);
-      divider.removeEventListener('pointercancel', onUp);
-      store(last);
-    };
-    divider.addEventListener('pointermove', onMove);
-    divider.addEventListener('pointerup', onUp);
-    divider.addEventListener('pointercancel', onUp);
+    followPointer(
+      divider,
+      event,
+      (move) => (last = setHeight(startHeight + (startY - move.clientY) / z)),
+      () => {
+        divider.classList.remove('dragging');
+        main.classList.remove('split-dragging');
+        store(last);
+      },
+    );
   });
 
   function reset(): void {

@@ -18,10 +18,27 @@ function knob(options: KnobOptions): HTMLElement {
   return Knob({ size: 'sm', ...options });
 }
 
-function filterHead(description: string, descriptionHint: string, key: HTMLElement): { row: HTMLElement; text: HTMLElement } {
+// The head of a filter tab: its description and its on/off key, which dims the rest of the tab.
+function filterHead(
+  panel: HTMLElement,
+  filter: { on: boolean },
+  param: string,
+  texts: { label: string; title: string; description: string; hint: string },
+): { row: HTMLElement; text: HTMLElement } {
+  const key = SectionKey({
+    on: filter.on !== false,
+    label: texts.label,
+    title: texts.title,
+    onChange(on) {
+      filter.on = on;
+      panel.classList.toggle('filter-off', !on);
+      void sendTextParam(param, on ? 'on' : 'off');
+    },
+  });
+  panel.classList.toggle('filter-off', filter.on === false);
   const row = el('div', 'filter-head');
-  const text = el('div', 'filter-desc', description);
-  setHelp(text, descriptionHint);
+  const text = el('div', 'filter-desc', texts.description);
+  setHelp(text, texts.hint);
   row.append(text, key);
   return { row, text };
 }
@@ -34,18 +51,12 @@ function kindDescription(kind: string): string {
 function digitalPanel(d: DFilterRecord): HTMLElement {
   const panel = el('div', 'filter-panel digital');
   const setters = new Map<string, (value: number) => void>();
-  const onKey = SectionKey({
-    on: d.on !== false,
+  const head = filterHead(panel, d, 'dFilterOn', {
     label: translate('Digital Filter'),
     title: translate('Digital filter on/off'),
-    onChange(on) {
-      d.on = on;
-      panel.classList.toggle('filter-off', !on);
-      void sendTextParam('dFilterOn', on ? 'on' : 'off');
-    },
+    description: kindDescription(d.kind),
+    hint: translate('Digital filter: 18 models, first in the chain'),
   });
-  panel.classList.toggle('filter-off', d.on === false);
-  const head = filterHead(kindDescription(d.kind), translate('Digital filter: 18 models, first in the chain'), onKey);
 
   const list = el('select', 'setting-select filter-kind');
   const groups = new Map<string, HTMLOptGroupElement>();
@@ -159,18 +170,12 @@ function modelDescription(model: string): string {
 function analogPanel(a: AFilterRecord): HTMLElement {
   const panel = el('div', 'filter-panel analog');
   let model = a.model ?? 'mini';
-  const onKey = SectionKey({
-    on: a.on !== false,
+  const head = filterHead(panel, a, 'aFilterOn', {
     label: translate('Analog Filter'),
     title: translate('Analog filter on/off'),
-    onChange(on) {
-      a.on = on;
-      panel.classList.toggle('filter-off', !on);
-      void sendTextParam('aFilterOn', on ? 'on' : 'off');
-    },
+    description: modelDescription(model),
+    hint: translate('Analog filter: second in the chain, after the digital filter'),
   });
-  panel.classList.toggle('filter-off', a.on === false);
-  const head = filterHead(modelDescription(model), translate('Analog filter: second in the chain, after the digital filter'), onKey);
 
   const models = el('div', 'model-keys');
   const keys = analogModels.map((m) => {

@@ -1,7 +1,8 @@
 // The mixer's vertical fader: one slot height covers the range, a tenth of that with Shift held.
 import { ParamThrottle } from '../bridge/throttle';
+import { verticalTravel } from './verticalTravel';
 import { sendParam } from '../bridge/params';
-import { clamp, el } from './dom';
+import { el } from './dom';
 import { formatValue, unitToValue, valueToUnit, type Range, type ValueKind } from './values';
 
 export interface FaderOptions {
@@ -39,40 +40,19 @@ export function Fader(options: FaderOptions): HTMLElement {
     options.onChange?.(value);
   }
 
-  let unit = 0;
-  const onMove = (event: PointerEvent) => {
-    const height = slot.clientHeight || 132;
-    unit = clamp(unit - (event.movementY / height) * (event.shiftKey ? 0.1 : 1), 0, 1);
-    value = unitToValue(unit, range);
-    draw();
-    throttle.push(param, value);
-    options.onChange?.(value);
-  };
-  const onUp = () => {
-    fader.classList.remove('active');
-    slot.removeEventListener('pointermove', onMove);
-    slot.removeEventListener('pointerup', onUp);
-    slot.removeEventListener('pointercancel', onUp);
-    throttle.flushNow();
-  };
-  slot.addEventListener('pointerdown', (event) => {
-    if (event.button !== 0) return;
-    event.preventDefault();
-    slot.setPointerCapture?.(event.pointerId);
-    fader.classList.add('active');
-    unit = valueToUnit(value, range);
-    slot.addEventListener('pointermove', onMove);
-    slot.addEventListener('pointerup', onUp);
-    slot.addEventListener('pointercancel', onUp);
-  });
-  slot.addEventListener(
-    'wheel',
-    (event) => {
-      event.preventDefault();
-      sendNow(unitToValue(clamp(valueToUnit(value, range) + (event.deltaY < 0 ? 0.02 : -0.02), 0, 1), range));
+  // One slot height covers the range, a tenth of that with Shift held.
+  verticalTravel(slot, fader, {
+    range, param, throttle,
+    commit: sendNow,
+    value: () => value,
+    show(next) {
+      value = next;
+      draw();
+      options.onChange?.(value);
     },
-    { passive: false },
-  );
+    unitsPerPixel: (move) => (move.shiftKey ? 0.1 : 1) / (slot.clientHeight || 132),
+    wheelStep: 0.02,
+  });
   slot.addEventListener('dblclick', () => sendNow(unitToValue(0.75, range)));
   requestAnimationFrame(draw);
   draw();

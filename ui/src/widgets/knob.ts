@@ -1,9 +1,10 @@
 // The rotary knob: 200 px of vertical travel cover its range; wheel, double-click and typing set it too.
 import { ParamThrottle } from '../bridge/throttle';
+import { verticalTravel } from './verticalTravel';
 import { sendParam } from '../bridge/params';
 import { setHelp } from '../shell/helpBubbles';
 import { clamp, el, svg } from './dom';
-import { defaultValueFor, formatValue, unitToValue, valueToUnit, type Range, type ValueKind } from './values';
+import { defaultValueFor, formatValue, valueToUnit, type Range, type ValueKind } from './values';
 
 export type KnobSize = 'xs' | 'sm' | 'md' | 'xl';
 
@@ -62,41 +63,18 @@ export function Knob(options: KnobOptions): HTMLElement {
     options.onChange?.(value);
   }
 
-  let unit = 0;
-  const onMove = (event: PointerEvent) => {
-    unit = clamp(unit - event.movementY * 0.005, 0, 1);
-    value = unitToValue(unit, range);
-    draw();
-    throttle.push(param, value);
-    options.onChange?.(value);
-  };
-  const onUp = () => {
-    body.classList.remove('active');
-    body.removeEventListener('pointermove', onMove);
-    body.removeEventListener('pointerup', onUp);
-    body.removeEventListener('pointercancel', onUp);
-    throttle.flushNow();
-  };
-  body.addEventListener('pointerdown', (event) => {
-    if (event.button !== 0) return;
-    event.preventDefault();
-    body.setPointerCapture?.(event.pointerId);
-    body.classList.add('active');
-    unit = valueToUnit(value, range);
-    body.addEventListener('pointermove', onMove);
-    body.addEventListener('pointerup', onUp);
-    body.addEventListener('pointercancel', onUp);
-  });
-
-  body.addEventListener(
-    'wheel',
-    (event) => {
-      event.preventDefault();
-      const u = clamp(valueToUnit(value, range) + (event.deltaY < 0 ? 0.012 : -0.012), 0, 1);
-      commit(unitToValue(u, range));
+  // 200 px of travel cover the range; each wheel step moves 1.2 % of it.
+  verticalTravel(body, body, {
+    range, param, throttle, commit,
+    value: () => value,
+    show(next) {
+      value = next;
+      draw();
+      options.onChange?.(value);
     },
-    { passive: false },
-  );
+    unitsPerPixel: () => 0.005,
+    wheelStep: 0.012,
+  });
 
   body.addEventListener('dblclick', () => {
     commit(options.default ?? defaultValueFor(param) ?? builtValue);

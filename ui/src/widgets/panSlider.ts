@@ -1,5 +1,6 @@
 // Horizontal pan: 50 px from the centre reach either side.
 import { ParamThrottle } from '../bridge/throttle';
+import { followPointer } from './pointerDrag';
 import { setHelp } from '../shell/helpBubbles';
 import { clamp, el } from './dom';
 
@@ -42,19 +43,10 @@ export function PanSlider(options: PanSliderOptions): HTMLElement {
     draw();
     send();
   };
-  const onUp = () => {
-    bar.removeEventListener('pointermove', onMove);
-    bar.removeEventListener('pointerup', onUp);
-    bar.removeEventListener('pointercancel', onUp);
-    throttle.flushNow();
-  };
   bar.addEventListener('pointerdown', (event) => {
     if (event.button !== 0) return;
     event.preventDefault();
-    bar.setPointerCapture?.(event.pointerId);
-    bar.addEventListener('pointermove', onMove);
-    bar.addEventListener('pointerup', onUp);
-    bar.addEventListener('pointercancel', onUp);
+    followPointer(bar, event, onMove, () => throttle.flushNow());
   });
   bar.addEventListener('dblclick', () => {
     p = 0;

@@ -1,5 +1,6 @@
 // A stepped value bar with − and + buttons (held: repeat after 420 ms every 70 ms) and a draggable track.
 import { ParamThrottle } from '../bridge/throttle';
+import { followPointer } from './pointerDrag';
 import { sendParam } from '../bridge/params';
 import { setHelp } from '../shell/helpBubbles';
 import { clamp, el } from './dom';
@@ -105,24 +106,16 @@ export function StepBar(options: StepBarOptions): HTMLElement {
     if (rect.width <= 0) return range.min;
     return range.min + clamp((clientX - rect.left) / rect.width, 0, 1) * (range.max - range.min);
   }
-  const onMove = (event: PointerEvent) => set(valueAt(event.clientX));
-  const onEnd = () => {
-    dragging = false;
-    track.classList.remove('dragging');
-    track.removeEventListener('pointermove', onMove);
-    track.removeEventListener('pointerup', onEnd);
-    track.removeEventListener('pointercancel', onEnd);
-    throttle.flushNow();
-  };
   track.addEventListener('pointerdown', (event) => {
     if (event.button !== 0) return;
     track.focus();
-    track.setPointerCapture?.(event.pointerId);
     track.classList.add('dragging');
     dragging = true;
-    track.addEventListener('pointermove', onMove);
-    track.addEventListener('pointerup', onEnd);
-    track.addEventListener('pointercancel', onEnd);
+    followPointer(track, event, (move) => set(valueAt(move.clientX)), () => {
+      dragging = false;
+      track.classList.remove('dragging');
+      throttle.flushNow();
+    });
     set(valueAt(event.clientX));
   });
   track.addEventListener(
