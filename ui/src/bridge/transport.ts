@@ -12,6 +12,7 @@ export interface Transport {
 interface ShellChannel {
   invoke(name: string, args: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: EventHandler): Promise<() => void>;
+  version?: () => Promise<string>;
   window?: ShellWindow;
 }
 
@@ -85,4 +86,11 @@ export function pickTransport(): Transport {
 
 export function shellWindow(): ShellWindow | null {
   return window.__TAMBERLINE_SHELL__?.window ?? null;
+}
+
+// The application's version, as the shell reports it; unknown outside the program.
+export async function appVersion(): Promise<string> {
+  const version = window.__TAMBERLINE_SHELL__?.version;
+  if (!version) throw 'the version is known only inside the program';
+  return version();
 }

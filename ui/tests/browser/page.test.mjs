@@ -317,6 +317,19 @@ test('the analog model keys light one model at a time', async () => {
   });
 });
 
+test('the signal path strip of the VCA leads to the filter tabs', async () => {
+  await withPage(async ({ page, server }) => {
+    await openPage(page, server.url);
+    await page.locator('.vca-group .flow-stage', { hasText: 'A.FILT' }).click();
+    assert.equal(await page.locator('.vcf-tabs .env-tab.active').getAttribute('data-key'), 'analog');
+    assert.equal(await page.locator('.vcf-group').evaluate((g) => g.classList.contains('flash')), true);
+    assert.equal(await page.locator('.filter-panel.analog').isVisible(), true);
+    await page.locator('.vca-group .flow-stage', { hasText: 'D.FILT' }).click();
+    assert.equal(await page.locator('.vcf-tabs .env-tab.active').getAttribute('data-key'), 'digital');
+    await page.locator('.vca-group .flow-stage', { hasText: 'FX' }).click(); // no effect section yet: nothing happens
+  });
+});
+
 test('the panel at 1200 × 1000', async () => {
   await withPage(async ({ page, server }) => {
     await openPage(page, server.url);
