@@ -12,6 +12,7 @@ import { chooseTheme, currentThemeId } from './shell/theme';
 import { installShortcutKeys } from './shell/shortcuts';
 import { addKeyboardButton, buildTitleBar } from './shell/titleBar';
 import { setUpZoom } from './shell/zoom';
+import { currentLanguage } from './i18n/translate';
 import { OnScreenKeyboard } from './keyboard/onScreenKeyboard';
 import { freshDefaultParams } from './store/defaults';
 import { onPatchReplaced, pageHistory, stepHistory } from './store/history';
@@ -66,6 +67,8 @@ async function subscribe(event: string, handler: (payload: unknown) => void): Pr
 export async function startUp(mount: HTMLElement | null): Promise<void> {
   if (!mount) return;
   performance.mark('startUp-start');
+  // The language picks the right glyphs, in Chinese and Japanese above all.
+  document.documentElement.lang = currentLanguage;
   chooseTheme(currentThemeId());
   setUpZoom();
   await restoreWindowGeometry(shellWindow());

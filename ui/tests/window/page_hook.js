@@ -15,6 +15,7 @@
     range: document.querySelector('.kb-range')?.textContent ?? null,
     buttons: [...document.querySelectorAll('.titlebar-actions .btn .btn-text')].map((b) => b.textContent),
     zoom: document.querySelector('.zoom-pct')?.textContent ?? null,
+    webviewZoom: typeof window.__TAMBERLINE_SHELL__?.webview?.setZoom,
   });
   report('ready for keys', true);
 
@@ -22,9 +23,9 @@
   const zoomed = await until(() => document.querySelector('.zoom-pct')?.textContent === '110%', 20000);
   report('zoom after Ctrl and +', { zoomed, style: document.documentElement.style.zoom });
   // Then A on the real keyboard lights the note's key.
-  const lit = await until(() => document.querySelector('.kb-key[data-note="36"]')?.classList.contains('on'), 20000);
+  const lit = zoomed && await until(() => document.querySelector('.kb-key[data-note="36"]')?.classList.contains('on'), 20000);
   report('key A lights note 36', lit);
-  const reset = await until(() => document.querySelector('.zoom-pct')?.textContent === '100%' && !document.querySelector('.kb-key.on'), 20000);
+  const reset = lit && await until(() => document.querySelector('.zoom-pct')?.textContent === '100%' && !document.querySelector('.kb-key.on'), 20000);
   report('released and zoom reset', reset);
   report('done', true);
 })();

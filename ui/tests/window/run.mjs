@@ -20,6 +20,25 @@ for (const tool of ['Xvfb', 'xdotool', 'import']) {
   }
 }
 
+// The share of near-white pixels of a binary PPM picture: the piano's white keys, as nothing else is that bright.
+function whiteShare(path) {
+  if (!existsSync(path)) return 0;
+  const data = readFileSync(path);
+  const fields = [];
+  let at = 0;
+  while (fields.length < 4) {
+    while (/\s/.test(String.fromCharCode(data[at]))) at++;
+    let end = at;
+    while (!/\s/.test(String.fromCharCode(data[end]))) end++;
+    fields.push(data.subarray(at, end).toString());
+    at = end;
+  }
+  const pixels = data.subarray(at + 1);
+  let bright = 0;
+  for (let i = 0; i + 2 < pixels.length; i += 3) if (pixels[i] > 195 && pixels[i + 1] > 195 && pixels[i + 2] > 195) bright++;
+  return bright / (pixels.length / 3);
+}
+
 const failures = [];
 const check = (ok, what) => {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
@@ -91,16 +110,27 @@ try {
   const page = report().page ?? {};
   check(page.keys === 78 && page.range === 'C2 \u2013 C8 \u00b7 78 keys', `the keyboard shows 78 keys from C2 to C8 (${JSON.stringify(page)})`);
   check(page.buttons?.[0] === 'Keyboard' && page.zoom === '100%', 'the title bar starts with Keyboard and the zoom at 100%');
+  check(page.webviewZoom === 'function', 'the shell offers the web view zoom, which its capability list refuses');
 
+  // The web view paints through its own surface, some time after the page is built: only the screen shows it.
   mkdirSync(outDir, { recursive: true });
   const shot = join(outDir, 'window-1200x1000.png');
+  const ppm = join(root, 'window.ppm');
   const geometry = run('xdotool', 'getwindowgeometry', '--shell', window).stdout;
   const value = (key) => Number(new RegExp(`${key}=(\\d+)`).exec(geometry)?.[1] ?? 0);
-  await sleep(500);
-  run('import', '-window', 'root', '-crop', `${value('WIDTH')}x${value('HEIGHT')}+${value('X')}+${value('Y')}`, shot);
-  check(existsSync(shot), `screenshot ${shot}`);
+  const crop = `${value('WIDTH')}x${value('HEIGHT')}+${value('X')}+${value('Y')}`;
+  let white = 0;
+  for (let tries = 0; tries < 60 && white < 0.04; tries++) {
+    await sleep(500);
+    run('import', '-window', 'root', '-crop', crop, '-depth', '8', ppm);
+    white = whiteShare(ppm);
+  }
+  run('import', '-window', 'root', '-crop', crop, shot);
+  console.log(`screenshot ${shot} (${crop}), ${(white * 100).toFixed(1)} % near-white pixels`);
+  check(white >= 0.04, 'the screenshot shows the white keys of the piano');
 
-  run('xdotool', 'windowfocus', '--sync', window);
+  // A click on an empty part of the page gives the web view the keyboard focus.
+  run('xdotool', 'mousemove', '--window', window, '800', '760', 'click', '1');
   run('xdotool', 'key', '--clearmodifiers', 'ctrl+plus');
   const zoom = await waitFor('zoom after Ctrl and +', 25000);
   check(zoom?.zoomed === true && zoom?.style === '1.1', `Ctrl and + zooms to 110% by the page's own zoom (${JSON.stringify(zoom)})`);
