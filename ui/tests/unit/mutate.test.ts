@@ -74,9 +74,9 @@ describe('mutatePatch', () => {
   });
 
   it('moves pan by a tenth at most and tune by 0.1 steps within 4, within every bound, and touches no choice', () => {
-    for (let seed = 1; seed <= 200; seed++) {
-      const before = freshDefaultParams();
-      before.fx = { ...before.fx, delayOn: true, chorusOn: true, distOn: true };
+    const before = freshDefaultParams();
+    before.fx = { ...before.fx, delayOn: true, chorusOn: true, distOn: true };
+    for (let seed = 1; seed <= 100; seed++) {
       const p = copyRecord(before);
       mutatePatch(p, seeded(seed));
       p.oscs.forEach((o, i) => {

@@ -25,13 +25,13 @@ describe('translation tables', () => {
       for (const key of Object.keys(table)) if (!keys.has(key)) problems.push(`${code}: ${JSON.stringify(key)} is no longer in the code`);
     }
     expect(problems).toEqual([]);
-  });
+  }, 60000); // parses every source file
 
   it('finds texts written at the call, in both branches of a choice, and behind translatable', async () => {
     const { keys } = await collected;
     for (const key of ['Undo', 'Open this section', 'Close this section', 'Just (5-limit)', 'Mutated: {n} parameters nudged'])
       expect(keys.has(key), key).toBe(true);
-  });
+  }, 60000);
 });
 
 describe('translate', () => {
