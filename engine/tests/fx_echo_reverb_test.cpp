@@ -109,6 +109,28 @@ TEST(Echo, BounceFeedsOneLineWithTheMonoSum) {
     EXPECT_EQ(r[240], 0.0f);
 }
 
+// "pan" moves the echoes between the sides with an equal-power law; the dry signal stays put.
+TEST(Echo, PanKeepsTheEchoPower) {
+    EffectChain chain = fixed_chain();
+    EffectSettings fx = echo_only(0.002f, 1);  // a tap every 48 samples of a DC input
+    fx.delay_pan = 2;
+    fx.delayPanSpeed = 128;  // 5 Hz
+    std::vector<float> l(48000, 0.5f);
+    std::vector<float> r(48000, 0.5f);
+    run(chain, l, r, fx);
+    float lowest = 1.0f;
+    float highest = 0.0f;
+    for (std::size_t i = 100; i < l.size(); ++i) {
+        const float wl = l[i] - 0.5f;
+        const float wr = r[i] - 0.5f;
+        ASSERT_NEAR(wl * wl + wr * wr, 0.25f, 1e-5f) << i;
+        lowest = std::min(lowest, wl);
+        highest = std::max(highest, wl);
+    }
+    EXPECT_NEAR(lowest, 0.0f, 1e-3f);  // all the way to the right
+    EXPECT_NEAR(highest, 0.5f, 1e-3f); // and back to the left
+}
+
 // The signal through two cookbook band-passes an octave wide around `hz`.
 std::vector<float> octave_band(std::span<const float> x, double hz) {
     const double w = 2.0 * std::numbers::pi * hz / rate;
