@@ -5,6 +5,7 @@
 
 #include "engine/effect_chain.hpp"
 #include "engine/tests/fx_signals.hpp"
+#include "engine/xorshift32.hpp"
 #include "testsupport/alloc_counter.hpp"
 
 namespace tamberline::engine {
@@ -273,9 +274,11 @@ TEST(PitchShifter, IsSizedFromItsGrainLength) {
 TEST(PitchShifter, FirstSampleIsSilentAndDelaysFollowTheJitter) {
     PitchShifter s = new_pitch_shifter(48000, 70);
     EXPECT_EQ(pitch_shift(s, 1.0f), 0.0f);  // every window sits at 0
+    // Grain j restarts with the j-th draw of the generator seeded 12648430.
+    std::uint32_t state = 12648430;
     for (std::uint64_t d : s.grain_delay) {
-        EXPECT_GE(d, 3360u - 240u);
-        EXPECT_LE(d, 3360u + 240u);
+        state = xorshift32(state);
+        EXPECT_EQ(static_cast<std::int64_t>(d), 3360 + static_cast<std::int64_t>(state % 481) - 240);
     }
     PitchShifter no_jitter = new_pitch_shifter(90, 60);  // J = round(0.45) = 0
     EXPECT_EQ(no_jitter.jitter, 0);
