@@ -5,11 +5,9 @@
 
 #include <vector>
 
+#include "engine/denormals.hpp"
 #include "engine/effect_chain.hpp"
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 
 namespace {
 
@@ -18,13 +16,6 @@ using tamberline::engine::EffectSettings;
 
 constexpr float bench_rate = 48000.0f;
 constexpr std::size_t block = 256;
-
-// The renderer runs with flush-to-zero and denormals-are-zero; so does the benchmark.
-void flush_to_zero() {
-#if defined(__SSE2__)
-    _mm_setcsr(_mm_getcsr() | 0x8040u);
-#endif
-}
 
 std::vector<float> test_signal(unsigned seed) {
     std::vector<float> out(block);
@@ -44,7 +35,8 @@ EffectSettings all_on() {
 }
 
 void run_chain(benchmark::State& state, const EffectSettings& fx, bool silent) {
-    flush_to_zero();
+    // The renderer runs with flush-to-zero and denormals-are-zero; so does the benchmark.
+    const tamberline::engine::ScopedFlushToZero flush;
     EffectChain chain = tamberline::engine::new_effect_chain(bench_rate, true);
     const std::vector<float> in_l = test_signal(1);
     const std::vector<float> in_r = test_signal(2);
@@ -97,7 +89,7 @@ void BM_EffectChainSilentTail(benchmark::State& state) {
 
 // A change of reverb room: the tank is re-lengthed and silenced in place, nothing allocated.
 void BM_ReverbRoomChange(benchmark::State& state) {
-    flush_to_zero();
+    const tamberline::engine::ScopedFlushToZero flush;
     EffectChain chain = tamberline::engine::new_effect_chain(bench_rate, true);
     EffectSettings fx;
     fx.reverbOn = true;

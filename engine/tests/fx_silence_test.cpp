@@ -4,36 +4,15 @@
 
 #include <cmath>
 
+#include "engine/denormals.hpp"
 #include "engine/effect_chain.hpp"
 #include "engine/tests/fx_signals.hpp"
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 
 namespace tamberline::engine {
 namespace {
 
 using namespace fx_test;
-
-// Flush-to-zero and denormals-are-zero while alive, as the rendering thread runs.
-class FlushToZero {
-public:
-    FlushToZero() {
-#if defined(__SSE2__)
-        saved_ = _mm_getcsr();
-        _mm_setcsr(saved_ | 0x8040u);
-#endif
-    }
-    ~FlushToZero() {
-#if defined(__SSE2__)
-        _mm_setcsr(saved_);
-#endif
-    }
-
-private:
-    unsigned saved_ = 0;
-};
 
 struct TailReport {
     std::size_t not_finite = 0;
@@ -67,7 +46,7 @@ TailReport burst_then_silence(EffectSettings fx, float seconds) {
 }
 
 TEST(EffectTails, SixtySecondsOfSilenceAfterABurstDieOutCleanly) {
-    FlushToZero flush;
+    const ScopedFlushToZero flush;
     for (std::uint8_t type : {reverb_hall, reverb_plate, reverb_shimmer}) {
         EffectSettings fx = all_on();
         fx.reverb_type = type;
@@ -79,7 +58,7 @@ TEST(EffectTails, SixtySecondsOfSilenceAfterABurstDieOutCleanly) {
 }
 
 TEST(EffectTails, EndlessDecayAndFullFeedbackStayBounded) {
-    FlushToZero flush;
+    const ScopedFlushToZero flush;
     for (std::uint8_t type : {reverb_hall, reverb_plate, reverb_shimmer}) {
         EffectSettings fx = all_on();
         fx.reverb_type = type;
