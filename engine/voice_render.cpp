@@ -36,9 +36,6 @@ float to_float(double x) {
     return static_cast<float>(safe_clamp(x, -limit, limit));
 }
 
-// Powers of the analog stage are kept below this, so their smoothing never meets inf − inf.
-constexpr float power_limit = 1e30f;
-
 // Values that stay fixed for a whole block.
 struct BlockConstants {
     float analog_smoothing;  // 30 ms one-pole coefficient
@@ -164,7 +161,7 @@ void analog_stage(Voice& voice, float& left, float& right, float smoothing) {
     const float d = 1.0f + 3.0f * voice.analog_amount;
     const float yl = tanh_f32(d * left);
     const float yr = tanh_f32(d * right);
-    const float p_in = std::min((left * left + right * right) / 2.0f, power_limit);
+    const float p_in = (left * left + right * right) / 2.0f;
     const float p_out = (yl * yl + yr * yr) / 2.0f;
     voice.analog_power_in += (1.0f - smoothing) * (p_in - voice.analog_power_in);
     voice.analog_power_out += (1.0f - smoothing) * (p_out - voice.analog_power_out);
@@ -240,13 +237,8 @@ bool render_frame(Voice& voice, float& out_left, float& out_right, float level, 
         right = afilter_process(voice.afilters[1], right);
     }
     const float amp = gain * voice.fade_gain;
-    const float l = std::sqrt(1.0f - pan) * left * amp;
-    const float r = std::sqrt(pan) * right * amp;
-    // A filter driven past the float range must not poison the layer's mix.
-    if (std::isfinite(l) && std::isfinite(r)) {
-        out_left += l;
-        out_right += r;
-    }
+    out_left += std::sqrt(1.0f - pan) * left * amp;
+    out_right += std::sqrt(pan) * right * amp;
     if (voice.fade_step > 0.0f) {
         voice.fade_gain -= voice.fade_step;
         if (voice.fade_gain <= 0.0f) {

@@ -1,5 +1,7 @@
 #pragma once
 // One voice played from a configuration without a layer, for the voice tests.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
