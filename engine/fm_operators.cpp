@@ -147,6 +147,7 @@ float fm_sample(FmOperatorSet& set, float frequency, bool released) {
         op.input_cache = no_input;
     }
 
+    const SineTable& sine = sine_table();
     const float g = set.feedback * 0.9f;
     // Four passes carry a change through the longest chains of the table within one sample.
     for (int pass = 0; pass < 4; ++pass) {
@@ -160,7 +161,7 @@ float fm_sample(FmOperatorSet& set, float frequency, bool released) {
         for (FmOperator& op : set.ops) {
             if (same_bits(op.mod_input, op.input_cache)) continue;
             op.input_cache = op.mod_input;
-            op.raw = sine_lookup(phase_fraction(op.phase + op.mod_input));
+            op.raw = sine_interpolate(sine, phase_fraction(op.phase + op.mod_input));
             op.out = op.level * 0.5f * op.raw * op.env_level;
         }
     }

@@ -93,7 +93,12 @@ StereoSample super_stack_sample(SuperStack& stack, const BasicWaveTables* tables
         const float coef = high_pass_coef(increment * stack.sample_rate, stack.sample_rate);
         for (auto& hp : stack.high_pass) hp.coef = coef;
     }
-    const float spread = stack_spread(unit_setting(stack.detune + detune_mod));
+    const float detune = unit_setting(stack.detune + detune_mod);
+    if (detune != stack.spread_setting) {
+        stack.spread_setting = detune;
+        stack.spread = stack_spread(detune);
+    }
+    const float spread = stack.spread;
     const float y = stack.mix;
     const float centre = std::max(0.0f, 0.99785f - 0.55366f * y);
     const float side = std::max(0.0f, -0.73764f * y * y + 1.2841f * y + 0.044372f);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "engine/basic_wave_tables.hpp"
 #include "engine/source_settings.hpp"
@@ -29,6 +30,8 @@ struct SuperStack {
     std::array<OnePoleHighPass, 2> high_pass{};  // left, right
     float sample_rate = 44100.0f;
     float cached_freq = 0.0f;  // phase increment the level and high-pass were chosen for
+    float spread_setting = std::numeric_limits<float>::quiet_NaN();  // detune the spread was computed for
+    float spread = 0.0f;
 };
 
 struct StereoSample {

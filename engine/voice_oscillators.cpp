@@ -76,46 +76,52 @@ StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& s
 
     for (std::size_t k = 0; k < oscillator_count; ++k) {
         OscillatorState& osc = voice.oscs[k];
-        const float e = (osc.env_source >= 1 && osc.env_source <= 3) ? frame.env_raw[osc.env_source - 1u]
-                                                                        : frame.source_env[k];
-        const float a = clamped((osc.env_level + sums[mod_sum::osc_env_level + k]) * e +
-                                    (osc.initial_level + sums[mod_sum::osc_initial_level + k] + all_initial) *
-                                        amount_factor(osc.velocity_amount, voice.velocity - 1.0f) *
-                                        amount_factor(osc.polyat_amount, voice.poly_pressure),
-                                0.0f, 128.0f) /
-                        128.0f;
         const float r = ratio_of(sums[mod_sum::osc_ratio + k] + all_ratio);
-        const float d = floored_increment(r * osc.phase_inc * pitch_ratio);
-        const float phase =
-            osc.phase + clamped(osc.feedback + sums[mod_sum::osc_feedback + k], 0.0f, 1.0f) * osc.prev_out;
-        choose_level(osc, tables, d);
-
-        float v = plain_sample(osc, tables, phase, scan, pulse_width(osc, sums, k));
-        if (osc.invert) v = -v;
-        osc.prev_out = v;
-        float left = v * a;
-        float right = left;
-        float mono = left;
-
-        SpecialSource& source = osc.source;
-        if (source.kind != source_kind_table) {
-            const float f = r * osc.phase_inc * pitch_ratio * voice.sample_rate;
-            if (source.kind == source_kind_super_stack) {
-                const StereoSample s = super_stack_sample(source.stack, tables, d, sums[mod_sum::osc_detune + k]);
-                left = s.left;
-                right = s.right;
-            } else if (source.kind == source_kind_plucked_string) {
-                left = right = clamped(string_sample(source.string, f), -1.0f, 1.0f);
+        float left = 0.0f;
+        float right = 0.0f;
+        float mono = 0.0f;
+        // A slot that is off is not heard and modulates nothing: only its phase runs on (in the
+        // phase advance). Its source waits where it is until the slot is switched on again.
+        float a = 0.0f;
+        if (osc.on) {
+            const float e = (osc.env_source >= 1 && osc.env_source <= 3) ? frame.env_raw[osc.env_source - 1u]
+                                                                            : frame.source_env[k];
+            a = clamped((osc.env_level + sums[mod_sum::osc_env_level + k]) * e +
+                            (osc.initial_level + sums[mod_sum::osc_initial_level + k] + all_initial) *
+                                amount_factor(osc.velocity_amount, voice.velocity - 1.0f) *
+                                amount_factor(osc.polyat_amount, voice.poly_pressure),
+                        0.0f, 128.0f) /
+                128.0f;
+            const float d = floored_increment(r * osc.phase_inc * pitch_ratio);
+            SpecialSource& source = osc.source;
+            if (source.kind == source_kind_table) {
+                const float phase =
+                    osc.phase + clamped(osc.feedback + sums[mod_sum::osc_feedback + k], 0.0f, 1.0f) * osc.prev_out;
+                choose_level(osc, tables, d);
+                float v = plain_sample(osc, tables, phase, scan, pulse_width(osc, sums, k));
+                if (osc.invert) v = -v;
+                osc.prev_out = v;
+                mono = left = right = v * a;
             } else {
-                left = right = clamped(fm_sample(source.fm, f, voice.released), -2.0f, 2.0f);
+                // A special source replaces the plain sample, which would feed only itself.
+                const float f = r * osc.phase_inc * pitch_ratio * voice.sample_rate;
+                if (source.kind == source_kind_super_stack) {
+                    const StereoSample s = super_stack_sample(source.stack, tables, d, sums[mod_sum::osc_detune + k]);
+                    left = s.left;
+                    right = s.right;
+                } else if (source.kind == source_kind_plucked_string) {
+                    left = right = clamped(string_sample(source.string, f), -1.0f, 1.0f);
+                } else {
+                    left = right = clamped(fm_sample(source.fm, f, voice.released), -2.0f, 2.0f);
+                }
+                if (osc.invert) {
+                    left = -left;
+                    right = -right;
+                }
+                left *= a;
+                right *= a;
+                mono = (left + right) / 2.0f;
             }
-            if (osc.invert) {
-                left = -left;
-                right = -right;
-            }
-            left *= a;
-            right *= a;
-            mono = (left + right) / 2.0f;
         }
 
         const float level = clamped(osc.level + all_level, 0.0f, 2.0f);

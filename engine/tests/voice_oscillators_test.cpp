@@ -265,6 +265,31 @@ TEST(VoiceOscillators, StackDetuneRouteAddsToTheSetting) {
     EXPECT_NE(a.left, a.right);  // the copies spread across the field
 }
 
+TEST(VoiceOscillators, ASlotThatIsOffKeepsItsPhaseRunning) {
+    EngineConfig config = testing::init_patch_config();
+    config.oscillators[1].basic_wave = 2;
+    config.oscillators[1].level = 1.0f;
+    config.oscillators[1].pitch = 7.0f;
+    VoiceRig rig(config);
+    Voice& v = rig.start(69);
+    const float inc = v.oscs[1].phase_inc;
+    float expected = 0.0f;
+    for (int n = 0; n < 1000; ++n) {
+        expected += inc;
+        if (expected >= 1.0f) expected -= 1.0f;
+    }
+    rig.render(1000);
+    EXPECT_FLOAT_EQ(v.oscs[1].phase, expected);
+
+    // Switched on by a new configuration, it goes on from there.
+    EngineConfig on = config;
+    on.oscillators[1].on = true;
+    refresh_voice(v, voice_snapshot(on, rig.tables), rig.retired);
+    EXPECT_FLOAT_EQ(v.oscs[1].phase, expected);
+    rig.render(10);
+    EXPECT_GT(v.meters[1], 0.1f);
+}
+
 TEST(VoiceOscillators, MetersHoldTheBlockPeakAndDecay) {
     VoiceRig rig;
     Voice& v = rig.start(69);
