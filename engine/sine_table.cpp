@@ -5,8 +5,8 @@
 
 namespace tamberline::engine {
 
-std::array<float, sine_table_size + 1> make_sine_table() {
-    std::array<float, sine_table_size + 1> table{};
+SineTable make_sine_table() {
+    SineTable table{};
     for (std::size_t i = 0; i <= sine_table_size; ++i) {
         table[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * static_cast<double>(i) /
                                                static_cast<double>(sine_table_size)));
