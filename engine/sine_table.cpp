@@ -25,14 +25,6 @@ const std::array<float, sine_table_size + 1>& sine_table() {
     return table;
 }
 
-float sine_lookup(float d) {
-    const auto& sine = sine_table();
-    const float x = d * static_cast<float>(sine_table_size);
-    const std::uint64_t i = floor_index(x, sine_table_size - 1);
-    float t = x - static_cast<float>(i);
-    if (!(t >= 0.0f)) t = 0.0f;  // NaN or below the table
-    if (t > 1.0f) t = 1.0f;
-    return sine[i] + (sine[i + 1] - sine[i]) * t;
-}
+float sine_lookup(float d) { return sine_interpolate(sine_table(), d); }
 
 }  // namespace tamberline::engine
