@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/control_clamp.hpp"
 #include "engine/safe_math.hpp"
 #include "engine/sine_table.hpp"
 
@@ -67,7 +68,7 @@ EnvelopeSettings operator_envelope(const FmOperator& op, float sample_rate) {
     e.attack = at_least(op.attack, 0.0001f);
     e.hold = 0.0f;
     e.decay = at_least(op.decay, 0.0001f);
-    e.sustain = safe_clamp(op.sustain == op.sustain ? op.sustain : 0.0f, 0.0f, 1.0f);
+    e.sustain = clamp_control(op.sustain, 0.0f, 1.0f);
     e.release = at_least(op.release, 0.0001f);
     e.level = 1.0f;
     e.sample_rate = sample_rate;
@@ -99,8 +100,7 @@ void set_algorithm(FmOperatorSet& set, const PatchOscillator& settings) {
         op.carrier = !modulates[k];
     }
     set.feedback_op = row.feedback_op - 1;
-    const float feedback = p[0];
-    set.feedback = safe_clamp(feedback == feedback ? feedback : 0.0f, 0.0f, 1.0f);
+    set.feedback = clamp_control(p[0], 0.0f, 1.0f);
 }
 
 bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/control_clamp.hpp"
 #include "engine/safe_math.hpp"
 #include "engine/sine_table.hpp"
 
@@ -40,8 +41,7 @@ bool is_body(std::uint8_t code) { return code == excite_metal || code == excite_
 
 // The setting plus its preset base, limited to lo..hi; a NaN setting gives lo.
 float shaped(float base, float scale, float setting, float lo, float hi) {
-    const float x = base + scale * setting;
-    return safe_clamp(x == x ? x : lo, lo, hi);
+    return clamp_control(base + scale * setting, lo, hi);
 }
 
 // Frequencies below 20 Hz (and NaN) play as 20 Hz.

@@ -6,6 +6,7 @@
 
 #include "engine/band_limited_shape.hpp"
 #include "engine/mip_levels.hpp"
+#include "engine/control_clamp.hpp"
 #include "engine/safe_math.hpp"
 
 namespace tamberline::engine {
@@ -28,7 +29,7 @@ constexpr std::array<StackCopy, stack_copy_count> copies{{
     {+0.10745242f, 0.3741657f, 0.92736185f},
 }};
 
-float unit_setting(float x) { return safe_clamp(x == x ? x : 0.0f, 0.0f, 1.0f); }
+float unit_setting(float x) { return clamp_control(x, 0.0f, 1.0f); }
 
 // 1 / (1 + 2π fc / sr), fc the fundamental held to 20 Hz .. 0.45 × sr.
 float high_pass_coef(float frequency, float sample_rate) {

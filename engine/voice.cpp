@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/safe_math.hpp"
+#include "engine/control_clamp.hpp"
 #include "engine/seed_counters.hpp"
 #include "engine/slot_sets.hpp"
 #include "engine/voice_modulation.hpp"
@@ -19,8 +19,6 @@ float wrap_unit(float phase) {
     if (!std::isfinite(r)) return 0.0f;
     return r < 0.0f ? r + 1.0f : r;
 }
-
-float clamped(float x, float lo, float hi) { return safe_clamp(x == x ? x : lo, lo, hi); }
 
 StringSettings string_settings(const PatchOscillator& osc) {
     const auto& p = osc.special_params;
@@ -82,16 +80,16 @@ void take_wave(OscillatorState& osc, const PatchOscillator& settings, RetiredTab
 // The slot's settings that a refresh replaces too (everything but pitch, phase and source).
 void take_slot_settings(OscillatorState& osc, const PatchOscillator& s) {
     osc.level = s.level;
-    osc.pan = clamped(s.pan, -1.0f, 1.0f);
+    osc.pan = clamp_control(s.pan, -1.0f, 1.0f);
     osc.pan_left = std::sqrt((1.0f - osc.pan) / 2.0f);
     osc.pan_right = std::sqrt((1.0f + osc.pan) / 2.0f);
-    osc.width = clamped(s.width, 0.02f, 0.98f);
-    osc.feedback = clamped(s.feedback, 0.0f, 1.0f);
-    osc.keytrack = clamped(s.keytrack, -2.0f, 2.0f);
-    osc.initial_level = clamped(s.initial_level, 0.0f, 128.0f);
-    osc.env_level = clamped(s.env_level, -128.0f, 128.0f);
-    osc.velocity_amount = clamped(s.velocity, -64.0f, 64.0f);
-    osc.polyat_amount = clamped(s.polyat, -64.0f, 64.0f);
+    osc.width = clamp_control(s.width, 0.02f, 0.98f);
+    osc.feedback = clamp_control(s.feedback, 0.0f, 1.0f);
+    osc.keytrack = clamp_control(s.keytrack, -2.0f, 2.0f);
+    osc.initial_level = clamp_control(s.initial_level, 0.0f, 128.0f);
+    osc.env_level = clamp_control(s.env_level, -128.0f, 128.0f);
+    osc.velocity_amount = clamp_control(s.velocity, -64.0f, 64.0f);
+    osc.polyat_amount = clamp_control(s.polyat, -64.0f, 64.0f);
     osc.on = s.on;
     osc.invert = s.invert;
     osc.pitch_mode = s.pitch_mode;
@@ -117,7 +115,7 @@ void take_lfo_routes(Voice& voice, const EngineConfig& config) {
         const LfoSettings& lfo = config.lfos[k];
         voice.lfo_routes[k] = LfoRoute{lfo.dest, lfo.amount};
         voice.lfo_rates[k] = lfo.rate;
-        voice.lfo_levels[k] = clamped(lfo.level, 0.0f, 1.0f);
+        voice.lfo_levels[k] = clamp_control(lfo.level, 0.0f, 1.0f);
     }
 }
 
@@ -132,7 +130,7 @@ void take_shared_settings(Voice& voice, const VoiceSnapshot& snap) {
     voice.vca_settings = config.vca;
     voice.afilter_settings = config.analog_filter;
     voice.fm_depth = config.fm_index;
-    voice.ring_depth = clamped(config.ring_amount, 0.0f, 1.0f);
+    voice.ring_depth = clamp_control(config.ring_amount, 0.0f, 1.0f);
     voice.scan_position = config.scan_position;
     voice.analog_amount = config.analog_amount;
     voice.controllers = config.controllers;
@@ -161,13 +159,13 @@ float note_pitch(const EngineConfig& config, std::uint8_t note) {
 }
 
 float oscillator_frequency(std::uint8_t pitch_mode, float pitch_value, float keytrack, float pitch) {
-    const float t = clamped(keytrack, -2.0f, 2.0f);
+    const float t = clamp_control(keytrack, -2.0f, 2.0f);
     const float d = pitch - 60.0f;
     switch (pitch_mode) {
     case 1:
-        return 440.0f * std::exp2((t * d + 60.0f - 69.0f) / 12.0f) * clamped(pitch_value, 0.01f, 64.0f);
+        return 440.0f * std::exp2((t * d + 60.0f - 69.0f) / 12.0f) * clamp_control(pitch_value, 0.01f, 64.0f);
     case 2:
-        return clamped(pitch_value, 0.0f, 10000.0f);
+        return clamp_control(pitch_value, 0.0f, 10000.0f);
     default:
         return 440.0f * std::exp2((pitch_value + t * d + 60.0f - 69.0f) / 12.0f);
     }

@@ -8,6 +8,9 @@
 // rendering it reuse that storage and allocate nothing. Voices may be swapped or moved between
 // a pool and its release tails; that moves their buffers and allocates nothing either.
 //
+// Slots that are off are neither sampled nor modulate: their phases keep running and their
+// special sources wait where they are until a new configuration switches them on.
+//
 // Wavetables. Each oscillator slot holds one reference to its shared wavetable, so a voice stays
 // playable however long it outlives the configuration it came from. The voice never lets go of
 // such a reference on the render thread: when a start or refresh replaces one, the old reference
@@ -47,7 +50,8 @@ inline constexpr std::uint8_t no_mod_sum = 255;  // a route whose destination no
 
 // The special source of an oscillator slot. `kind` says which member plays (source_kind_*);
 // every member keeps its storage whatever the kind, so a refresh can switch kinds without
-// allocating.
+// allocating. Only the slot that always holds the string gets delay lines; a string asked of
+// another slot stays silent.
 struct SpecialSource {
     std::uint8_t kind = source_kind_table;  // table: no special source
     SuperStack stack;

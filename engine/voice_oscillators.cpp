@@ -23,16 +23,11 @@ constexpr std::uint8_t mode_pd_pulse = 7;
 
 constexpr float min_increment = 1e-9f;
 
-float clamped(float x, float lo, float hi) { return safe_clamp(x, lo, hi); }
-
 // The increment the level choice and the stack use: at least 10^−9 cycles per sample (NaN too).
 float floored_increment(float increment) {
     const float magnitude = std::fabs(increment);
     return magnitude > min_increment ? magnitude : min_increment;
 }
-
-// 2^(semitones / 12), exactly 1 for a negligible shift.
-float ratio_of(float semitones) { return std::fabs(semitones) <= 0.0001f ? 1.0f : std::exp2(semitones / 12.0f); }
 
 bool plays_table(const OscillatorState& osc) { return osc.has_table && osc.table != nullptr; }
 
@@ -47,7 +42,7 @@ void choose_level(OscillatorState& osc, const BasicWaveTables* tables, float inc
 }
 
 float pulse_width(const OscillatorState& osc, const ModSums& sums, std::size_t k) {
-    return clamped(osc.width + sums[mod_sum::osc_width + k], 0.02f, 0.98f);
+    return safe_clamp(osc.width + sums[mod_sum::osc_width + k], 0.02f, 0.98f);
 }
 
 float plain_sample(const OscillatorState& osc, const BasicWaveTables* tables, float phase, float scan, float width) {
@@ -76,7 +71,7 @@ StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& s
 
     for (std::size_t k = 0; k < oscillator_count; ++k) {
         OscillatorState& osc = voice.oscs[k];
-        const float r = ratio_of(sums[mod_sum::osc_ratio + k] + all_ratio);
+        const float r = semitone_ratio(sums[mod_sum::osc_ratio + k] + all_ratio);
         float left = 0.0f;
         float right = 0.0f;
         float mono = 0.0f;
@@ -86,7 +81,7 @@ StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& s
         if (osc.on) {
             const float e = (osc.env_source >= 1 && osc.env_source <= 3) ? frame.env_raw[osc.env_source - 1u]
                                                                             : frame.source_env[k];
-            a = clamped((osc.env_level + sums[mod_sum::osc_env_level + k]) * e +
+            a = safe_clamp((osc.env_level + sums[mod_sum::osc_env_level + k]) * e +
                             (osc.initial_level + sums[mod_sum::osc_initial_level + k] + all_initial) *
                                 amount_factor(osc.velocity_amount, voice.velocity - 1.0f) *
                                 amount_factor(osc.polyat_amount, voice.poly_pressure),
@@ -96,7 +91,7 @@ StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& s
             SpecialSource& source = osc.source;
             if (source.kind == source_kind_table) {
                 const float phase =
-                    osc.phase + clamped(osc.feedback + sums[mod_sum::osc_feedback + k], 0.0f, 1.0f) * osc.prev_out;
+                    osc.phase + safe_clamp(osc.feedback + sums[mod_sum::osc_feedback + k], 0.0f, 1.0f) * osc.prev_out;
                 choose_level(osc, tables, d);
                 float v = plain_sample(osc, tables, phase, scan, pulse_width(osc, sums, k));
                 if (osc.invert) v = -v;
@@ -110,9 +105,9 @@ StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& s
                     left = s.left;
                     right = s.right;
                 } else if (source.kind == source_kind_plucked_string) {
-                    left = right = clamped(string_sample(source.string, f), -1.0f, 1.0f);
+                    left = right = safe_clamp(string_sample(source.string, f), -1.0f, 1.0f);
                 } else {
-                    left = right = clamped(fm_sample(source.fm, f, voice.released), -2.0f, 2.0f);
+                    left = right = safe_clamp(fm_sample(source.fm, f, voice.released), -2.0f, 2.0f);
                 }
                 if (osc.invert) {
                     left = -left;
@@ -124,7 +119,7 @@ StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& s
             }
         }
 
-        const float level = clamped(osc.level + all_level, 0.0f, 2.0f);
+        const float level = safe_clamp(osc.level + all_level, 0.0f, 2.0f);
         if (osc.on) peaks[k] = std::max(peaks[k], std::fabs(level * mono));
         slot.mono[k] = mono;
         slot.left[k] = left;
@@ -183,7 +178,7 @@ StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& s
             OscillatorState& carrier = voice.oscs[c];
             if (!voice.slot_on[c] || carrier.has_table || carrier.shape != basic_wave_square) continue;
             choose_level(carrier, tables, floored_increment(carrier.phase_inc * pitch_ratio));
-            const float w = clamped(pulse_width(carrier, sums, c) + b, 0.02f, 0.98f);
+            const float w = safe_clamp(pulse_width(carrier, sums, c) + b, 0.02f, 0.98f);
             float v = band_limited_shape(tables, basic_wave_square, carrier.mip_level, carrier.phase, w);
             if (carrier.invert) v = -v;
             slot.mono[c] = v * slot.amplitude[c];
@@ -213,12 +208,12 @@ void advance_phases(Voice& voice, const OscillatorFrame& frame, float pitch_rati
         float factor = 1.0f;
         const float q = std::min(frame.pd_amount[k], 1.0f);
         if (frame.pd_kind[k] != 0 && q > 0.0001f) {
-            const float h = clamped(osc.phase, 0.0f, 0.9999f);
+            const float h = safe_clamp(osc.phase, 0.0f, 0.9999f);
             const float sigma = h < 0.5f ? 1.0f : -1.0f;
             float g = sigma;
             if (frame.pd_kind[k] == 2) g = 2.0f * h - 1.0f;
             else if (frame.pd_kind[k] == 3) g = (2.0f * h - 1.0f) * sigma;
-            factor = clamped(1.0f + 2.0f * q * g, 0.05f, 4.0f);
+            factor = safe_clamp(1.0f + 2.0f * q * g, 0.05f, 4.0f);
         }
         osc.phase += osc.phase_inc * frame.ratio[k] * pitch_ratio * factor;
         if (osc.phase >= 1.0f) osc.phase -= 1.0f;

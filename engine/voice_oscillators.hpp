@@ -3,6 +3,7 @@
 // the cross-modulation of carriers by modulators, the stereo mix of what is heard, and the phase
 // advance at the end of the frame.
 #include <array>
+#include <cmath>
 #include <span>
 
 #include "engine/config.hpp"
@@ -18,6 +19,11 @@ struct OscillatorFrame {
     std::array<float, oscillator_count> pd_amount{};  // phase distortion from modulators
     std::array<std::uint8_t, oscillator_count> pd_kind{};
 };
+
+// 2^(semitones / 12), exactly 1 for a shift of at most 0.0001 semitone.
+inline float semitone_ratio(float semitones) {
+    return std::fabs(semitones) <= 0.0001f ? 1.0f : std::exp2(semitones / 12.0f);
+}
 
 struct StereoSum {
     double left = 0.0;

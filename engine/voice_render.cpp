@@ -26,10 +26,6 @@ constexpr std::uint8_t lfo_dest_wave = 6;
 
 constexpr float keytrack_scale = 1.0666667f;  // 128 / 120: one cutoff semitone per key at 100
 
-float clamped(float x, float lo, float hi) { return safe_clamp(x, lo, hi); }
-
-float ratio_of(float semitones) { return std::fabs(semitones) <= 0.0001f ? 1.0f : std::exp2(semitones / 12.0f); }
-
 // A double sum as a float; beyond the float range it saturates instead of being undefined.
 float to_float(double x) {
     constexpr double limit = std::numeric_limits<float>::max();
@@ -70,7 +66,7 @@ void add_lfo_destinations(const Voice& voice, const ModFrame& frame, ModSums& su
             sums[mod_sum::single(dest_d_reso)] += v;
             break;
         case lfo_dest_vca:
-            amplitude_factor *= 1.0f + clamped(v, -0.98f, 0.98f);
+            amplitude_factor *= 1.0f + safe_clamp(v, -0.98f, 0.98f);
             break;
         case lfo_dest_pan:
             sums[mod_sum::single(dest_pan)] += v;
@@ -91,11 +87,11 @@ void control_digital_filters(Voice& voice, const ModFrame& frame, const ModSums&
                     (s.lfo_amt + sums.single(dest_d_lfo_amt)) * frame.lfo[0] + sums.single(dest_d_cutoff) +
                     keys * s.keytrack / 100.0f * keytrack_scale;
     const float hz = cutoff_hz(voice, 0, c);
-    const float resonance = clamped(s.reso + sums.single(dest_d_reso), 0.0f, 128.0f) / 128.0f;
-    const float morph = clamped(s.morph_drive + sums.single(dest_d_morph), 0.0f, 128.0f) / 128.0f;
+    const float resonance = safe_clamp(s.reso + sums.single(dest_d_reso), 0.0f, 128.0f) / 128.0f;
+    const float morph = safe_clamp(s.morph_drive + sums.single(dest_d_morph), 0.0f, 128.0f) / 128.0f;
     const float drive =
-        block.digital_drive ? clamped((s.morph_drive + sums.single(dest_d_drive)) / 128.0f, 0.0f, 1.0f) : 0.0f;
-    const float out_level = clamped((s.level + sums.single(dest_d_level)) / 64.0f, 0.0f, 2.0f);
+        block.digital_drive ? safe_clamp((s.morph_drive + sums.single(dest_d_drive)) / 128.0f, 0.0f, 1.0f) : 0.0f;
+    const float out_level = safe_clamp((s.level + sums.single(dest_d_level)) / 64.0f, 0.0f, 2.0f);
     for (DigitalFilter& filter : voice.dfilters) {
         filter.drive = drive;
         filter.out_level = out_level;
@@ -111,23 +107,23 @@ void control_analog_filters(Voice& voice, const ModFrame& frame, const ModSums& 
     }
     if (s.bypass) return;
     const float keys = static_cast<float>(voice.note) - 36.0f;
-    const float drive = clamped((s.pre_drive + sums.single(dest_a_pre_drive)) / 128.0f, 0.0f, 1.0f);
+    const float drive = safe_clamp((s.pre_drive + sums.single(dest_a_pre_drive)) / 128.0f, 0.0f, 1.0f);
     const float c = s.cutoff + (s.env_amt + sums.single(dest_a_env_amt)) * frame.env_used[1] +
                     (s.lfo_amt + sums.single(dest_a_lfo_amt)) * frame.lfo[1] + sums.single(dest_a_cutoff) +
                     keys * s.keytrack / 100.0f * keytrack_scale;
     const float hz = cutoff_hz(voice, 1, c);
-    const float resonance = clamped(s.reso + sums.single(dest_a_reso), 0.0f, 128.0f) / 128.0f;
+    const float resonance = safe_clamp(s.reso + sums.single(dest_a_reso), 0.0f, 128.0f) / 128.0f;
     for (AnalogFilter& filter : voice.afilters) afilter_setup(filter, drive, hz, resonance);
 }
 
 float amplifier_gain(const Voice& voice, const ModFrame& frame, const ModSums& sums, float level, float lfo_factor) {
     const VcaSettings& s = voice.vca_settings;
-    const float o = clamped(clamped(s.vca_level / 128.0f, 0.0f, 1.0f) + sums.single(dest_vca_level) / 128.0f, 0.0f, 1.0f);
+    const float o = safe_clamp(safe_clamp(s.vca_level / 128.0f, 0.0f, 1.0f) + sums.single(dest_vca_level) / 128.0f, 0.0f, 1.0f);
     const float ceiling = level * o;
-    const float v = std::max(0.0f, (voice.velocity - 1.0f) * clamped(s.velocity_env / 64.0f, -1.0f, 1.0f) + 1.0f);
+    const float v = std::max(0.0f, (voice.velocity - 1.0f) * safe_clamp(s.velocity_env / 64.0f, -1.0f, 1.0f) + 1.0f);
     const float p = amount_factor(s.polyat, voice.poly_pressure);
     const float l = std::max(0.0f, frame.lfo[2] * (s.lfo3_amount + sums.single(dest_vca_lfo3)) / 64.0f + 1.0f);
-    const float e = clamped(sums.single(dest_level), 0.0f, 1.0f);
+    const float e = safe_clamp(sums.single(dest_level), 0.0f, 1.0f);
     const float g = std::max(0.0f, lfo_factor * level * o * (std::max(0.0f, s.initial_level / 128.0f) + l * p * v * e));
     return std::min(ceiling, g);
 }
@@ -137,11 +133,11 @@ void add_noise(Voice& voice, const ModFrame& frame, const ModSums& sums, StereoS
     for (std::size_t g = 0; g < noise_count; ++g) {
         const NoiseSettings& s = voice.noise_settings[g];
         if (!s.on) continue;
-        const float l = clamped(s.level + sums[mod_sum::noise_level + g], 0.0f, 1.0f);
+        const float l = safe_clamp(s.level + sums[mod_sum::noise_level + g], 0.0f, 1.0f);
         if (!(l > 0.0005f)) continue;  // skipped: the generator does not advance
         const std::size_t source = oscillator_count + g;
         const float e = (s.env_source >= 1 && s.env_source <= 3) ? frame.env_raw[s.env_source - 1u] : frame.source_env[source];
-        const float a = clamped((s.env_level + sums[mod_sum::osc_env_level + source]) * e +
+        const float a = safe_clamp((s.env_level + sums[mod_sum::osc_env_level + source]) * e +
                                     (s.initial_level + sums[mod_sum::osc_initial_level + source]) *
                                         amount_factor(s.velocity, voice.velocity - 1.0f) *
                                         amount_factor(s.polyat, voice.poly_pressure),
@@ -149,7 +145,7 @@ void add_noise(Voice& voice, const ModFrame& frame, const ModSums& sums, StereoS
         const float w = noise_sample(voice.noise_gens[g], s.kind);
         float y = a / 128.0f * (l * (w * noise_gain(s.kind)));
         if (s.invert) y = -y;
-        const float q = 2.0f * clamped(s.pan + sums[mod_sum::noise_pan + g], 0.0f, 1.0f) - 1.0f;
+        const float q = 2.0f * safe_clamp(s.pan + sums[mod_sum::noise_pan + g], 0.0f, 1.0f) - 1.0f;
         mix.left += static_cast<double>(y) * std::sqrt((1.0f - q) / 2.0f);
         mix.right += static_cast<double>(y) * std::sqrt((1.0f + q) / 2.0f);
         peaks[source] = std::max(peaks[source], std::min(std::fabs(y), 1.0f));
@@ -166,10 +162,10 @@ void analog_stage(Voice& voice, float& left, float& right, float smoothing) {
     voice.analog_power_in += (1.0f - smoothing) * (p_in - voice.analog_power_in);
     voice.analog_power_out += (1.0f - smoothing) * (p_out - voice.analog_power_out);
     const float k = voice.analog_power_out > 1e-12f
-                        ? clamped(std::sqrt(voice.analog_power_in / voice.analog_power_out), 0.1f, 1.0f)
+                        ? safe_clamp(std::sqrt(voice.analog_power_in / voice.analog_power_out), 0.1f, 1.0f)
                         : 1.0f / d;
-    left = clamped(k * yl, -1.0f, 1.0f);
-    right = clamped(k * yr, -1.0f, 1.0f);
+    left = safe_clamp(k * yl, -1.0f, 1.0f);
+    right = safe_clamp(k * yr, -1.0f, 1.0f);
 }
 
 // One frame; false when the steal fade ended in it.
@@ -203,8 +199,8 @@ bool render_frame(Voice& voice, float& out_left, float& out_right, float level, 
         voice.glide_offset *= voice.glide_coef;
         if (std::fabs(voice.glide_offset) < 0.0001f) voice.glide_offset = 0.0f;
     }
-    const float pitch_ratio = ratio_of(sums[mod_sum::pitch] + voice.mpe_bend + voice.glide_offset);
-    const float pan = clamped(voice.pan + sums.single(dest_pan), 0.0f, 1.0f);
+    const float pitch_ratio = semitone_ratio(sums[mod_sum::pitch] + voice.mpe_bend + voice.glide_offset);
+    const float pan = safe_clamp(voice.pan + sums.single(dest_pan), 0.0f, 1.0f);
     const float scan = std::max(0.0f, voice.scan_position + sums.single(dest_scan));
 
     OscillatorFrame osc_frame;
@@ -215,7 +211,7 @@ bool render_frame(Voice& voice, float& out_left, float& out_right, float level, 
     const double oscs_level = std::max(voice.vca_settings.oscs_level / 128.0f, 0.0f);
     mix.left *= oscs_level;
     mix.right *= oscs_level;
-    const float ring = clamped(voice.ring_depth + sums.single(dest_ring), 0.0f, 1.0f);
+    const float ring = safe_clamp(voice.ring_depth + sums.single(dest_ring), 0.0f, 1.0f);
     if (ring > 0.001f) {
         const float s = sine_lookup(voice.ring_phase);
         voice.ring_phase += block.ring_increment * pitch_ratio;
@@ -248,9 +244,9 @@ bool render_frame(Voice& voice, float& out_left, float& out_right, float level, 
     }
 
     for (std::size_t k = 0; k < lfo_count; ++k) {
-        const float rate = clamped(voice.lfo_rates[k] + sums[mod_sum::lfo_rate + k], 0.0f, 200.0f);
+        const float rate = safe_clamp(voice.lfo_rates[k] + sums[mod_sum::lfo_rate + k], 0.0f, 200.0f);
         if (std::fabs(rate - voice.lfos[k].rate) > 0.000001f) voice.lfos[k].rate = rate;
-        voice.lfo_depths[k] = clamped(1.0f + sums[mod_sum::lfo_level + k], 0.0f, 1.0f);
+        voice.lfo_depths[k] = safe_clamp(1.0f + sums[mod_sum::lfo_level + k], 0.0f, 1.0f);
     }
     advance_phases(voice, osc_frame, pitch_ratio);
     voice.sample_count += 1;

@@ -216,7 +216,7 @@ TEST(VoiceModulation, LfoRateAndLevelRoutesActOnTheLfoFromTheNextFrame) {
     EXPECT_EQ(v.lfos[0].rate, 0.0f);
     EXPECT_EQ(v.lfos[1].rate, 200.0f);
     EXPECT_FLOAT_EQ(v.lfo_depths[2], 0.25f);
-    const float phase = v.lfos[0].phase;
+    const auto phase = v.lfos[0].phase;
     rig.render(100);
     EXPECT_EQ(v.lfos[0].phase, phase);
 }
