@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/command_args.hpp"
+#include "app/demo_render.hpp"
 #include "app/live_play_commands.hpp"
 #include "app/parameter_commands.hpp"
 #include "app/task_runtime.hpp"
@@ -59,6 +60,7 @@ constexpr Command commands[] = {
     {"get_params", Runs::as_task, get_params},
     {"set_all", Runs::as_task, set_all},
     {"set_mods", Runs::as_task, set_mods},
+    {"render", Runs::as_task, render},
     {"sequence_genres", Runs::inline_on_caller, sequence_genres},
     {"app_check_update", Runs::as_task, app_check_update},
 };
