@@ -17,7 +17,8 @@
 namespace tamberline::params::testing {
 
 // A name and value with the one place of the written record that must change (a JSON pointer)
-// and what it must then hold; an empty pointer means the value must leave the record as it was.
+// and what it must then hold (null: not checked here); an empty pointer means the value must
+// leave the record as it was.
 template <class Value>
 struct ChangeCase {
     std::string name;
@@ -71,8 +72,10 @@ void expect_change(SynthParams& params, const ChangeCase<Value>& c) {
     }
     const nlohmann::json::json_pointer pointer(c.pointer);
     ASSERT_TRUE(after.contains(pointer)) << what << ": no " << c.pointer;
-    EXPECT_TRUE(same_value(after.at(pointer), c.expected)) << what << ": " << c.pointer << " holds " << after.at(pointer).dump()
-                                                          << ", expected " << c.expected.dump();
+    if (!c.expected.is_null()) {
+        EXPECT_TRUE(same_value(after.at(pointer), c.expected))
+            << what << ": " << c.pointer << " holds " << after.at(pointer).dump() << ", expected " << c.expected.dump();
+    }
     for (const auto& op : nlohmann::json::diff(before, after)) {
         const std::string path = op["path"].get<std::string>();
         EXPECT_TRUE(path == c.pointer || path.starts_with(c.pointer + "/")) << what << " also changed " << path;
