@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "params/flat_name_grammar.hpp"
+#include "params/record_fields.hpp"
 #include "params/value_rules.hpp"
 
 namespace tamberline::params {
@@ -33,8 +34,6 @@ public:
                                   [](const Row& a, const Row& b) { return a.name == b.name; }) == rows_.end();
     }
 
-    constexpr const std::array<Row, N>& rows() const { return rows_; }
-
 private:
     std::array<Row, N> rows_;
 };
@@ -48,14 +47,8 @@ constexpr std::array<Row, A + B> joined(const std::array<Row, A>& first, const s
 }
 
 namespace detail {
-template <class MemberPointer>
-struct member_of;
-template <class Owner, class Value>
-struct member_of<Value Owner::*> {
-    using owner = Owner;
-};
 template <auto Member>
-using owner_of = typename member_of<decltype(Member)>::owner;
+using owner_of = typename member_owner<decltype(Member)>::type;
 }  // namespace detail
 
 // The member reached from `root` through a path of member pointers (&SynthParams::arp, &ArpDto::mode).

@@ -114,7 +114,7 @@ TEST(FlatNumericFamilies, EveryNameSetsOnlyItsField) {
         {"osc10On", 1.0f, "/noise/1/on", true},
     };
     SynthParams params = default_synth_params();
-    for (const auto& c : cases) expect_change(params, c);
+    expect_changes_in_turn(params, cases);
 }
 
 TEST(FlatNumericFamilies, ClampsAtBothEnds) {

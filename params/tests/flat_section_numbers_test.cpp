@@ -139,7 +139,7 @@ TEST(FlatSectionNumbers, EveryNameSetsOnlyItsField) {
     }
     ASSERT_EQ(fx_number_names.size(), 77u);
     SynthParams params = default_synth_params();
-    for (const auto& c : cases) expect_change(params, c);
+    expect_changes_in_turn(params, cases);
 }
 
 TEST(FlatSectionNumbers, ClampsAndWholeNumbersAtBothEnds) {

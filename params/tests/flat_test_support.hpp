@@ -57,37 +57,89 @@ inline Status apply(SynthParams& params, std::string_view name, const std::strin
 inline std::string described(float value) { return std::to_string(value); }
 inline std::string described(const std::string& value) { return '"' + value + '"'; }
 
-// Applies the case to `params` and checks that only the value at its pointer (or inside it,
-// for a list) changed, to the expected value.
+// Whether the two trees are the same everywhere outside the place `pointer` names.
+inline bool equal_elsewhere(const nlohmann::json& a, const nlohmann::json& b, const nlohmann::json::json_pointer& pointer) {
+    if (pointer.empty()) return true;
+    const nlohmann::json* x = &a;
+    const nlohmann::json* y = &b;
+    // Every container on the way to the place must match in all its other members.
+    std::vector<std::string> tokens;
+    for (auto p = pointer; !p.empty(); p = p.parent_pointer()) tokens.insert(tokens.begin(), p.back());
+    for (const std::string& token : tokens) {
+        if (x->type() != y->type() || !x->is_structured()) return false;
+        if (x->is_object()) {
+            if (x->size() != y->size()) return false;
+            for (auto it = x->begin(); it != x->end(); ++it)
+                if (it.key() != token && (!y->contains(it.key()) || y->at(it.key()) != it.value())) return false;
+            if (!x->contains(token) || !y->contains(token)) return x->contains(token) == y->contains(token);
+            x = &x->at(token);
+            y = &y->at(token);
+        } else {
+            const std::size_t index = std::stoul(token);
+            if (x->size() != y->size() || index >= x->size()) return false;
+            for (std::size_t i = 0; i < x->size(); ++i)
+                if (i != index && (*x)[i] != (*y)[i]) return false;
+            x = &(*x)[index];
+            y = &(*y)[index];
+        }
+    }
+    return true;
+}
+
+// Applies the case to `params`, whose written form is `before`, and checks that only the value
+// at its pointer (or inside it, for a list) changed, to the expected value. Returns the written
+// form after the change.
 template <class Value>
-void expect_change(SynthParams& params, const ChangeCase<Value>& c) {
+nlohmann::json expect_change(SynthParams& params, const ChangeCase<Value>& c, const nlohmann::json& before) {
     const std::string what = c.name + " = " + described(c.value);
-    const nlohmann::json before = written(params);
     const auto result = apply(params, c.name, c.value);
-    ASSERT_TRUE(result) << what << ": " << result.error();
-    const nlohmann::json after = written(params);
+    if (!result) {
+        ADD_FAILURE() << what << ": " << result.error();
+        return before;
+    }
+    nlohmann::json after = written(params);
     if (c.pointer.empty()) {
         EXPECT_TRUE(after == before) << what << " changed the record";
-        return;
+        return after;
     }
     const nlohmann::json::json_pointer pointer(c.pointer);
-    ASSERT_TRUE(after.contains(pointer)) << what << ": no " << c.pointer;
+    if (!after.contains(pointer)) {
+        ADD_FAILURE() << what << ": no " << c.pointer;
+        return after;
+    }
     if (!c.expected.is_null()) {
         EXPECT_TRUE(same_value(after.at(pointer), c.expected))
             << what << ": " << c.pointer << " holds " << after.at(pointer).dump() << ", expected " << c.expected.dump();
     }
-    for (const auto& op : nlohmann::json::diff(before, after)) {
-        const std::string path = op["path"].get<std::string>();
-        EXPECT_TRUE(path == c.pointer || path.starts_with(c.pointer + "/")) << what << " also changed " << path;
+    // Only a mismatch pays for the full difference that names the other places.
+    if (!equal_elsewhere(before, after, pointer)) {
+        for (const auto& op : nlohmann::json::diff(before, after)) {
+            const std::string path = op["path"].get<std::string>();
+            EXPECT_TRUE(path == c.pointer || path.starts_with(c.pointer + "/")) << what << " also changed " << path;
+        }
     }
+    return after;
+}
+
+template <class Value>
+void expect_change(SynthParams& params, const ChangeCase<Value>& c) {
+    expect_change(params, c, written(params));
+}
+
+// The cases one after another on one record.
+template <class Value>
+void expect_changes_in_turn(SynthParams& params, const std::vector<ChangeCase<Value>>& cases) {
+    nlohmann::json tree = written(params);
+    for (const auto& c : cases) tree = expect_change(params, c, tree);
 }
 
 // Each case on a fresh init patch.
 template <class Value>
 void expect_changes(const std::vector<ChangeCase<Value>>& cases) {
+    const nlohmann::json init = written(default_synth_params());
     for (const auto& c : cases) {
         SynthParams params = default_synth_params();
-        expect_change(params, c);
+        expect_change(params, c, init);
     }
 }
 

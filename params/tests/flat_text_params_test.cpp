@@ -67,7 +67,7 @@ TEST(FlatTextParams, EveryNameSetsOnlyItsField) {
         {"fxWahMode", "Manual", "/fx/wahMode", "manual"},
     };
     SynthParams params = default_synth_params();
-    for (const auto& c : cases) expect_change(params, c);
+    expect_changes_in_turn(params, cases);
 }
 
 TEST(FlatTextParams, WordsInTheirStoredForms) {
