@@ -1,6 +1,5 @@
 #include "params/numeric_params.hpp"
 
-#include <optional>
 
 #include "params/flat_name_grammar.hpp"
 #include "params/name_table.hpp"
