@@ -58,6 +58,8 @@ constexpr Command commands[] = {
     {"seq_transport", Runs::inline_on_caller, seq_transport},
     {"set_final_gain", Runs::inline_on_caller, set_final_gain},
     {"get_params", Runs::as_task, get_params},
+    {"set_param", Runs::as_task, set_param},
+    {"set_text_param", Runs::as_task, set_text_param},
     {"set_all", Runs::as_task, set_all},
     {"set_mods", Runs::as_task, set_mods},
     {"render", Runs::as_task, render},
