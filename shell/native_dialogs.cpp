@@ -28,11 +28,16 @@ GtkFileChooserNative* make_file_dialog(const FileFilter& filter) {
     return dialog;
 }
 
+std::optional<std::string> start_folder_for(const std::optional<std::string>& start) {
+    std::error_code ec;
+    if (start && std::filesystem::is_directory(*start, ec)) return start;
+    return std::nullopt;
+}
+
 GtkFileChooserNative* make_folder_dialog(const std::optional<std::string>& start) {
     auto* dialog = gtk_file_chooser_native_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
-    std::error_code ec;
-    if (start && std::filesystem::is_directory(*start, ec))
-        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start->c_str());
+    if (const auto folder = start_folder_for(start))
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder->c_str());
     return dialog;
 }
 

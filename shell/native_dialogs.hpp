@@ -18,6 +18,9 @@ std::optional<std::string> run_folder_dialog(const std::optional<std::string>& s
 GtkFileChooserNative* make_file_dialog(const FileFilter& filter);
 GtkFileChooserNative* make_folder_dialog(const std::optional<std::string>& start);
 
+// The folder dialog's start: the given path only when it names a folder (links followed).
+std::optional<std::string> start_folder_for(const std::optional<std::string>& start);
+
 // A pattern that matches the extension in any letter case: "tam" -> "*.[tT][aA][mM]".
 std::string any_case_pattern(std::string_view extension);
 

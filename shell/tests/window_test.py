@@ -3,6 +3,7 @@ command round trips, events, the content policy, navigation rules and a screensh
 Prints the time from the program's start to the page's first answered command."""
 import json
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -10,7 +11,7 @@ import time
 sys.path.insert(0, os.path.dirname(__file__))
 from xsession import XServer, stop_process, temporary_home, wait_for  # noqa: E402
 
-program = sys.argv[1]
+program = os.path.abspath(sys.argv[1])
 here = os.path.dirname(os.path.abspath(__file__))
 failures = []
 
@@ -130,6 +131,7 @@ finally:
         if failures and err:
             print("program stderr:\n" + err[-4000:])
     x.stop()
+    shutil.rmtree(root, ignore_errors=True)
 
 print(f"{'FAILED' if failures else 'passed'}: {len(failures)} failed checks")
 sys.exit(1 if failures else 0)

@@ -1,11 +1,10 @@
-// Drives the native dialogs for dialog_test.py: "inspect [start]" prints how the dialogs are set
+// Drives the native dialogs for dialog_test.py: "inspect [image]" prints how the dialogs are set
 // up; "pick-tam", "pick-image" and "pick-folder [start]" ask from a worker thread, as the back end
 // does, and print "chosen: <path>" or "chosen: null".
 #include "shell/main_loop.hpp"
 #include "shell/native_dialogs.hpp"
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -38,12 +37,9 @@ void inspect(const FileFilter& wanted, const std::optional<std::string>& start) 
     g_object_unref(dialog);
 
     GtkFileChooserNative* folder = make_folder_dialog(start);
-    gchar* current = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(folder));
-    std::printf("start folder: %s\n", current ? current : "none");
     std::printf("folder action: %s\n",
                 gtk_file_chooser_get_action(GTK_FILE_CHOOSER(folder)) == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER ? "select folder"
                                                                                                                : "other");
-    g_free(current);
     g_object_unref(folder);
 }
 
@@ -54,7 +50,7 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     const std::optional<std::string> start = argc > 2 ? std::optional<std::string>(argv[2]) : std::nullopt;
     if (mode == "inspect") {
-        inspect(mode == "inspect" && start && std::strstr(start->c_str(), "image") ? picture_filter() : soundbank_filter(), start);
+        inspect(start == "image" ? picture_filter() : soundbank_filter(), std::nullopt);
         return 0;
     }
     std::thread worker([&] {
