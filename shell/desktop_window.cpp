@@ -5,6 +5,7 @@
 #include "shell/native_dialogs.hpp"
 #include "shell/open_url.hpp"
 #include "shell/page_scheme.hpp"
+#include "shell/window_icon.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -173,6 +174,10 @@ void DesktopWindow::open() {
     limits.min_width = settings.min_width;
     limits.min_height = settings.min_height;
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &limits, GDK_HINT_MIN_SIZE);
+    GList* icons = nullptr;
+    for (int size : {16, 32, 48, 64, 128}) icons = g_list_append(icons, draw_window_icon(size));
+    gtk_window_set_icon_list(GTK_WINDOW(window_), icons);
+    g_list_free_full(icons, g_object_unref);
     g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure_event), this);
 

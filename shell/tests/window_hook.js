@@ -69,5 +69,16 @@
   for (let i = 0; i < 100 && !resized.some((s) => s.width === 900); i++) await sleep(20);
   report('size after 900x700', await outcome(shell.window.innerSize()));
   report('resize events', resized);
+
+  // Files dragged onto the window arrive as the shell's drag events, with their paths.
+  const drags = [];
+  await shell.window.onDragEnter((e) => drags.push(['enter', e.paths]));
+  await shell.window.onDragLeave(() => drags.push(['leave']));
+  await shell.window.onDragDrop((e) => drags.push(['drop', e.paths]));
+  report('ready for drag', location.href);
+  for (let i = 0; i < 600 && !drags.some((d) => d[0] === 'drop'); i++) await sleep(50);
+  await sleep(300);
+  report('drag events', drags);
+  report('still on the page', location.href);
   report('done', true);
 })().catch((error) => window.webkit.messageHandlers.tamberline_test.postMessage(JSON.stringify({ check: 'hook failed', value: String(error) })));

@@ -12,6 +12,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 from xsession import XServer, stop_process, temporary_home, wait_for  # noqa: E402
 
 program = os.path.abspath(sys.argv[1])
+drag_source = os.path.abspath(sys.argv[2])
 here = os.path.dirname(os.path.abspath(__file__))
 failures = []
 
@@ -93,6 +94,36 @@ try:
     print(f"screenshot {png}: {colours} colours")
     check(colours > 50, "the screenshot shows the page, not an empty window")
 
+    icon = x.run("xprop", "-id", window, "_NET_WM_ICON", check=False).stdout
+    check("_NET_WM_ICON(CARDINAL)" in icon, "the window has the program's icon")
+
+    # Drag two files from another program's window onto the page.
+    wait_for(lambda: "ready for drag" in read_report(report)[0], 60)
+    dropped = [os.path.join(root, "data", "My Bank.tam"), os.path.join(root, "data", "cover.png")]
+    for path in dropped:
+        open(path, "wb").write(b"x")
+    source = subprocess.Popen([drag_source, *dropped], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        x.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^drag source$", timeout=30)
+        time.sleep(0.5)
+
+        def drag(path):
+            x.run("xdotool", "mousemove", "--sync", "100", "100")
+            x.run("xdotool", "mousedown", "1")
+            for px, py in path:
+                x.run("xdotool", "mousemove", "--sync", str(px), str(py))
+                time.sleep(0.05)
+            time.sleep(0.5)
+            x.run("xdotool", "mouseup", "1")
+            time.sleep(0.5)
+
+        into_page = [(100 + step * 35, 100 + step * 17) for step in range(1, 21)]
+        drag(into_page + into_page[::-1])  # in and out again: enter, then leave
+        drag(into_page)  # in and let go: enter, then drop
+        wait_for(lambda: "drag events" in read_report(report)[0], 40)
+    finally:
+        stop_process(source)
+
     checks = wait_for(lambda: "done" in read_report(report)[0] and read_report(report)[0], 60) or read_report(report)[0]
     checks, first_answer = read_report(report)
     for name, value in checks.items():
@@ -117,6 +148,10 @@ try:
     check(small.get("width", 0) >= 760 and small.get("height", 0) >= 620, "the minimum holds when the page sets a smaller size")
     check(checks.get("size after 900x700") == {"ok": True, "value": {"width": 900, "height": 700}}, "the page sets the size")
     check({"width": 900, "height": 700} in (checks.get("resize events") or []), "resize events reach the page")
+    drags = checks.get("drag events") or []
+    check(drags == [["enter", dropped], ["leave"], ["enter", dropped], ["drop", dropped]],
+          "dragged files arrive as drag-enter, drag-leave and drag-drop with their paths")
+    check(checks.get("still on the page") == "tamberline://localhost/index.html", "a drop does not navigate the web view")
     check("hook failed" not in checks, "the test script ran to its end")
     geometry = x.run("xwininfo", "-id", window).stdout
     check("Width: 900" in geometry and "Height: 700" in geometry, "the X window has the size the page set")
