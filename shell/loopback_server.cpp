@@ -334,19 +334,20 @@ private:
 }  // namespace
 
 int run_loopback_server(ShellConfig config) {
-    asio::io_context io;
-    std::error_code ec;
-    std::unique_ptr<LoopbackServer> server;
+    // Like the window, the server lives as long as the process: the back end's threads may still
+    // emit through it while the process ends.
+    auto* io = new asio::io_context;
+    LoopbackServer* server = nullptr;
     try {
-        server = std::make_unique<LoopbackServer>(io, std::move(config));
+        server = new LoopbackServer(*io, std::move(config));
     } catch (const std::system_error& error) {
         std::fprintf(stderr, "tamberline: cannot listen on 127.0.0.1: %s\n", error.what());
         return 1;
     }
-    asio::signal_set stop(io, SIGINT, SIGTERM);
-    stop.async_wait([&io](const std::error_code&, int) { io.stop(); });
+    asio::signal_set stop(*io, SIGINT, SIGTERM);
+    stop.async_wait([io](const std::error_code&, int) { io->stop(); });
     server->start();
-    io.run();
+    io->run();
     return 0;
 }
 

@@ -33,6 +33,15 @@ std::expected<int, std::string> read_pixels(const json& args, const std::string&
     return static_cast<int>(std::lround(*value));
 }
 
+std::expected<std::pair<int, int>, std::string> read_pixel_pair(const json& args, const std::string& name,
+                                                               std::string_view first, std::string_view second) {
+    auto a = read_pixels(args, name, first);
+    if (!a) return std::unexpected(a.error());
+    auto b = read_pixels(args, name, second);
+    if (!b) return std::unexpected(b.error());
+    return std::pair{*a, *b};
+}
+
 }  // namespace
 
 void ShellOperations::run(const std::string& name, const json& args, const Responder& respond) {
@@ -85,19 +94,15 @@ void ShellOperations::run(const std::string& name, const json& args, const Respo
     if (op == "window.title") return answer(window_.title());
 
     if (op == "window.set_size") {
-        auto width = read_pixels(args, name, "width");
-        if (!width) return fail(width.error());
-        auto height = read_pixels(args, name, "height");
-        if (!height) return fail(height.error());
-        window_.set_size({*width, *height});
+        const auto size = read_pixel_pair(args, name, "width", "height");
+        if (!size) return fail(size.error());
+        window_.set_size({size->first, size->second});
         return answer(nullptr);
     }
     if (op == "window.set_position") {
-        auto x = read_pixels(args, name, "x");
-        if (!x) return fail(x.error());
-        auto y = read_pixels(args, name, "y");
-        if (!y) return fail(y.error());
-        window_.set_position({*x, *y});
+        const auto position = read_pixel_pair(args, name, "x", "y");
+        if (!position) return fail(position.error());
+        window_.set_position({position->first, position->second});
         return answer(nullptr);
     }
     if (op == "window.maximize") return window_.maximize(), answer(nullptr);

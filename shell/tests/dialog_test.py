@@ -7,16 +7,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xsession import XServer, stop_process, temporary_home  # noqa: E402
+from harness import Checks, XServer, stop_process, temporary_home  # noqa: E402
 
 probe = os.path.abspath(sys.argv[1])
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what)
-    if not condition:
-        failures.append(what)
+check = Checks()
 
 
 root, home_env = temporary_home()
@@ -41,22 +35,28 @@ try:
     def pick(mode, keys, *args):
         process = subprocess.Popen([probe, mode, *args], env=env, cwd=root, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
-            found = x.run("xdotool", "search", "--sync", "--onlyvisible", "--pid", str(process.pid), timeout=30).stdout.split()
+            found = x.run("xdotool", "search", "--sync", "--onlyvisible", "--pid", str(process.pid), timeout=60).stdout.split()
             dialog = found[-1]
-            x.run("xdotool", "windowfocus", "--sync", dialog)
-            time.sleep(1.5)  # the dialog reads its folder before it takes keys
-            for key in keys:
-                if key.startswith("type:"):
-                    x.run("xdotool", "type", "--delay", "20", key[5:])
-                else:
-                    x.run("xdotool", "key", key)
-                time.sleep(0.7)
-            out, _ = process.communicate(timeout=30)
-            return out.strip()
+            # A dialog still reading its folder may drop keys: the keys are sent again until it answers.
+            for attempt in range(4):
+                x.run("xdotool", "windowfocus", "--sync", dialog, check=False)
+                time.sleep(1.5 + attempt)
+                for key in keys:
+                    if key.startswith("type:"):
+                        x.run("xdotool", "type", "--delay", "20", key[5:], check=False)
+                    else:
+                        x.run("xdotool", "key", key, check=False)
+                    time.sleep(0.7)
+                try:
+                    out, _ = process.communicate(timeout=8)
+                    return out.strip()
+                except subprocess.TimeoutExpired:
+                    continue
+            return None
         finally:
             stop_process(process)
 
-    check(pick("pick-tam", ["ctrl+l", "type:" + bank, "Return"]) == f"chosen: {bank}", "a file chosen in the dialog is answered with its path")
+    check(pick("pick-tam", ["ctrl+l", "ctrl+a", "type:" + bank, "Return"]) == f"chosen: {bank}", "a file chosen in the dialog is answered with its path")
     check(pick("pick-tam", ["Escape"]) == "chosen: null", "a cancelled dialog answers null")
     check(pick("pick-folder", ["Return"], folder) == f"chosen: {folder}", "the folder dialog opens at its start folder")
     check(pick("pick-folder", ["Escape"]) == "chosen: null", "a cancelled folder dialog answers null")
@@ -64,5 +64,4 @@ finally:
     x.stop()
     shutil.rmtree(root, ignore_errors=True)
 
-print(f"{'FAILED' if failures else 'passed'}: {len(failures)} failed checks")
-sys.exit(1 if failures else 0)
+check.finish()

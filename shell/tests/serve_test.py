@@ -12,16 +12,10 @@ import threading
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xsession import stop_process, temporary_home, wait_for  # noqa: E402
+from harness import Checks, stop_process, temporary_home, wait_for  # noqa: E402
 
 program = os.path.abspath(sys.argv[1])
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what)
-    if not condition:
-        failures.append(what)
+check = Checks()
 
 
 root, home_env = temporary_home()
@@ -112,9 +106,8 @@ try:
 finally:
     stop_process(server)
     err = server.stderr.read()
-    if failures and err:
+    if check.failures and err:
         print("server stderr:\n" + err[-4000:])
     shutil.rmtree(root, ignore_errors=True)
 
-print(f"{'FAILED' if failures else 'passed'}: {len(failures)} failed checks")
-sys.exit(1 if failures else 0)
+check.finish()

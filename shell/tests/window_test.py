@@ -9,18 +9,12 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xsession import XServer, stop_process, temporary_home, wait_for  # noqa: E402
+from harness import Checks, XServer, stop_process, temporary_home, wait_for  # noqa: E402
 
 program = os.path.abspath(sys.argv[1])
 drag_source = os.path.abspath(sys.argv[2])
 here = os.path.dirname(os.path.abspath(__file__))
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what)
-    if not condition:
-        failures.append(what)
+check = Checks()
 
 
 def read_report(path):
@@ -163,10 +157,9 @@ finally:
     if app:
         stop_process(app)
         err = app.stderr.read()
-        if failures and err:
+        if check.failures and err:
             print("program stderr:\n" + err[-4000:])
     x.stop()
     shutil.rmtree(root, ignore_errors=True)
 
-print(f"{'FAILED' if failures else 'passed'}: {len(failures)} failed checks")
-sys.exit(1 if failures else 0)
+check.finish()

@@ -1,8 +1,24 @@
-"""A private X server for a test: started with a free display number, stopped by the test."""
+"""What the shell's script tests share: a checklist, a private X server started with a free
+display number, and the folders of one run."""
 import os
 import subprocess
+import sys
 import tempfile
 import time
+
+
+class Checks:
+    def __init__(self):
+        self.failures = []
+
+    def __call__(self, condition, what):
+        print(("ok   " if condition else "FAIL ") + what)
+        if not condition:
+            self.failures.append(what)
+
+    def finish(self):
+        print(f"{'FAILED' if self.failures else 'passed'}: {len(self.failures)} failed checks")
+        sys.exit(1 if self.failures else 0)
 
 
 class XServer:
