@@ -3,9 +3,10 @@
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
+#include "params/json_text.hpp"
+
 #include <cstdlib>
 #include <optional>
-#include <set>
 
 namespace tamberline::app {
 namespace {
@@ -32,24 +33,10 @@ struct Manifest {
 
 // The manifest object: every key optional, unknown keys ignored, a key twice or a wrong type is invalid.
 std::optional<Manifest> read_manifest(std::string_view body) {
-    bool duplicate = false;
-    std::vector<std::set<std::string>> keys_per_object;
-    auto watch_keys = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-        using E = nlohmann::json::parse_event_t;
-        if (event == E::object_start) keys_per_object.emplace_back();
-        else if (event == E::object_end) keys_per_object.pop_back();
-        else if (event == E::key && depth == 1 && !keys_per_object.empty() &&
-                 !keys_per_object.back().insert(parsed.get<std::string>()).second)
-            duplicate = true;
-        return true;
-    };
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(body.begin(), body.end(), watch_keys);
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    }
-    if (duplicate || !doc.is_object()) return std::nullopt;
+    auto parsed = params::parse_json_text(body);
+    if (!parsed) return std::nullopt;
+    const nlohmann::json& doc = *parsed;
+    if (!doc.is_object()) return std::nullopt;
     Manifest m;
     for (auto [key, field] : {std::pair{"version", &m.version}, {"latest", &m.latest}, {"url", &m.url}}) {
         auto it = doc.find(key);

@@ -1,7 +1,10 @@
 #pragma once
 // The engine's configuration: one sound at one sample rate, every name resolved to a code and
 // every number clamped. The host builds it; the engine only reads it. A default-constructed
-// record is the init sound at 44,100 Hz with only the built-in modulation route.
+// record is the builder's starting point at 44,100 Hz: the default oscillator and noise records
+// in every slot, the section defaults of the empty envelope and LFO slots, the init sound's
+// global, filter, amplifier, effect, particle, arpeggiator and sequencer values, and only the
+// built-in modulation route.
 #include <array>
 #include <cstddef>
 #include <cstdint>

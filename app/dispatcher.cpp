@@ -1,0 +1,76 @@
+#include "app/dispatcher.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "app/command_args.hpp"
+#include "app/task_runtime.hpp"
+#include "app/update_check.hpp"
+#include "app/update_info_json.hpp"
+#include "params/json_writer.hpp"
+
+namespace tamberline::app {
+
+namespace {
+
+constexpr std::array<std::string_view, 20> sequence_genre_names = {
+    "Techno", "House", "Deep House", "Trance", "Progressive", "Drum & Bass", "Dubstep", "Hip-Hop", "Trap", "Synthwave",
+    "Electro", "Acid", "Ambient", "Funk", "Disco", "Pop", "Reggaeton", "Breakbeat", "Minimal", "Cinematic",
+};
+
+void sequence_genres(AppState&, CommandRequest& request) {
+    params::JsonWriter w;
+    w.begin_array();
+    for (auto name : sequence_genre_names) w.string(name);
+    w.end_array();
+    request.answer_json(w.take());
+}
+
+void app_check_update(AppState&, CommandRequest& request) {
+    UpdateInfo info;
+    try {
+        info = check_for_update(default_update_settings());
+    } catch (...) {
+        info = UpdateInfo{};  // every text empty, as a failed check that could not even say its version
+    }
+    request.answer_json(write_update_info_json(info));
+}
+
+enum class Runs { inline_on_caller, as_task };
+
+struct Command {
+    std::string_view name;
+    Runs runs;
+    void (*run)(AppState&, CommandRequest&);
+};
+
+// The whole interface between page and back end; a command joins when its work exists.
+constexpr Command commands[] = {
+    {"sequence_genres", Runs::inline_on_caller, sequence_genres},
+    {"app_check_update", Runs::as_task, app_check_update},
+};
+
+const Command* find_command(std::string_view name) {
+    for (const Command& c : commands)
+        if (c.name.size() == name.size() && c.name == name) return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+bool dispatch_command(AppState& state, CommandRequest& request) {
+    const Command* command = find_command(request.name);
+    if (!command) return false;
+    if (command->runs == Runs::inline_on_caller) {
+        command->run(state, request);
+        return true;
+    }
+    spawn_command_task(std::move(request), [&state, run = command->run](CommandRequest& r) { run(state, r); });
+    return true;
+}
+
+void handle_invoke(AppState& state, CommandRequest request) {
+    if (!dispatch_command(state, request)) request.answer_error("Command " + request.name + " not found");
+}
+
+}  // namespace tamberline::app
