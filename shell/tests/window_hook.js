@@ -8,12 +8,12 @@
   report('origin', location.href);
   report('bridge', typeof shell);
 
-  // The page's own first command: its answer is shown by the start page.
-  const answered = () => document.querySelector('[data-outcome]');
-  for (let i = 0; i < 200 && !answered(); i++) await sleep(25);
-  report('page answer', answered() ? answered().textContent : null);
-
-  report('get_params', await outcome(shell.invoke('get_params')));
+  // The page mounts itself into #app; the back end answers a command it knows and refuses one it does not.
+  const mounted = () => document.getElementById('app')?.children.length > 0;
+  for (let i = 0; i < 400 && !mounted(); i++) await sleep(25);
+  report('page mounted', mounted());
+  report('unknown command', await outcome(shell.invoke('no_such_command', { x: 1 })));
+  report('sequence_genres', await outcome(shell.invoke('sequence_genres')));
   report('version', await outcome(shell.version()));
   report('zoom', await outcome(shell.webview.setZoom(1.5)));
   report('unknown shell operation', await outcome(shell.invoke('shell:window.fly')));

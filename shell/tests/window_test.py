@@ -124,8 +124,10 @@ try:
         print(f"  {name}: {json.dumps(value)}")
     check(checks.get("origin") == "tamberline://localhost/index.html", "the page comes from the embedded table")
     check(checks.get("bridge") == "object", "the bridge is there before the page's scripts")
-    check("Command get_params not found" in (checks.get("page answer") or ""), "the start page shows the back end's answer")
-    check(checks.get("get_params") == {"ok": False, "error": "Command get_params not found"}, "a command round trip rejects with the plain text")
+    check(checks.get("page mounted") is True, "the page mounts itself")
+    check(checks.get("unknown command") == {"ok": False, "error": "Command no_such_command not found"}, "an unknown command is refused with the plain text")
+    genres = (checks.get("sequence_genres") or {}).get("value") or []
+    check(len(genres) == 20 and genres[0] == "Techno" and genres[-1] == "Cinematic", "a command round trip answers the back end's value")
     check(checks.get("version") == {"ok": True, "value": "0.2.59"}, "the version query answers 0.2.59")
     check(checks.get("zoom") == {"ok": False, "error": "shell:webview.set_zoom is not allowed on window main"}, "the web view's zoom is refused")
     check(checks.get("unknown shell operation") == {"ok": False, "error": "Command shell:window.fly not found"}, "an unknown shell operation is not found")
