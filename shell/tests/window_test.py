@@ -83,7 +83,8 @@ try:
         x.run("import", "-window", "root", "-crop", crop, "-depth", "8", ppm)
         return unique_colours(ppm) > 50 and unique_colours(ppm)
 
-    colours = wait_for(shot, 3, step=0.25) or unique_colours(ppm)
+    # A loaded machine may take seconds to paint under Xvfb's software renderer.
+    colours = wait_for(shot, 40, step=0.5) or unique_colours(ppm)
     x.run("/usr/bin/convert", ppm, png, check=False)
     print(f"screenshot {png}: {colours} colours")
     check(colours > 50, "the screenshot shows the page, not an empty window")
