@@ -92,7 +92,9 @@ void channel_pressure(Engine& engine, float pressure);
 void seq_transport(Engine& engine, bool play);
 // Swaps in a new sound: afterwards `config` holds the configuration the first layer ran before,
 // for the host to free off the audio thread. Sounding notes keep playing, controllers keep their
-// values. The host must have run prepare_basic_tables() for the record's rate.
+// values. The host must have run prepare_basic_tables() for the record's rate. (An engine of
+// several layers copies the record for the later layers and frees their old records here; the
+// hosts build one layer.)
 void set_config(Engine& engine, EngineConfig& config);
 // The limiter's input gain, clamped to 0..2.
 void apply_final_gain(Engine& engine, float gain);
