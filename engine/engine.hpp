@@ -5,8 +5,8 @@
 // A host builds the engine off the audio thread (after prepare_basic_tables() for the rate), then
 // calls the operations below on the rendering thread, between blocks. None of them allocates,
 // locks, blocks or frees a configuration or a wavetable there: a replaced configuration comes
-// back in the caller's record (set_config), and a wavetable whose last holder was a finished
-// voice waits in the engine until the host takes it (take_retired_tables).
+// back in the caller's record (set_config), and wavetable references the audio thread lets go of
+// wait in the engine until the host takes them (exchange_retired_tables).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,16 +17,17 @@
 
 #include "engine/config.hpp"
 #include "engine/fixed_vector.hpp"
-#include "engine/loaded_wavetable.hpp"
 #include "engine/master_limiter.hpp"
 #include "engine/pattern_settings.hpp"
 
 namespace tamberline::engine {
 
-struct Layer;  // engine/layer.hpp
+struct Layer;          // engine/layer.hpp
+class RetiredTables;   // engine/retired_tables.hpp
 
 inline constexpr std::size_t max_polyphony = 16;
 inline constexpr std::size_t sound_source_count = 10;  // oscillators 1-8, then noise 1-2
+inline constexpr std::size_t retired_table_capacity = 256;
 
 struct DcBlocker {
     float coeff = 0.0f;  // the pole
@@ -69,7 +70,8 @@ Engine new_engine(std::vector<Layer> layers);
 // The hosts' engine: one layer running `config`.
 Engine new_engine(EngineConfig config);
 
-// The rate every derived constant of the engine was sized for.
+// The first layer's sample rate (44,100 Hz without layers); the engine's own constants were
+// sized for it when the engine was built.
 float engine_sample_rate(const Engine& engine);
 
 // Rendering: overwrites both buffers (equal lengths, any length including 0) with the next
@@ -109,9 +111,11 @@ FixedVector<float, max_polyphony> voice_levels(const Engine& engine);
 // The step each lane of the first layer's sequencer showed last, while the sequencer plays.
 std::array<std::optional<std::uint8_t>, sequencer_track_count> sequencer_lane_steps(const Engine& engine);
 
-// Wavetables whose last holder was a voice that finished: moves up to out.size() of them into
-// `out` and returns how many. The host frees them off the audio thread; any left over wait for
-// the next call (or go with the engine when it is dropped).
-std::size_t take_retired_tables(Engine& engine, std::span<SharedWavetable> out);
+// Wavetable references let go of on the audio thread wait in the layers' retired lists (a
+// finished voice keeps its references until its storage plays another note). Exchanges the first
+// non-empty list with `spare`, an empty list built with retired_table_capacity, and returns true;
+// returns false when every list is empty. The host drops the full list off the audio thread and
+// may trade it in again once empty.
+bool exchange_retired_tables(Engine& engine, RetiredTables& spare);
 
 }  // namespace tamberline::engine

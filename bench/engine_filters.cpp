@@ -1,0 +1,134 @@
+// Cost of the per-sample voice modulators and filters. One iteration is one sample, so the
+// Time column reads as nanoseconds per sample (per channel for the filters).
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "engine/analog_filter.hpp"
+#include "engine/denormals.hpp"
+#include "engine/digital_filter.hpp"
+#include "engine/envelope.hpp"
+#include "engine/lfo.hpp"
+
+namespace tamberline::engine {
+namespace {
+
+constexpr float rate = 48000.0f;
+constexpr std::size_t signal_length = 1024;  // a power of two, so the index wraps with a mask
+
+const std::array<float, signal_length>& test_signal() {
+    static const std::array<float, signal_length> signal = [] {
+        std::array<float, signal_length> s{};
+        std::mt19937 rng(1);
+        std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+        for (float& x : s) x = noise(rng);
+        return s;
+    }();
+    return signal;
+}
+
+// A slow sweep of the cutoff, as an envelope or LFO on it gives: the coefficients change
+// every sample.
+float swept_cutoff(std::size_t i) { return 300.0f + static_cast<float>(i & (signal_length - 1)) * 4.0f; }
+
+const char* const dfilter_names[dfilter_kind_count] = {
+    "semLpBpHp", "semLpNoHp", "hpMs20", "hp3Ler", "hpStn12", "bp3Ler", "bpStn12", "lpLdr12", "lpLdr24",
+    "lpFat12",   "lpFat24",   "lpGate", "lpMs20", "lp3Ler",  "lpStn12", "lp1Pole", "lp8Pole", "vowel"};
+const char* const afilter_names[4] = {"mini", "sem", "303", "arp"};
+
+DigitalFilter bench_digital_filter(std::uint8_t kind) {
+    DigitalFilter f = fresh_digital_filter(kind, rate);
+    dfilter_setup(f, 1200.0f, 0.5f, 0.3f);
+    f.drive = kind >= 2 && kind <= 16 ? 0.3f : 0.0f;
+    return f;
+}
+
+void BM_DigitalFilter(benchmark::State& state) {
+    ScopedFlushToZero ftz;
+    const auto kind = static_cast<std::uint8_t>(state.range(0));
+    DigitalFilter f = bench_digital_filter(kind);
+    const auto& input = test_signal();
+    std::size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(dfilter_process(f, input[i++ & (signal_length - 1)]));
+    state.SetLabel(dfilter_names[kind]);
+}
+BENCHMARK(BM_DigitalFilter)->DenseRange(0, dfilter_kind_count - 1);
+
+// The render's per-frame work on one channel: set-up with a moving cutoff, then one sample.
+void BM_DigitalFilterSwept(benchmark::State& state) {
+    ScopedFlushToZero ftz;
+    const auto kind = static_cast<std::uint8_t>(state.range(0));
+    DigitalFilter f = bench_digital_filter(kind);
+    const auto& input = test_signal();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        dfilter_setup(f, swept_cutoff(i), 0.5f, 0.3f);
+        benchmark::DoNotOptimize(dfilter_process(f, input[i++ & (signal_length - 1)]));
+    }
+    state.SetLabel(dfilter_names[kind]);
+}
+BENCHMARK(BM_DigitalFilterSwept)->DenseRange(0, dfilter_kind_count - 1);
+
+void BM_AnalogFilter(benchmark::State& state) {
+    ScopedFlushToZero ftz;
+    const auto model = static_cast<std::uint8_t>(state.range(0));
+    AnalogFilterSettings s;
+    s.model = model;
+    s.cutoff = 80.0f;
+    s.reso = 64.0f;
+    AnalogFilter f = make_analog_filter(s, rate);
+    const auto& input = test_signal();
+    std::size_t i = 0;
+    const bool swept = state.range(1) != 0;
+    for (auto _ : state) {
+        if (swept) afilter_setup(f, 0.125f, swept_cutoff(i), 0.5f);
+        benchmark::DoNotOptimize(afilter_process(f, input[i++ & (signal_length - 1)]));
+    }
+    state.SetLabel(std::string(afilter_names[model]) + (swept ? " swept" : ""));
+}
+BENCHMARK(BM_AnalogFilter)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
+
+// An endlessly looping envelope with curved stages and velocity, so every stage is visited.
+void BM_EnvelopeStep(benchmark::State& state) {
+    EnvelopeSettings s;
+    s.delay = 0.001f;
+    s.attack = 0.005f;
+    s.hold = 0.002f;
+    s.decay = 0.01f;
+    s.sustain = 0.5f;
+    const bool curved = state.range(0) != 0;
+    if (curved) {
+        s.attack_curve = 30.0f;
+        s.decay_curve = -20.0f;
+        s.vel_curve = 10.0f;
+        s.vel_env = 40.0f;
+    }
+    s.loop_count = envelope_loop_endless;
+    s.stage_loop = 2;
+    s.sample_rate = rate;
+    Envelope e = make_envelope(s);
+    envelope_start(e, 0.8f);
+    for (auto _ : state) benchmark::DoNotOptimize(envelope_step(e));
+    state.SetLabel(curved ? "curved, velocity" : "linear");
+}
+BENCHMARK(BM_EnvelopeStep)->Arg(0)->Arg(1);
+
+void BM_LfoStep(benchmark::State& state) {
+    static const char* const names[] = {"sine",   "triangle", "saw up", "saw down", "square", "pulse27",
+                                        "pulse13", "s&h",      "noise",  "random",   "step"};
+    LfoSettings s;
+    s.wave = static_cast<std::uint8_t>(state.range(0));
+    s.rate = 5.0f;
+    s.step_count = 16;
+    s.fade_in = 1.0f;
+    Lfo lfo = make_lfo(s, rate, 0.3f);
+    for (auto _ : state) benchmark::DoNotOptimize(lfo_step(lfo));
+    state.SetLabel(names[s.wave]);
+}
+BENCHMARK(BM_LfoStep)->DenseRange(0, 10);
+
+}  // namespace
+}  // namespace tamberline::engine
