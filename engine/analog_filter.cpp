@@ -6,6 +6,7 @@
 
 #include "engine/control_clamp.hpp"
 #include "engine/cutoff_scale.hpp"
+#include "engine/state_variable_filter.hpp"
 #include "engine/tanh_f32.hpp"
 
 namespace tamberline::engine {
@@ -74,19 +75,6 @@ float sem_tick(AnalogFilter& f, float x, float rho) {
     return lp;
 }
 
-// Coefficients of the state-variable sections of the acid and ARP models.
-struct SvfCoefficients {
-    float m;
-    float c2;
-    float c3;
-};
-
-SvfCoefficients svf_coefficients(float g, float k) {
-    const float m = 1.0f / ((k + g) * g + 1.0f);
-    const float c2 = g * m;
-    return {m, c2, g * c2};
-}
-
 float limited_g(float fc, float sample_rate) {
     const float g = std::tan(pi * fc / sample_rate);
     return g < 0.49f ? g : 0.49f;  // NaN gives 0.49 as well
@@ -96,29 +84,20 @@ float acid_tick(AnalogFilter& f, float x, float rho) {
     const float p = std::exp(-251.32742f / f.sample_rate);  // a 40 Hz pole
     f.acid_hp += (x - f.acid_hp) * (1.0f - p);
     const float u = x - f.acid_hp;
-    const SvfCoefficients c = svf_coefficients(limited_g(f.cutoff, f.sample_rate), 2.0f - 1.55f * rho);
     auto& s = f.acid_states;
-    const float w = u - s[1];
-    const float bp = c.m * s[0] + c.c2 * w;
-    const float lp = s[1] + c.c2 * s[0] + c.c3 * w;
-    s[0] = 2.0f * bp - s[0];
-    s[1] = 2.0f * lp - s[1];
-    return (0.8f * rho * bp + lp) * 1.3f;  // the band-pass adds a peak that grows with resonance
+    const SvfOutputs o = svf_step(s[0], s[1], u, limited_g(f.cutoff, f.sample_rate), 2.0f - 1.55f * rho);
+    return (0.8f * rho * o.bp + o.lp) * 1.3f;  // the band-pass adds a peak that grows with resonance
 }
 
 float arp_tick(AnalogFilter& f, float x, float rho) {
     // The cutoff sits 15 % higher.
     const float fc = std::min(0.49f * f.sample_rate, std::max(10.0f, 1.15f * f.cutoff));
-    const SvfCoefficients c = svf_coefficients(limited_g(fc, f.sample_rate), 2.0f - 1.75f * rho);
+    const float g = limited_g(fc, f.sample_rate);
+    const float k = 2.0f - 1.75f * rho;
     auto& s = f.arp_states;
-    const float w1 = x - s[1];
-    const float b1 = c.c2 * w1 + c.m * s[0];
-    const float l1 = c.c3 * w1 + (c.c2 * s[0] + s[1]);
-    const float w2 = (0.15f * b1 + l1) - s[3];
-    const float b2 = c.c2 * w2 + c.m * s[2];
-    const float l2 = c.c3 * w2 + (c.c2 * s[2] + s[3]);
-    s = {2.0f * b1 - s[0], 2.0f * l1 - s[1], 2.0f * b2 - s[2], 2.0f * l2 - s[3]};
-    return 0.35f * rho * b2 + l2;
+    const SvfOutputs first = svf_step(s[0], s[1], x, g, k);
+    const SvfOutputs second = svf_step(s[2], s[3], 0.15f * first.bp + first.lp, g, k);
+    return 0.35f * rho * second.bp + second.lp;
 }
 
 void clear_memories(AnalogFilter& f) {
@@ -165,7 +144,11 @@ void afilter_set_model(AnalogFilter& f, std::uint8_t model) {
 float afilter_process(AnalogFilter& f, float x) {
     if (f.drive > 0.0001f) {
         const float b = 2.5f * f.drive + 1.0f;
-        x = tanh_f32(b * x) / tanh_f32(b);
+        if (!(f.drive == f.drive_norm_for)) {
+            f.drive_norm = tanh_f32(b);
+            f.drive_norm_for = f.drive;
+        }
+        x = tanh_f32(b * x) / f.drive_norm;
     }
     const float rho = f.resonance;
     float e;

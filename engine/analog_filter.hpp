@@ -3,6 +3,7 @@
 // and a common output DC blocker. One per channel; nothing here allocates.
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "engine/filter_settings.hpp"
 
@@ -44,6 +45,9 @@ struct AnalogFilter {
     float dc_in = 0.0f;
     float dc_out = 0.0f;
     std::uint8_t model = afilter_model::ladder;
+    // tanh(2.5 drive + 1), the drive's output normalisation, and the drive it is for.
+    float drive_norm = 1.0f;
+    float drive_norm_for = std::numeric_limits<float>::quiet_NaN();
 };
 
 // The filter of a new note from the configuration's settings (drive, cutoff and resonance on

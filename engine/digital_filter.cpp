@@ -7,6 +7,7 @@
 #include "engine/control_clamp.hpp"
 #include "engine/cutoff_scale.hpp"
 #include "engine/safe_math.hpp"
+#include "engine/state_variable_filter.hpp"
 #include "engine/tanh_f32.hpp"
 
 namespace tamberline::engine {
@@ -34,25 +35,7 @@ constexpr std::uint8_t vowel_rows[5][5] = {
 
 bool kind_takes_drive(std::uint8_t kind) { return kind >= dfilter_kind::hp_ms20 && kind <= dfilter_kind::lp_8pole; }
 
-struct SvfOutputs {
-    float lp;
-    float bp;
-    float hp;
-};
-
-// Zero-delay-feedback state-variable filter with trapezoidal integration, damping d.
-SvfOutputs svf_tick(std::array<float, 2>& s, float u, float g, float d) {
-    const float c1 = 1.0f / (1.0f + g * (g + d));
-    const float c2 = g * c1;
-    const float c3 = g * c2;
-    const float w = u - s[1];
-    const float bp = c1 * s[0] + c2 * w;
-    const float lp = s[1] + c2 * s[0] + c3 * w;
-    const float hp = u - d * bp - lp;
-    s[0] = 2.0f * bp - s[0];
-    s[1] = 2.0f * lp - s[1];
-    return {lp, bp, hp};
-}
+SvfOutputs svf_tick(std::array<float, 2>& s, float u, float g, float d) { return svf_step(s[0], s[1], u, g, d); }
 
 // The SEM morph: low-pass at 0, the middle output at 0.5, high-pass at 1.
 float sem_morph(const SvfOutputs& o, float mid, float morph) {
@@ -234,12 +217,13 @@ void dfilter_setup(DigitalFilter& f, float cutoff_hz, float resonance, float mor
 
 float dfilter_process(DigitalFilter& f, float x) {
     const bool driven = f.drive > 0.0001f;
-    float b = 0.0f;
-    float drive_norm = 1.0f;
+    const float b = 6.0f * f.drive + 1.0f;
     if (driven) {
-        b = 6.0f * f.drive + 1.0f;
-        drive_norm = 0.35f * tanh_f32(b) + 0.65f;
-        x = tanh_f32(b * x) / drive_norm;
+        if (!(f.drive == f.drive_norm_for)) {
+            f.drive_norm = 0.35f * tanh_f32(b) + 0.65f;
+            f.drive_norm_for = f.drive;
+        }
+        x = tanh_f32(b * x) / f.drive_norm;
     }
     if (!(f.cutoff == f.coef_cutoff)) {
         f.coef_g = std::tan(pi * f.cutoff / f.sample_rate);
@@ -247,7 +231,7 @@ float dfilter_process(DigitalFilter& f, float x) {
         f.coef_cutoff = f.cutoff;
     }
     float y = filter_kind(f, x);
-    if (driven && f.post) y = tanh_f32(b * y) / drive_norm;
+    if (driven && f.post) y = tanh_f32(b * y) / f.drive_norm;
     return y * f.out_level;
 }
 

@@ -69,6 +69,9 @@ struct DigitalFilter {
     std::uint8_t formant_row = 255;
     std::uint8_t formant_vowel = 255;
     float formant_q = std::numeric_limits<float>::quiet_NaN();
+    // The drive's output normalisation 0.35 tanh(6 drive + 1) + 0.65, and the drive it is for.
+    float drive_norm = 1.0f;
+    float drive_norm_for = std::numeric_limits<float>::quiet_NaN();
 };
 
 // A freshly built filter of the given kind: zero memories, no drive, unity level.

@@ -31,13 +31,15 @@ void take_pending_release(Envelope& e, float& v) {
     } else {
         e.release_from = e.sustain;
         e.stage = envelope_stage::release;
-        e.time = 0.0f;
+        e.time = 0.0;
     }
     e.release_pending = false;
 }
 
 // Stage progress 0..1; a NaN time or length holds the stage at its start.
-float stage_progress(float time, float length) { return clamp_control(time / length, 0.0f, 1.0f); }
+float stage_progress(double time, float length) {
+    return clamp_control(static_cast<float>(time / static_cast<double>(length)), 0.0f, 1.0f);
+}
 
 float velocity_factor(const Envelope& e) {
     if (std::fabs(e.velEnv) < 0.001f) return 1.0f;
@@ -90,22 +92,23 @@ void envelope_start(Envelope& e, float velocity) {
     e.velocity = clamp_control(velocity, 0.0f, 1.0f);
     e.loops_left = e.envLoop;
     e.output = 0.0f;
-    e.time = 0.0f;
+    e.time = 0.0;
     e.release_from = 0.0f;
     e.release_pending = false;
 }
 
 float envelope_step(Envelope& e) {
     // The time is advanced before the stage value is taken, so the first sample after a start is
-    // already past 0; time past a stage's end is dropped.
-    const float dt = 1.0f / e.sample_rate;
+    // already past 0; time past a stage's end is dropped. It is kept in double: a float sum of
+    // 1/48000 s steps runs 10 % fast beyond 64 s, 27 % slow beyond 128 s and stops at 512 s.
+    const double dt = 1.0 / static_cast<double>(e.sample_rate);
     float v = 0.0f;
     switch (e.stage) {
     case envelope_stage::delay:
         e.time += dt;
         e.output = 0.0f;
         if (e.time >= e.delay) {
-            e.time = 0.0f;
+            e.time = 0.0;
             e.stage = envelope_stage::attack;
         }
         break;
@@ -114,7 +117,7 @@ float envelope_step(Envelope& e) {
         const float x = stage_progress(e.time, e.attack);
         v = e.output = envelope_curve(x, e.attackCurve);
         if (x >= 1.0f) {
-            e.time = 0.0f;
+            e.time = 0.0;
             e.output = v = 1.0f;
             if (loop_restarts(e, 0)) {
                 v = 0.0f;
@@ -128,7 +131,7 @@ float envelope_step(Envelope& e) {
         e.time += dt;
         v = e.output = 1.0f;
         if (e.time >= e.hold) {
-            e.time = 0.0f;
+            e.time = 0.0;
             if (loop_restarts(e, 1)) {
                 v = 0.0f;
             } else {
@@ -141,7 +144,7 @@ float envelope_step(Envelope& e) {
         const float x = stage_progress(e.time, e.decay);
         v = e.output = 1.0f - (1.0f - e.sustain) * envelope_curve(x, e.decayCurve);
         if (x >= 1.0f) {
-            e.time = 0.0f;
+            e.time = 0.0;
             e.output = v = e.sustain;
             if (loop_restarts(e, 2)) {
                 v = 0.0f;
@@ -188,7 +191,7 @@ void envelope_release(Envelope& e) {
         } else {
             e.release_from = e.output;
             e.stage = envelope_stage::release;
-            e.time = 0.0f;
+            e.time = 0.0;
         }
         e.release_pending = false;
     } else {

@@ -39,7 +39,7 @@ struct Envelope {
     // Running state.
     float output = 0.0f;        // stage value before quantising, level and velocity
     float sample_rate = 44100.0f;
-    float time = 0.0f;          // seconds spent in the current stage
+    double time = 0.0;          // seconds spent in the current stage (double: see envelope_step)
     float release_from = 0.0f;  // stage value at which the release started
     float velocity = 1.0f;      // 0..1
     std::uint8_t quantize = 0;  // output steps; 0 and 1 = continuous

@@ -28,7 +28,7 @@ float held_value(float x, float shift) {
 }
 
 float wave_value(const Lfo& lfo) {
-    const float phi = lfo.phase;
+    const auto phi = static_cast<float>(lfo.phase);
     const float x = phase_fraction(phi);
     switch (lfo.wave) {
     case lfo_wave::step: {
@@ -51,7 +51,9 @@ float wave_value(const Lfo& lfo) {
 
 float fade_factor(const Lfo& lfo) {
     if (lfo.time < lfo.delay) return 0.0f;
-    if (lfo.fadeIn > 0.000001f) return clamp_control((lfo.time - lfo.delay) / lfo.fadeIn, 0.0f, 1.0f);
+    if (lfo.fadeIn > 0.000001f) {
+        return clamp_control(static_cast<float>((lfo.time - lfo.delay) / lfo.fadeIn), 0.0f, 1.0f);
+    }
     return 1.0f;
 }
 
@@ -67,7 +69,7 @@ Lfo make_lfo(const LfoSettings& settings, float sample_rate, float phase_offset)
     Lfo lfo;
     lfo_apply_settings(lfo, settings);
     lfo.sample_rate = sample_rate;
-    lfo.phase = settings.trig_sync == lfo_trig_sync_off ? 0.0f : wrap_start_phase(settings.phase + phase_offset);
+    lfo.phase = settings.trig_sync == lfo_trig_sync_off ? 0.0 : wrap_start_phase(settings.phase + phase_offset);
     return lfo;
 }
 
@@ -85,7 +87,9 @@ void lfo_apply_settings(Lfo& lfo, const LfoSettings& s) {
 }
 
 float lfo_step(Lfo& lfo) {
-    const float dt = 1.0f / lfo.sample_rate;
+    // Time and phase are kept in double: float sums of per-sample steps drift by tens of percent
+    // within a minute and stop moving altogether for the slowest rates and longest fades.
+    const double dt = 1.0 / static_cast<double>(lfo.sample_rate);
     lfo.time += dt;
     if (lfo.finished) return 0.0f;
     const float fade = fade_factor(lfo);
@@ -96,9 +100,9 @@ float lfo_step(Lfo& lfo) {
     }
     if (lfo.semiLock) w = std::round(w * 24.0f) / 24.0f;
 
-    lfo.phase += lfo.rate * dt;
-    if (lfo.phase >= 1.0f) {
-        lfo.phase -= 1.0f;
+    lfo.phase += static_cast<double>(lfo.rate) * dt;
+    if (lfo.phase >= 1.0) {
+        lfo.phase -= 1.0;
         if (lfo.oneShot) lfo.finished = true;  // this sample's value is still given
     }
 

@@ -31,11 +31,11 @@ struct Lfo {
     std::array<float, 64> stepValues{};  // user step table, −1..1
     float rate = 0.0f;                   // cycles per second
     float sample_rate = 44100.0f;
-    float phase = 0.0f;                  // [0, 1)
+    double phase = 0.0;                  // [0, 1); double, so 0.001 Hz still moves at 48 kHz
     float delay = 0.0f;                  // seconds before the fade-in starts
     float fadeIn = 0.0f;                 // seconds
     float smooth = 0.0f;                 // 0..0.999
-    float time = 0.0f;                   // seconds since the note started
+    double time = 0.0;                   // seconds since the note started (double, as the envelope's)
     float smoothed = 0.0f;               // last smoothed output
     std::uint8_t steps = 2;              // user steps used, 2..64
     std::uint8_t quantize = 0;           // output steps per unit, 0 = off

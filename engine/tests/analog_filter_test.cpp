@@ -141,6 +141,11 @@ TEST(AnalogFilter, InputDrive) {
             ASSERT_EQ(afilter_process(plain, x), afilter_process(barely, x));
             ASSERT_EQ(afilter_process(driven, x), afilter_process(shaped, tanh_f32(3.5f * x) / tanh_f32(3.5f)));
         }
+        driven.drive = 0.5f;  // a new drive takes effect at once: tanh(2.25 x) / tanh(2.25)
+        for (int i = 0; i < 100; ++i) {
+            const float x = noise(rng);
+            ASSERT_EQ(afilter_process(driven, x), afilter_process(shaped, tanh_f32(2.25f * x) / tanh_f32(2.25f)));
+        }
     }
 }
 

@@ -262,11 +262,14 @@ TEST(DigitalFilter, DrivePositionAndLevel) {
     pre.drive = 0.5f;
     DigitalFilter post = pre;
     post.post = true;
-    const float b = 6.0f * 0.5f + 1.0f;
-    const float norm = 0.35f * std::tanh(b) + 0.65f;
-    for (float x : input) {
-        const float y = dfilter_process(pre, x);
-        ASSERT_FLOAT_EQ(dfilter_process(post, x), std::tanh(b * y) / norm);
+    for (float drive : {0.5f, 0.9f}) {  // a new drive takes effect at once
+        pre.drive = post.drive = drive;
+        const float b = 6.0f * drive + 1.0f;
+        const float norm = 0.35f * std::tanh(b) + 0.65f;
+        for (float x : input) {
+            const float y = dfilter_process(pre, x);
+            ASSERT_FLOAT_EQ(dfilter_process(post, x), std::tanh(b * y) / norm);
+        }
     }
     // Output level multiplies, and a level setting of 64 is unity.
     DigitalFilter unity = tuned(dfilter_kind::lp_stn12, 2000, 0.0, 0.0);

@@ -79,6 +79,23 @@ TEST(Envelope, MinimumAttackReachesOneWithinFiveSamples) {
     EXPECT_EQ(out[4], 1.0f);
 }
 
+TEST(Envelope, LongStagesEndOnTime) {
+    // A 100 s attack at 48 kHz: its last second ends on the right sample (a float clock would
+    // run 10 % fast there).
+    EnvelopeSettings s;
+    s.attack = 100.0f;
+    s.decay = 1.0f;
+    s.sustain = 1.0f;
+    s.sample_rate = 48000.0f;
+    Envelope e = make_envelope(s);
+    envelope_start(e, 1.0f);
+    e.time = 99.0;
+    const std::vector<float> out = run(e, 48001);
+    EXPECT_LT(out[47998], 1.0f);
+    EXPECT_EQ(out[48000], 1.0f);
+    EXPECT_NEAR(out[23999], 99.5f / 100.0f, 1e-6f);
+}
+
 TEST(Envelope, CurveShapes) {
     struct Case {
         float x, k, expected;

@@ -147,6 +147,20 @@ TEST(Lfo, DelayThenLinearFadeWhileTheWaveRuns) {
     EXPECT_NEAR(out[1792], 0.375f * 0.5f, 1e-3f);
 }
 
+TEST(Lfo, SlowestRateAndLongestFadeKeepTime) {
+    // At 48 kHz a float phase would stop moving at 0.001 Hz and a float clock near 512 s.
+    LfoSettings s;
+    s.wave = lfo_wave::saw_up;
+    s.rate = 0.001f;
+    s.fade_in = 600.0f;
+    Lfo lfo = make_lfo(s, 48000.0f, 0.6f);
+    lfo.time = 599.0;
+    run(lfo, 48000);
+    EXPECT_NEAR(lfo.phase, double(0.6f) + double(0.001f), 1e-9);  // one second at 0.001 Hz
+    EXPECT_NEAR(lfo.time, 600.0, 1e-9);
+    EXPECT_NEAR(lfo_step(lfo), 1.0f * (2.0f * 0.601f - 1.0f), 1e-5f);  // fully faded in
+}
+
 TEST(Lfo, QuantizeAndSemitoneLock) {
     LfoSettings s;
     s.wave = lfo_wave::sine;
