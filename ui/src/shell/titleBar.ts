@@ -98,16 +98,15 @@ export function buildTitleBar(options: TitleBarOptions): HTMLElement {
   };
 
   // Shown in this order; the function keys are registered in the order of their own table.
-  const shown = [save, mutate, patches, settings, skins, reset, about, brightDark];
+  const shown = [save, mutate, patches, settings, skins, reset, about, brightDark].filter((spec): spec is BarButton => spec !== null);
   const registration = [save, mutate, patches, settings, about, brightDark, skins];
-  const elements = new Map<BarButton, HTMLButtonElement>();
-  for (const spec of shown) if (spec) elements.set(spec, barButton(spec));
+  const elements = new Map(shown.map((spec) => [spec, barButton(spec)]));
   for (const spec of registration) {
     const button = spec && elements.get(spec);
     if (spec?.key && button) registerShortcut(button, spec.key, spec.text, spec.action);
   }
 
-  actions.append(zoomGroup(), undo, redo, ...shown.flatMap((spec) => (spec ? [elements.get(spec)!] : [])), LanguageMenu());
+  actions.append(zoomGroup(), undo, redo, ...elements.values(), LanguageMenu());
   bar.append(left, actions);
   return bar;
 }
