@@ -205,13 +205,18 @@ export async function startNullSink() {
   const stop = async () => {
     keepAwake?.kill();
     const daemon = pid();
-    if (daemon) {
+    const alive = () => {
       try {
-        process.kill(daemon, 'SIGTERM');
+        process.kill(daemon, 0);
+        return true;
       } catch {
-        // Already gone.
+        return false;
       }
-      for (let i = 0; i < 50 && pid() && spawnSync('kill', ['-0', String(daemon)]).status === 0; i++) await new Promise((r) => setTimeout(r, 100));
+    };
+    if (daemon && alive()) {
+      process.kill(daemon, 'SIGTERM');
+      // The daemon tidies its folder as it ends: remove the folder only once it has gone.
+      for (let i = 0; i < 100 && alive(); i++) await new Promise((r) => setTimeout(r, 100));
     }
     rmSync(runtime, { recursive: true, force: true });
   };
