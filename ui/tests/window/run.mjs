@@ -96,6 +96,16 @@ async function waitFor(name, ms) {
   return undefined;
 }
 
+// The newest state the page reported that passes the test, waiting at most ms for one.
+async function waitUntil(test, ms) {
+  let state = report().state;
+  for (let waited = 0; waited < ms && !(state && test(state)); waited += 100) {
+    await sleep(100);
+    state = report().state;
+  }
+  return state;
+}
+
 let app = null;
 try {
   app = spawn(program, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
@@ -105,9 +115,9 @@ try {
   const found = run('xdotool', 'search', '--sync', '--onlyvisible', '--name', '^Tamberline$');
   const window = found.stdout.trim().split('\n')[0];
   check(Boolean(window), 'the window "Tamberline" opens');
-  check((await waitFor('started', 90000)) === true, 'the page starts up in the window');
+  const page = (await waitFor('page', 90000)) ?? {};
+  check(page.keys !== undefined, 'the page starts up in the window');
   console.log(`page started ${Date.now() - started} ms after the program`);
-  const page = report().page ?? {};
   check(page.keys === 78 && page.range === 'C2 \u2013 C8 \u00b7 78 keys', `the keyboard shows 78 keys from C2 to C8 (${JSON.stringify(page)})`);
   check(page.buttons?.[0] === 'Keyboard' && page.zoom === '100%', 'the title bar starts with Keyboard and the zoom at 100%');
   check(page.webviewZoom === 'function', 'the shell offers the web view zoom, which its capability list refuses');
@@ -130,15 +140,22 @@ try {
   check(white >= 0.04, 'the screenshot shows the white keys of the piano');
 
   // A click on an empty part of the page gives the web view the keyboard focus.
-  run('xdotool', 'mousemove', '--window', window, '800', '760', 'click', '1');
+  let state = report().state;
+  for (let tries = 0; tries < 10 && !state?.focused; tries++) {
+    run('xdotool', 'mousemove', '--window', window, '800', '760', 'click', '1');
+    state = await waitUntil((s) => s.focused, 2000);
+  }
+  check(state?.focused === true, 'a click gives the page the keyboard focus');
   run('xdotool', 'key', '--clearmodifiers', 'ctrl+plus');
-  const zoom = await waitFor('zoom after Ctrl and +', 25000);
-  check(zoom?.zoomed === true && zoom?.style === '1.1', `Ctrl and + zooms to 110% by the page's own zoom (${JSON.stringify(zoom)})`);
+  state = await waitUntil((s) => s.zoom !== '100%', 15000);
+  check(state?.zoom === '110%' && state?.style === '1.1', `Ctrl and + zooms to 110% by the page's own zoom (${JSON.stringify(state)})`);
   run('xdotool', 'keydown', 'a');
-  check((await waitFor('key A lights note 36', 25000)) === true, 'the computer key A lights note 36');
+  state = await waitUntil((s) => s.lit.length > 0, 15000);
+  check(JSON.stringify(state?.lit) === '[36]', `the computer key A lights note 36 (${JSON.stringify(state?.lit)})`);
   run('xdotool', 'keyup', 'a');
   run('xdotool', 'key', '--clearmodifiers', 'ctrl+0');
-  check((await waitFor('released and zoom reset', 25000)) === true, 'releasing A darkens the key and Ctrl and 0 resets the zoom');
+  state = await waitUntil((s) => s.lit.length === 0 && s.zoom === '100%', 15000);
+  check(state?.lit.length === 0 && state?.zoom === '100%' && state?.style === '', 'releasing A darkens the key and Ctrl and 0 resets the zoom');
   if (failures.length) console.log(stderr.join(''));
 } finally {
   if (app && app.exitCode === null) {
