@@ -30,6 +30,9 @@ public:
     Arg<bool> boolean(std::string_view key) const;
     Arg<nlohmann::json> json_value(std::string_view key) const;
 
+    // The page's rejection for an argument whose value a record reader refused.
+    std::string rejected_with(std::string_view key, std::string_view reason) const { return rejected(key, reason); }
+
 private:
     // The value under key, or the missing-key rejection.
     Arg<const nlohmann::json*> required(std::string_view key) const;

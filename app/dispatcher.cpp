@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "app/command_args.hpp"
+#include "app/live_play_commands.hpp"
+#include "app/parameter_commands.hpp"
 #include "app/task_runtime.hpp"
 #include "app/update_check.hpp"
 #include "app/update_info_json.hpp"
@@ -46,6 +48,17 @@ struct Command {
 
 // The whole interface between page and back end; a command joins when its work exists.
 constexpr Command commands[] = {
+    {"note_on", Runs::inline_on_caller, note_on},
+    {"note_off", Runs::inline_on_caller, note_off},
+    {"note_aftertouch", Runs::inline_on_caller, note_aftertouch},
+    {"set_pitch_bend", Runs::inline_on_caller, set_pitch_bend},
+    {"set_mod_wheel", Runs::inline_on_caller, set_mod_wheel},
+    {"all_notes_off", Runs::inline_on_caller, all_notes_off},
+    {"seq_transport", Runs::inline_on_caller, seq_transport},
+    {"set_final_gain", Runs::inline_on_caller, set_final_gain},
+    {"get_params", Runs::as_task, get_params},
+    {"set_all", Runs::as_task, set_all},
+    {"set_mods", Runs::as_task, set_mods},
     {"sequence_genres", Runs::inline_on_caller, sequence_genres},
     {"app_check_update", Runs::as_task, app_check_update},
 };

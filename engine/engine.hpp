@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/config.hpp"
+#include "engine/dc_blocker.hpp"
 #include "engine/fixed_vector.hpp"
 #include "engine/master_limiter.hpp"
 #include "engine/pattern_settings.hpp"
@@ -28,12 +29,6 @@ class RetiredTables;   // engine/retired_tables.hpp
 inline constexpr std::size_t max_polyphony = 16;
 inline constexpr std::size_t sound_source_count = 10;  // oscillators 1-8, then noise 1-2
 inline constexpr std::size_t retired_table_capacity = 256;
-
-struct DcBlocker {
-    float coeff = 0.0f;  // the pole
-    float last_in = 0.0f;
-    float last_out = 0.0f;
-};
 
 enum class LayerModeKind : std::uint8_t { single = 0, split = 1, layered = 2 };
 
@@ -97,7 +92,9 @@ void channel_pressure(Engine& engine, float pressure);
 void seq_transport(Engine& engine, bool play);
 // Swaps in a new sound: afterwards `config` holds the configuration the first layer ran before,
 // for the host to free off the audio thread. Sounding notes keep playing, controllers keep their
-// values. The host must have run prepare_basic_tables() for the record's rate.
+// values. The host must have run prepare_basic_tables() for the record's rate. (An engine of
+// several layers copies the record for the later layers and frees their old records here; the
+// hosts build one layer.)
 void set_config(Engine& engine, EngineConfig& config);
 // The limiter's input gain, clamped to 0..2.
 void apply_final_gain(Engine& engine, float gain);

@@ -18,6 +18,11 @@ public:
     void clear() { size_ = 0; }
     void pop_back() { if (size_) --size_; }
     void resize(std::size_t n) { size_ = n < Capacity ? n : Capacity; }
+    // Removes the element at `index`, keeping the order of the rest.
+    void erase(std::size_t index) {
+        for (std::size_t i = index + 1; i < size_; ++i) items_[i - 1] = items_[i];
+        if (index < size_) --size_;
+    }
     // Removes every element for which pred holds, keeping the order of the rest.
     template <class Pred>
     void erase_if(Pred pred) {

@@ -1,6 +1,7 @@
 #include "engine/fx_delay_line.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace tamberline::engine {

@@ -2,7 +2,6 @@
 // The one delay line of every delay-based effect: a ring of samples with a write index.
 // Storage is reserved once for the longest length the line will ever take, so changing the
 // length later (a new reverb room) never allocates.
-#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -29,9 +28,9 @@ public:
     // held to 1 .. length − 2 (NaN reads at 1), so a read never touches the slot being written.
     float read(float delay) const noexcept {
         const float d = clamp_delay(delay);
-        const float whole = std::floor(d);
-        const float fraction = d - whole;
-        const std::size_t back = static_cast<std::size_t>(whole);
+        // d ≥ 1 here, so truncation is the floor.
+        const std::size_t back = static_cast<std::size_t>(d);
+        const float fraction = d - static_cast<float>(back);
         const std::size_t newer = write_ >= back ? write_ - back : write_ + length_ - back;
         const std::size_t older = newer == 0 ? length_ - 1 : newer - 1;
         const float b = samples_[newer];

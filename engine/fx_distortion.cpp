@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/fx_common.hpp"
+#include "engine/tanh_f32.hpp"
 
 namespace tamberline::engine {
 
@@ -19,7 +20,7 @@ DistortionShape distortion_shape(const EffectSettings& fx) noexcept {
 
 float distort(float x, const DistortionShape& shape) noexcept {
     const float v = shape.drive * x + shape.bias;
-    const float s = (1.0f - shape.curve) * std::tanh(v) + shape.curve * safe_clamp(v, -0.7f, 0.7f) / 0.7f;
+    const float s = (1.0f - shape.curve) * tanh_f32(v) + shape.curve * safe_clamp(v, -0.7f, 0.7f) / 0.7f;
     // The wet part is made up by 1 / (1 + 0.12 g) so more drive is not much louder.
     const float y = (s / (1.0f + 0.12f * shape.drive)) * shape.mix + x * (1.0f - shape.mix);
     return y * shape.output;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/fx_common.hpp"
+#include "engine/tanh_f32.hpp"
 
 namespace tamberline::engine {
 
@@ -172,7 +173,7 @@ void shimmer_feedback(ReverbTank& t, StereoFrame out) noexcept {
     const float band = t.shimmer_low_pass.low_pass(t.shimmer_high_pass.high_pass(h, t.shimmer_high_pass_c),
                                                    t.shimmer_low_pass_c);
     const float shifted = 0.7f * pitch_shift(t.octave, band) + 0.3f * pitch_shift(t.fifth, band);
-    t.shimmer_feedback = std::tanh(0.8f * shifted);
+    t.shimmer_feedback = tanh_f32(0.8f * shifted);
 }
 
 }  // namespace

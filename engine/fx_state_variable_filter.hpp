@@ -1,6 +1,7 @@
 #pragma once
 // Trapezoidal (topology-preserving) state-variable filter: the rotary speaker's crossover and
 // the wah's band-pass.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/fx_common.hpp"
@@ -18,7 +19,7 @@ struct StateVariableCoefficients {
 inline StateVariableCoefficients state_variable_coefficients(float hz, float q, float sample_rate) noexcept {
     StateVariableCoefficients c;
     c.g = std::tan(std::numbers::pi_v<float> * hz / sample_rate);
-    c.k = 1.0f / std::fmax(q, 0.1f);
+    c.k = 1.0f / std::max(q, 0.1f);
     c.a1 = 1.0f / (1.0f + c.g * (c.g + c.k));
     c.a2 = c.g * c.a1;
     c.a3 = c.g * c.a2;

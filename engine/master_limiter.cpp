@@ -11,18 +11,38 @@ MasterLimiter new_master_limiter(float sample_rate) {
     l.lookahead = std::max<std::size_t>(4, rounded > 0.0f && rounded < 1e7f ? static_cast<std::size_t>(rounded) : 0);
     l.delay_left.assign(l.lookahead, 0.0f);
     l.delay_right.assign(l.lookahead, 0.0f);
+    l.peak_frames.assign(l.lookahead, 0);
+    l.peak_values.assign(l.lookahead, 0.0f);
     l.release_coeff = 1.0f - std::exp(-1.0f / (0.08f * sample_rate));
     return l;
 }
 
 namespace {
-// Largest magnitude in the window; NaN never compares greater, so it is skipped.
-float window_peak(const std::vector<float>& a, const std::vector<float>& b) {
-    float p = 0.0f;
-    for (float v : a) p = std::fabs(v) > p ? std::fabs(v) : p;
-    for (float v : b) p = std::fabs(v) > p ? std::fabs(v) : p;
-    return p;
+
+// Adds the frame just written to the window and returns the window's largest magnitude. NaN
+// never compares greater, so it is skipped; the silence the window starts with counts as 0.
+float window_peak(MasterLimiter& l, float left, float right) {
+    float v = std::fabs(left) > 0.0f ? std::fabs(left) : 0.0f;
+    v = std::fabs(right) > v ? std::fabs(right) : v;
+    const std::uint64_t frame = l.frames_seen++;
+    const std::size_t size = l.lookahead;
+    if (l.peak_count > 0 && l.peak_frames[l.peak_front] + size <= frame) {
+        l.peak_front = l.peak_front + 1 == size ? 0 : l.peak_front + 1;
+        --l.peak_count;
+    }
+    // Frames that this one matches can no longer be the maximum before they leave.
+    while (l.peak_count > 0) {
+        const std::size_t back = (l.peak_front + l.peak_count - 1) % size;
+        if (l.peak_values[back] > v) break;
+        --l.peak_count;
+    }
+    const std::size_t slot = (l.peak_front + l.peak_count) % size;
+    l.peak_frames[slot] = frame;
+    l.peak_values[slot] = v;
+    ++l.peak_count;
+    return l.peak_values[l.peak_front];
 }
+
 }  // namespace
 
 std::pair<float, float> process_limiter(MasterLimiter& l, std::span<float> left, std::span<float> right,
@@ -35,7 +55,7 @@ std::pair<float, float> process_limiter(MasterLimiter& l, std::span<float> left,
         const float dr = l.delay_right[l.write_pos];
         l.delay_left[l.write_pos] = left[i] * input_gain;
         l.delay_right[l.write_pos] = right[i] * input_gain;
-        const float p = window_peak(l.delay_left, l.delay_right);
+        const float p = window_peak(l, l.delay_left[l.write_pos], l.delay_right[l.write_pos]);
         const float target = p > limiter_ceiling ? limiter_ceiling / p : 1.0f;
         if (target < l.current_gain) l.current_gain = target;
         else l.current_gain = l.current_gain + (target - l.current_gain) * l.release_coeff;

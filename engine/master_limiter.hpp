@@ -2,6 +2,7 @@
 // Stereo lookahead peak limiter with a fixed ceiling just below full scale: the last stage of
 // every block. One gain for both channels, instant attack, 80 ms recovery.
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <utility>
 #include <vector>
@@ -17,6 +18,14 @@ struct MasterLimiter {
     std::size_t lookahead = 4;
     float current_gain = 1.0f;
     float release_coeff = 0.0f;
+    // The window's maximum without rescanning it: a ring of the frames (number, peak of both
+    // channels) that no later frame in the window has matched, oldest first, so the front holds
+    // the window's largest magnitude.
+    std::vector<std::uint64_t> peak_frames;
+    std::vector<float> peak_values;
+    std::size_t peak_front = 0;
+    std::size_t peak_count = 0;
+    std::uint64_t frames_seen = 0;
 };
 
 // Sized once for the engine's rate; never resized afterwards.

@@ -1,6 +1,8 @@
 // The chain's order, switches, mix laws, state handling and allocation-free processing.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <functional>
 
 #include "engine/effect_chain.hpp"
@@ -221,6 +223,31 @@ TEST(EffectChain, ReverbTypeChangesWaitForTheReverbAndNeverAllocate) {
     }
     EXPECT_EQ(count.allocations(), 0u);
     EXPECT_EQ(count.frees(), 0u);
+}
+
+// Settings the builder would never produce and rates far from the usual: every index and
+// conversion stays defined (the sanitizers watch), whatever comes out.
+TEST(EffectChain, HostileSettingsAndRatesStayInsideTheLines) {
+    static_assert(offsetof(EffectSettings, reverb_type) == 77 * sizeof(float));
+    for (float value : {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 0.0f}) {
+        for (float sample_rate : {45.0f, 8000.0f, 384000.0f}) {
+            EffectChain chain = new_effect_chain(sample_rate, true);
+            EffectSettings fx = all_on();
+            float fields[77];
+            std::fill(std::begin(fields), std::end(fields), value);
+            std::memcpy(static_cast<void*>(&fx), fields, sizeof(fields));
+            fx.reverb_type = reverb_shimmer;
+            fx.delay_pan = 2;
+            std::vector<float> left = noise(300, 0.5f);
+            std::vector<float> right = noise(300, 0.5f, 2);
+            left[7] = NAN;
+            right[9] = INFINITY;
+            run(chain, left, right, fx, 100);
+            fx.delay_pan = 1;
+            fx.reverb_type = reverb_plate;
+            run(chain, left, right, fx, 100);
+        }
+    }
 }
 
 TEST(EffectChain, StartPhasesFollowTheSeedAndDifferPerLayer) {

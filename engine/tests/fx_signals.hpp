@@ -54,6 +54,17 @@ inline double amplitude_at(std::span<const float> x, double hz, double sample_ra
     return 2.0 * std::hypot(re, im) / static_cast<double>(x.size());
 }
 
+// Power (mean square) of the components within ± width Hz of `hz`, from DFT bins.
+inline double band_power(std::span<const float> x, double hz, double width, double sample_rate = rate) {
+    const double spacing = sample_rate / static_cast<double>(x.size());
+    double power = 0.0;
+    for (double f = std::ceil((hz - width) / spacing) * spacing; f <= hz + width; f += spacing) {
+        const double a = amplitude_at(x, f, sample_rate);
+        power += a * a / 2.0;
+    }
+    return power;
+}
+
 inline double rms(std::span<const float> x) {
     double sum = 0.0;
     for (float v : x) sum += static_cast<double>(v) * v;

@@ -73,5 +73,53 @@ TEST(MasterLimiter, EmptyBufferChangesNothingAndZeroGainSilences) {
     for (float v : a) EXPECT_EQ(v, 0.0f);
 }
 
+// The running maximum must pick the same peak as a scan of the whole window at every frame.
+TEST(MasterLimiter, RunningMaximumMatchesAScanOfTheWindow) {
+    auto l = new_master_limiter(8000.0f);  // 24 frames of lookahead
+    std::vector<float> ref_left(l.lookahead, 0.0f), ref_right(l.lookahead, 0.0f);
+    std::size_t ref_pos = 0;
+    float ref_gain = 1.0f;
+    std::uint32_t x = 12345;
+    for (int block = 0; block < 200; ++block) {
+        std::vector<float> left(37), right(37);
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            x = x * 1664525u + 1013904223u;
+            const float u = static_cast<float>(x >> 8) / 16777216.0f;
+            left[i] = (x & 0x300) == 0 ? 4.0f * u : u - 0.5f;  // bursts above the ceiling
+            right[i] = (x & 0x7000) == 0 ? -3.0f * u : 0.5f * u;
+            if (x % 97 == 0) left[i] = std::nanf("");
+            if (x % 211 == 0) right[i] = INFINITY;
+        }
+        std::vector<float> expected_left = left, expected_right = right;
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            const float dl = ref_left[ref_pos], dr = ref_right[ref_pos];
+            ref_left[ref_pos] = expected_left[i] * 0.7f;
+            ref_right[ref_pos] = expected_right[i] * 0.7f;
+            float p = 0.0f;
+            for (float v : ref_left) p = std::fabs(v) > p ? std::fabs(v) : p;
+            for (float v : ref_right) p = std::fabs(v) > p ? std::fabs(v) : p;
+            const float target = p > limiter_ceiling ? limiter_ceiling / p : 1.0f;
+            ref_gain = target < ref_gain ? target : ref_gain + (target - ref_gain) * l.release_coeff;
+            expected_left[i] = dl * ref_gain;
+            expected_right[i] = dr * ref_gain;
+            ref_pos = ref_pos + 1 == ref_left.size() ? 0 : ref_pos + 1;
+        }
+        process_limiter(l, left, right, 0.7f);
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            if (std::isnan(expected_left[i])) {
+                ASSERT_TRUE(std::isnan(left[i])) << block << " " << i;
+            } else {
+                ASSERT_EQ(left[i], expected_left[i]) << block << " " << i;
+            }
+            if (std::isnan(expected_right[i])) {
+                ASSERT_TRUE(std::isnan(right[i])) << block << " " << i;
+            } else {
+                ASSERT_EQ(right[i], expected_right[i]) << block << " " << i;
+            }
+        }
+        ASSERT_EQ(l.current_gain, ref_gain);
+    }
+}
+
 }  // namespace
 }  // namespace tamberline::engine

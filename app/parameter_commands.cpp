@@ -1,0 +1,108 @@
+#include "app/parameter_commands.hpp"
+
+#include <cmath>
+
+#include "app/command_args.hpp"
+#include "host/wavetable_catalog.hpp"
+#include "host/wavetable_source.hpp"
+#include "library/data_dir.hpp"
+#include "params/mod_route.hpp"
+
+namespace tamberline::app {
+
+namespace {
+
+constexpr std::size_t most_routes = 32;
+
+// Runs a change of the record under its lock, answers the copy and pushes the sound.
+template <class Change>
+void change_params(AppState& state, CommandRequest& request, Change change) {
+    std::string answer;
+    {
+        auto held = state.current_params->lock();
+        if (!held) {
+            request.answer_error(std::string(host::poisoned_lock_message));
+            return;
+        }
+        if (auto refused = change(**held); !refused) {
+            request.answer_error(refused.error());
+            return;
+        }
+        answer = params::write_synth_params_json(**held);
+    }
+    push_sound(state);
+    request.answer_json(std::move(answer));
+}
+
+std::vector<std::string_view> catalog_names() {
+    const auto& catalog = host::wavetable_catalog(library::data_dir());
+    std::vector<std::string_view> names;
+    names.reserve(catalog.entries().size());
+    for (const auto& entry : catalog.entries()) names.emplace_back(entry.name);
+    return names;
+}
+
+}  // namespace
+
+float set_all_level(float level) { return level > 0.0f && level <= 2.0f ? 64.0f : level; }
+
+void rebind_wavetable_sources(std::vector<params::OscDto>& oscs, const std::vector<std::string_view>& names) {
+    for (auto& osc : oscs) {
+        const auto number = host::parse_wavetable_source(osc.source);
+        if (!number) continue;
+        const bool in_catalog = *number < names.size();
+        if (!osc.wtName.empty()) {
+            if (in_catalog && names[*number] == osc.wtName) continue;
+            for (std::size_t i = 0; i < names.size(); ++i)
+                if (names[i] == osc.wtName) {
+                    osc.source = "wt:" + std::to_string(i);
+                    break;
+                }
+        } else if (in_catalog) {
+            osc.wtName = std::string(names[*number]);
+        }
+    }
+}
+
+void get_params(AppState& state, CommandRequest& request) {
+    std::string answer;
+    {
+        auto held = state.current_params->lock();
+        if (!held) {
+            request.answer_error(std::string(host::poisoned_lock_message));
+            return;
+        }
+        answer = params::write_synth_params_json(**held);
+    }
+    request.answer_json(std::move(answer));
+}
+
+void set_all(AppState& state, CommandRequest& request) {
+    const CommandArgs args(request.name, request.args);
+    auto value = args.json_value("params");
+    if (!value) return request.answer_error(value.error());
+    auto incoming = params::params_from_json(*value);
+    if (!incoming) return request.answer_error(args.rejected_with("params", incoming.error()));
+    const auto names = catalog_names();  // built outside the lock on first use
+    change_params(state, request, [&](params::SynthParams& p) -> std::expected<void, std::string> {
+        p = std::move(*incoming);
+        p.level = set_all_level(p.level);
+        rebind_wavetable_sources(p.oscs, names);
+        return {};
+    });
+}
+
+void set_mods(AppState& state, CommandRequest& request) {
+    const CommandArgs args(request.name, request.args);
+    auto value = args.json_value("mods");
+    if (!value) return request.answer_error(value.error());
+    auto routes = params::mods_from_json(*value);
+    if (!routes) return request.answer_error(args.rejected_with("mods", routes.error()));
+    if (routes->size() > most_routes) routes->resize(most_routes);
+    change_params(state, request, [&](params::SynthParams& p) -> std::expected<void, std::string> {
+        p.mods = std::move(*routes);
+        return {};
+    });
+}
+
+}  // namespace tamberline::app

@@ -1,0 +1,75 @@
+#include "app/legacy_migration.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+namespace tamberline::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Migration : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("tamberline-migration-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        bank_ = dir_ / "bank";
+        data_ = dir_ / "data";
+        fs::create_directories(bank_ / "converted");
+        fs::create_directories(data_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    static void touch(const fs::path& p) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << "x";
+    }
+    std::string migrate() {
+        ::testing::internal::CaptureStderr();
+        migrate_legacy_user_patches(bank_, data_);
+        return ::testing::internal::GetCapturedStderr();
+    }
+    fs::path dir_;
+    fs::path bank_;
+    fs::path data_;
+};
+
+TEST_F(Migration, CopiesTheTreeOnceAndSaysHowMany) {
+    const fs::path user = bank_ / "converted" / "user";
+    for (const char* f : {"a.tamberline", "b.tamberline", "c.txt", "sub/d.tamberline", "sub/e.tamberline"})
+        touch(user / f);
+    EXPECT_EQ(migrate(), "tamberline: copied 5 user patches to " + (data_ / "patches").string() + "\n");
+    EXPECT_TRUE(fs::exists(data_ / "patches" / "user" / "sub" / "e.tamberline"));
+    touch(user / "later.tamberline");
+    EXPECT_EQ(migrate(), "");  // the target exists now
+    EXPECT_FALSE(fs::exists(data_ / "patches" / "user" / "later.tamberline"));
+}
+
+TEST_F(Migration, EmptySourcePlainFileAndNoSource) {
+    EXPECT_EQ(migrate(), "");  // no converted/user
+    EXPECT_FALSE(fs::exists(data_ / "patches" / "user"));
+    fs::create_directories(bank_ / "converted" / "user");
+    EXPECT_EQ(migrate(), "");
+    EXPECT_TRUE(fs::is_directory(data_ / "patches" / "user"));
+
+    fs::remove_all(data_ / "patches");
+    touch(bank_ / "converted" / "user" / "a.tamberline");
+    touch(data_ / "patches" / "user");  // a plain file named user
+    EXPECT_EQ(migrate(), "");
+    EXPECT_TRUE(fs::is_regular_file(data_ / "patches" / "user"));
+}
+
+TEST_F(Migration, ALinkBackIntoTheTreeIsNotFollowed) {
+    const fs::path source = dir_ / "src";
+    touch(source / "a.tamberline");
+    fs::create_directory_symlink(source, source / "loop");
+    std::uint64_t copied = 0;
+    copy_dir_recursive(source, dir_ / "out", copied);
+    EXPECT_EQ(copied, 1u);
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "loop"));
+}
+
+}  // namespace
+}  // namespace tamberline::app

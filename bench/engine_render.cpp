@@ -1,0 +1,103 @@
+// The whole engine rendering blocks of 256 frames at 48 kHz on one core. Each benchmark reports
+// realtime (seconds of audio rendered per second of CPU) and worst_block (the slowest block's
+// wall time as a fraction of the 5.33 ms a block lasts).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "engine/basic_wave_tables.hpp"
+#include "engine/engine.hpp"
+#include "engine/seed_counters.hpp"
+#include "engine/tests/config_fixture.hpp"
+
+namespace tamberline::engine {
+namespace {
+
+constexpr float rate = 48000.0f;
+constexpr std::size_t block = 256;
+constexpr double block_seconds = static_cast<double>(block) / rate;
+
+EnvelopeSettings held() { return envelope_timing(0.01f, 0.3f, 0.8f, 0.3f); }
+
+EngineConfig sixteen_voices_all_slots() {
+    EngineConfig c = testing::init_patch_config(rate);
+    c.polyphony = 16;
+    for (std::size_t i = 0; i < oscillator_count; ++i) {
+        c.oscillators[i].on = true;
+        c.oscillators[i].level = 0.3f;
+        c.oscillators[i].basic_wave = static_cast<std::uint8_t>(1 + i % 3);
+        c.oscillators[i].envelope = held();
+    }
+    c.oscillators[6].variant = 1;  // piano: both string lines
+    c.digital_filter.bypass = false;
+    c.digital_filter.cutoff = 90.0f;
+    c.digital_filter.reso = 40.0f;
+    c.analog_filter.bypass = false;
+    c.analog_filter.cutoff = 100.0f;
+    c.analog_filter.reso = 30.0f;
+    c.envelopes[0] = held();
+    set_sample_rate(c, rate);
+    return c;
+}
+
+EngineConfig with_every_effect_and_the_cloud() {
+    EngineConfig c = sixteen_voices_all_slots();
+    EffectSettings& fx = c.effects;
+    fx.chorusOn = fx.flangerOn = fx.phaserOn = fx.distOn = fx.lofiOn = fx.delayOn = fx.reverbOn = true;
+    fx.rotaryOn = fx.tremoloOn = fx.vibratoOn = fx.eqOn = fx.wahOn = true;
+    c.particle = {.mix = 0.4f, .size = 0.3f, .density = 0.7f, .spread = 0.6f, .pitch = 0.5f, .on = true};
+    return c;
+}
+
+EngineConfig fm_block_alone() {
+    EngineConfig c = testing::init_patch_config(rate);
+    c.polyphony = 16;
+    c.oscillators[0].on = false;
+    c.oscillators[7].on = true;
+    c.oscillators[7].level = 0.5f;
+    c.oscillators[7].envelope = held();
+    c.envelopes[0] = held();
+    return c;
+}
+
+void render_engine(benchmark::State& state, EngineConfig config, int notes) {
+    prepare_basic_tables(rate);
+    reset_seed_counters_for_testing();
+    Engine engine = new_engine(std::move(config));
+    for (int i = 0; i < notes; ++i) note_on(engine, static_cast<std::uint8_t>(36 + 3 * i), 0.8f);
+    std::vector<float> left(block), right(block);
+    double worst = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        render_block(engine, left, right);
+        const auto end = std::chrono::steady_clock::now();
+        worst = std::max(worst, std::chrono::duration<double>(end - start).count());
+        benchmark::DoNotOptimize(left.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["realtime"] = benchmark::Counter(block_seconds, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["worst_block"] = worst / block_seconds;
+}
+
+void BM_EngineInitPatchOneNote(benchmark::State& state) {
+    render_engine(state, testing::init_patch_config(rate), 1);
+}
+BENCHMARK(BM_EngineInitPatchOneNote);
+
+void BM_EngineSixteenVoicesAllSlotsBothFilters(benchmark::State& state) {
+    render_engine(state, sixteen_voices_all_slots(), 16);
+}
+BENCHMARK(BM_EngineSixteenVoicesAllSlotsBothFilters);
+
+void BM_EngineSixteenVoicesEveryEffectAndCloud(benchmark::State& state) {
+    render_engine(state, with_every_effect_and_the_cloud(), 16);
+}
+BENCHMARK(BM_EngineSixteenVoicesEveryEffectAndCloud);
+
+void BM_EngineFmBlockSixteenVoices(benchmark::State& state) { render_engine(state, fm_block_alone(), 16); }
+BENCHMARK(BM_EngineFmBlockSixteenVoices);
+
+}  // namespace
+}  // namespace tamberline::engine

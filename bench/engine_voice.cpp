@@ -1,0 +1,141 @@
+// Cost of one voice per sample, beside the same number of sinf calls. Each benchmark renders
+// blocks of 256 frames and reports ns_per_sample (nanoseconds per voice-sample) and
+// sinf_ratio (that time over the time of one sinf call in a plain loop).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/basic_wave_tables.hpp"
+#include "engine/denormals.hpp"
+#include "engine/fm_operators.hpp"
+#include "engine/retired_tables.hpp"
+#include "engine/seed_counters.hpp"
+#include "engine/voice.hpp"
+#include "engine/voice_render.hpp"
+
+namespace tamberline::engine {
+namespace {
+
+constexpr float rate = 48000.0f;
+constexpr std::size_t block = 256;
+
+// Nanoseconds of one sinf call in a plain loop over changing arguments.
+double sinf_ns() {
+    static const double ns = [] {
+        constexpr std::size_t calls = 1 << 24;
+        float sum = 0.0f;
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < calls; ++i) {
+            sum += std::sin(static_cast<float>(i) * 0.0001f);
+            benchmark::DoNotOptimize(sum);
+        }
+        const auto end = std::chrono::steady_clock::now();
+        return std::chrono::duration<double, std::nano>(end - start).count() / calls;
+    }();
+    return ns;
+}
+
+template <class Body>
+void run_timed(benchmark::State& state, Body body) {
+    ScopedFlushToZero ftz;
+    const double reference = sinf_ns();
+    std::size_t samples = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        body();
+        samples += block;
+    }
+    const auto end = std::chrono::steady_clock::now();
+    const double ns = std::chrono::duration<double, std::nano>(end - start).count() / static_cast<double>(samples);
+    state.counters["ns_per_sample"] = ns;
+    state.counters["sinf_ratio"] = ns / reference;
+    state.SetItemsProcessed(static_cast<std::int64_t>(samples));
+}
+
+EnvelopeSettings held() { return envelope_timing(0.01f, 0.3f, 0.8f, 0.3f); }
+
+EngineConfig one_saw() {
+    EngineConfig c;
+    set_sample_rate(c, rate);
+    for (auto& o : c.oscillators) o.on = false;
+    c.oscillators[0].on = true;
+    c.oscillators[0].level = 1.0f;
+    c.oscillators[0].basic_wave = 2;
+    c.oscillators[0].envelope = held();
+    c.envelopes[0] = held();
+    c.digital_filter.bypass = true;
+    c.analog_filter.bypass = true;
+    c.fm_algorithm = 0;
+    set_sample_rate(c, rate);
+    return c;
+}
+
+EngineConfig all_slots() {
+    EngineConfig c = one_saw();
+    for (std::size_t i = 0; i < oscillator_count; ++i) {
+        c.oscillators[i].on = true;
+        c.oscillators[i].level = 0.3f;
+        c.oscillators[i].basic_wave = static_cast<std::uint8_t>(1 + i % 3);
+        c.oscillators[i].envelope = held();
+    }
+    c.oscillators[6].variant = 1;  // piano: both string lines
+    c.digital_filter.bypass = false;
+    c.digital_filter.cutoff = 90.0f;
+    c.digital_filter.reso = 40.0f;
+    c.analog_filter.bypass = false;
+    c.analog_filter.cutoff = 100.0f;
+    c.analog_filter.reso = 30.0f;
+    c.lfos[0].dest = 2;  // a moving cutoff
+    c.lfos[0].amount = 8.0f;
+    set_sample_rate(c, rate);
+    return c;
+}
+
+void render_voice_bench(benchmark::State& state, const EngineConfig& config) {
+    const SharedBasicWaveTables tables = basic_tables_for_rate(rate);
+    auto voice = std::make_unique<Voice>(rate);
+    RetiredTables retired(16);
+    reset_seed_counters_for_testing();
+    build_voice(*voice, config, tables, 57, 0.9f, 0, std::nullopt, 0.0f, retired);
+    std::vector<float> left(block), right(block);
+    run_timed(state, [&] {
+        render_voice(*voice, left, right, 1.0f);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::ClobberMemory();
+    });
+}
+
+void BM_VoiceOneSaw(benchmark::State& state) { render_voice_bench(state, one_saw()); }
+BENCHMARK(BM_VoiceOneSaw);
+
+void BM_VoiceAllSlotsBothFilters(benchmark::State& state) { render_voice_bench(state, all_slots()); }
+BENCHMARK(BM_VoiceAllSlotsBothFilters);
+
+void BM_FmBlockAlone(benchmark::State& state) {
+    const PatchOscillator settings = default_patch_oscillator(7);
+    FmOperatorSet fm;
+    make_fm_operators(fm, settings, rate);
+    reset_fm_operators(fm);
+    run_timed(state, [&] {
+        float sum = 0.0f;
+        for (std::size_t i = 0; i < block; ++i) sum += fm_sample(fm, 220.0f, false);
+        benchmark::DoNotOptimize(sum);
+    });
+}
+BENCHMARK(BM_FmBlockAlone);
+
+void BM_SinfReference(benchmark::State& state) {
+    std::size_t n = 0;
+    run_timed(state, [&] {
+        float sum = 0.0f;
+        for (std::size_t i = 0; i < block; ++i) sum += std::sin(static_cast<float>(n++) * 0.0001f);
+        benchmark::DoNotOptimize(sum);
+    });
+}
+BENCHMARK(BM_SinfReference);
+
+}  // namespace
+}  // namespace tamberline::engine

@@ -1,0 +1,16 @@
+#pragma once
+// Renders one voice sample by sample: envelopes and LFOs, the modulation matrix, filter and
+// amplifier control, the oscillators, noise, ring modulator and analog stage, both filters,
+// and the amplifier with the steal fade. Allocates nothing, takes no lock.
+#include <span>
+
+namespace tamberline::engine {
+
+struct Voice;
+
+// Adds the voice's next left.size() frames into `left` and `right` (right at least as long).
+// `level` is the layer's output level. Ends early, leaving the rest of the block untouched, when
+// a steal fade runs out.
+void render_voice(Voice& voice, std::span<float> left, std::span<float> right, float level);
+
+}  // namespace tamberline::engine

@@ -1,0 +1,21 @@
+// The page's one way to the back end: named commands with a JSON object of arguments, and named events.
+import { pickTransport, type EventHandler, type Transport } from './transport';
+
+let transport: Transport | null = null;
+
+function current(): Transport {
+  return (transport ??= pickTransport());
+}
+
+export function invokeCommand<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+  return current().invoke(name, args) as Promise<T>;
+}
+
+export function listenEvent(event: string, handler: EventHandler): Promise<() => void> {
+  return current().listen(event, handler);
+}
+
+// Failures arrive as the back end's text; anything else is turned into text the ordinary way.
+export function errorText(error: unknown): string {
+  return String(error);
+}

@@ -1,0 +1,36 @@
+// The audio status line, renewed every second.
+import { invokeCommand } from '../bridge/commands';
+import { translate } from '../i18n/translate';
+import { showStatus } from './status';
+
+export interface AudioStatus {
+  running: boolean;
+  device: string | null;
+  sampleRate: number;
+  channels: number;
+  frames: number;
+  peak: number;
+  midi?: { device: string | null; inputs: string[] };
+}
+
+export function audioStatusText(status: AudioStatus): string {
+  if (!status.running) return translate('No audio device \u2014 the controls are not connected');
+  const parts = [`${status.device ?? ''} \u00b7 ${(status.sampleRate / 1000).toFixed(1)} kHz`];
+  if (status.frames > 0) {
+    const db = status.peak > 0.000001 ? 20 * Math.log10(status.peak) : -Infinity;
+    parts.push(db > -60 ? `${translate('out')} ${db.toFixed(1)} dB` : translate('out: silent'));
+  } else {
+    parts.push(translate('out: callback idle'));
+  }
+  const midi = status.midi?.device;
+  parts.push(midi ? translate('MIDI: {d}', { d: midi }) : translate('MIDI: none'));
+  return parts.join(' \u00b7 ');
+}
+
+export async function refreshAudioStatus(): Promise<void> {
+  try {
+    showStatus(audioStatusText(await invokeCommand<AudioStatus>('audio_status')));
+  } catch {
+    // The status line keeps what it shows.
+  }
+}

@@ -1,0 +1,107 @@
+// The page's start-up: builds the interface, brings the back end in line with the stored patch, starts the timers.
+import { invokeCommand, listenEvent } from './bridge/commands';
+import { shellWindow } from './bridge/transport';
+import { onPatchProgress } from './dialogs/busyOverlay';
+import { buildSplitDivider } from './layout/splitDivider';
+import { buildBottomRow, buildTopPanel, rebuildPanels, resetLayout } from './layout/rebuild';
+import { refreshAudioStatus } from './shell/audioStatus';
+import { buildFooter } from './shell/footer';
+import { holdBackTitles } from './shell/helpBubbles';
+import { showStatus } from './shell/status';
+import { chooseTheme, currentThemeId } from './shell/theme';
+import { buildTitleBar } from './shell/titleBar';
+import { freshDefaultParams } from './store/defaults';
+import { onPatchReplaced, pageHistory, stepHistory } from './store/history';
+import { completePerformanceRoutes, getWorkingPatch, readStoredPatch, savePatchNow, setWorkingPatch } from './store/patchStore';
+import { readSetting, writeSetting } from './store/settings';
+import { copyRecord, isRecord, type ModRoute, type SynthParams } from './store/synthParams';
+import { installUndoKeys } from './store/undo';
+import { restoreWindowGeometry, watchWindowGeometry } from './store/windowGeometry';
+
+async function initialPatch(): Promise<SynthParams> {
+  let record = freshDefaultParams();
+  try {
+    const answer = await invokeCommand<unknown>('get_params');
+    if (isRecord(answer)) record = { ...record, ...answer } as SynthParams;
+  } catch {
+    // The page works on its own defaults.
+  }
+  const stored = readStoredPatch();
+  if (!stored) {
+    writeSetting('perfRoutesVersion', 2);
+    return record;
+  }
+  record = { ...record, ...stored } as SynthParams;
+  const version = readSetting<unknown>('perfRoutesVersion', 0);
+  if (!(typeof version === 'number' && version >= 2)) {
+    record.mods = completePerformanceRoutes(Array.isArray(record.mods) ? (record.mods as ModRoute[]) : [], 32);
+    writeSetting('perfRoutesVersion', 2);
+  }
+  try {
+    record = await invokeCommand<SynthParams>('set_all', { params: record });
+  } catch {
+    // The back end keeps what it has until the next change.
+  }
+  return record;
+}
+
+async function reapplyDevices(): Promise<void> {
+  const audioDevice = readSetting<unknown>('audioDevice', null);
+  if (typeof audioDevice === 'string' && audioDevice) {
+    await invokeCommand('set_audio_device', { name: audioDevice }).catch(() => {});
+  }
+  const midiInput = readSetting<unknown>('midiInput', null);
+  if (typeof midiInput === 'string' && midiInput) {
+    await invokeCommand('set_midi_input', { name: midiInput }).catch(() => {});
+  }
+}
+
+async function subscribe(event: string, handler: (payload: unknown) => void): Promise<void> {
+  await listenEvent(event, handler).catch(() => {});
+}
+
+export async function startUp(mount: HTMLElement | null): Promise<void> {
+  if (!mount) return;
+  performance.mark('startUp-start');
+  chooseTheme(currentThemeId());
+  await restoreWindowGeometry(shellWindow());
+
+  const record = await initialPatch();
+  setWorkingPatch(record);
+  pageHistory.seed(record);
+  installUndoKeys(stepHistory);
+
+  const panelRecord = copyRecord(record);
+  const topPanel = buildTopPanel(panelRecord);
+  let divider: ReturnType<typeof buildSplitDivider> | null = null;
+  const titleBar = buildTitleBar(() => resetLayout(() => divider?.reset()));
+  const bottomRow = buildBottomRow(panelRecord);
+  divider = buildSplitDivider(mount, topPanel, bottomRow);
+  const footer = buildFooter();
+  mount.replaceChildren(titleBar, topPanel, divider.el, bottomRow, footer);
+  divider.restore();
+  holdBackTitles(document);
+  onPatchReplaced(rebuildPanels);
+  performance.measure('startUp-visible', 'startUp-start');
+
+  await refreshAudioStatus();
+  setInterval(() => void refreshAudioStatus(), 1000);
+
+  void reapplyDevices();
+  watchWindowGeometry(shellWindow());
+  const storeNow = () => {
+    const patch = getWorkingPatch();
+    if (patch) savePatchNow(patch);
+  };
+  window.addEventListener('pagehide', storeNow);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') storeNow();
+  });
+
+  await subscribe('patch-progress', onPatchProgress);
+  // The on-screen keyboard that answers these two arrives with its own section.
+  await subscribe('midi-note', () => {});
+  await subscribe('midi-notes-off', () => {});
+  await subscribe('audio-error', (payload) => showStatus(String(payload)));
+  performance.measure('startUp', 'startUp-start');
+}

@@ -1,0 +1,43 @@
+// The page's one undo history and the note every accepted change of the working patch makes.
+import { errorText, invokeCommand } from '../bridge/commands';
+import { showStatus } from '../shell/status';
+import { getWorkingPatch, savePatchSoon, scheduleSave, setWorkingPatch } from './patchStore';
+import type { SynthParams } from './synthParams';
+import { UndoHistory } from './undo';
+
+type ButtonsListener = (canUndo: boolean, canRedo: boolean) => void;
+let buttonsListener: ButtonsListener = () => {};
+let patchReplaced: (record: SynthParams) => void = () => {};
+
+export function onHistoryButtons(listener: ButtonsListener): void {
+  buttonsListener = listener;
+}
+
+// The panels are rebuilt from a patch that replaced the working patch as a whole.
+export function onPatchReplaced(listener: (record: SynthParams) => void): void {
+  patchReplaced = listener;
+}
+
+export const pageHistory = new UndoHistory({
+  current: getWorkingPatch,
+  buttons: (canUndo, canRedo) => buttonsListener(canUndo, canRedo),
+  async restore(record) {
+    try {
+      const answer = await invokeCommand<SynthParams>('set_all', { params: record });
+      setWorkingPatch(answer);
+      patchReplaced(answer);
+      savePatchSoon(answer);
+    } catch (e) {
+      showStatus(errorText(e));
+    }
+  },
+});
+
+export function stepHistory(direction: number): void {
+  void pageHistory.step(direction);
+}
+
+export function noteChange(): void {
+  scheduleSave();
+  pageHistory.noteChange();
+}

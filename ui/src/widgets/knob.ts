@@ -1,0 +1,115 @@
+// The rotary knob: 200 px of vertical travel cover its range; wheel, double-click and typing set it too.
+import { ParamThrottle } from '../bridge/throttle';
+import { verticalTravel } from './verticalTravel';
+import { sendParam } from '../bridge/params';
+import { setHelp } from '../shell/helpBubbles';
+import { clamp, el, svg } from './dom';
+import { defaultValueFor, formatValue, valueToUnit, type Range, type ValueKind } from './values';
+
+export type KnobSize = 'xs' | 'sm' | 'md' | 'xl';
+
+export interface KnobOptions {
+  label?: string;
+  param: string;
+  value: number;
+  range: Range;
+  default?: number;
+  size?: KnobSize;
+  kind?: ValueKind;
+  hint?: string;
+  hideLabel?: boolean;
+  onChange?: (value: number) => void;
+  register?: Map<string, (value: number) => void>;
+}
+
+export function Knob(options: KnobOptions): HTMLElement {
+  const { param, range } = options;
+  const size = options.size ?? 'md';
+  const kind = options.kind ?? 'plain';
+  const builtValue = options.value;
+  const throttle = new ParamThrottle(40);
+  let value = options.value;
+
+  const column = el('div', `ctl ${size}`);
+  const body = el('div', `knob ${size}`);
+  const arc = svg('svg', { class: 'knob-arc', viewBox: '0 0 100 100' });
+  const group = svg('g', { class: 'knob-g' });
+  const track = svg('circle', { class: 'knob-track', cx: 50, cy: 50, r: 44, pathLength: 100 });
+  const valueArc = svg('circle', { class: 'knob-value', cx: 50, cy: 50, r: 44, pathLength: 100 });
+  group.append(track, valueArc);
+  arc.append(group);
+  const face = el('div', 'knob-face');
+  const pointer = el('div', 'knob-ptr');
+  face.append(pointer);
+  body.append(arc, face);
+  const valueBox = el('div', 'ctl-value');
+  column.append(body, valueBox);
+  if (!options.hideLabel) column.append(el('div', 'ctl-label', options.label ?? ''));
+  if (options.hint) setHelp(column, options.hint);
+  column.dataset.param = param;
+
+  function draw(): void {
+    const u = valueToUnit(value, range);
+    valueArc.style.strokeDasharray = `${u * 75} 100`;
+    valueArc.style.opacity = u < 0.004 ? '0' : '1';
+    pointer.style.transform = `rotate(${-135 + u * 270}deg)`;
+    if (!valueBox.querySelector('input')) valueBox.textContent = formatValue(value, range, kind);
+  }
+
+  function commit(next: number): void {
+    value = next;
+    draw();
+    void sendParam(param, value);
+    options.onChange?.(value);
+  }
+
+  // 200 px of travel cover the range; each wheel step moves 1.2 % of it.
+  verticalTravel(body, body, {
+    range, param, throttle, commit,
+    value: () => value,
+    show(next) {
+      value = next;
+      draw();
+      options.onChange?.(value);
+    },
+    unitsPerPixel: () => 0.005,
+    wheelStep: 0.012,
+  });
+
+  body.addEventListener('dblclick', () => {
+    commit(options.default ?? defaultValueFor(param) ?? builtValue);
+  });
+
+  valueBox.addEventListener('click', () => {
+    if (valueBox.querySelector('input')) return;
+    const input = el('input', 'ctl-value-input');
+    input.type = 'text';
+    input.value = String(Math.round(value * 1000) / 1000);
+    valueBox.textContent = '';
+    valueBox.append(input);
+    input.focus();
+    input.select();
+    let done = false;
+    const finish = (accept: boolean) => {
+      if (done) return;
+      done = true;
+      const typed = Number(input.value.trim());
+      input.remove();
+      if (accept && input.value.trim() !== '' && Number.isFinite(typed)) commit(clamp(typed, range.min, range.max));
+      else draw();
+    };
+    input.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') finish(true);
+      else if (event.key === 'Escape') finish(false);
+    });
+    input.addEventListener('blur', () => finish(true));
+  });
+
+  options.register?.set(param, (next: number) => {
+    value = clamp(next, range.min, range.max);
+    draw();
+  });
+
+  draw();
+  return column;
+}

@@ -1,0 +1,23 @@
+/// <reference types="vitest/config" />
+import { defineConfig } from 'vite';
+import { fileURLToPath } from 'node:url';
+import { fontFaces } from './build-tools/fontFaces';
+
+const nodeModules = fileURLToPath(new URL('./node_modules', import.meta.url));
+
+export default defineConfig({
+  base: '/',
+  plugins: [fontFaces(nodeModules)],
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    // The shell's security policy allows no inline script.
+    modulePreload: { polyfill: false },
+    target: 'es2022',
+  },
+  test: {
+    include: ['tests/unit/**/*.test.ts'],
+    environment: 'node',
+  },
+});
