@@ -8,6 +8,7 @@
 
 #include "audio/sample_conversion.hpp"
 #include "audio/tests/driven_callback.hpp"
+#include "engine/layer.hpp"
 
 namespace tamberline::audio {
 namespace {
@@ -44,6 +45,19 @@ TEST(AudioCallback, AppliesEveryWaitingEventInOrderBeforeRendering) {
     cb.send(NoteOn{69, 1.0f});
     cb.run(256);
     EXPECT_GT(largest_magnitude(cb.run(2048)), 0.1f);
+}
+
+TEST(AudioCallback, AControllerNumberPastTheBlockChangesNothing) {
+    DrivenCallback cb;
+    const auto& controllers = cb.state.engine.layers[0].config.controllers;
+    cb.send(ControlChange{200, 127});  // 200 & 127 would be controller 72
+    cb.run(16);
+    EXPECT_EQ(controllers.cc, (std::array<float, 128>{}));
+    cb.send(ControlChange{72, 127});
+    cb.send(ControlChange{1, 64});
+    cb.run(16);
+    EXPECT_EQ(controllers.cc[72], 1.0f);
+    EXPECT_EQ(controllers.mod_wheel, 64.0f / 127.0f);
 }
 
 TEST(AudioCallback, SustainPedalDefersNoteOffsUntilItGoesUp) {

@@ -102,6 +102,18 @@ TEST(LiveOutput, WithoutAServerTheStartFails) {
     EXPECT_TRUE(no_device || open_failed) << started.error();
 }
 
+// Once a stream is closed no callback of it runs or is left, events find nobody, and the callback
+// never allocated or freed on the stream's thread.
+void expect_closed_for_good(const testing::CallbackObservations& seen, const EventSender& sender) {
+    EXPECT_FALSE(seen.callback_alive);
+    const long fills = seen.fills;
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(seen.fills, fills);
+    EXPECT_FALSE(sender.send(NoteOn{60, 1.0f}));
+    EXPECT_EQ(seen.allocations, 0);
+    EXPECT_EQ(seen.frees, 0);
+}
+
 TEST(LiveOutput, StopReturnsOnlyOnceNoCallbackCanRun) {
     PulseServer server;
     ASSERT_TRUE(server.running());
@@ -109,14 +121,9 @@ TEST(LiveOutput, StopReturnsOnlyOnceNoCallbackCanRun) {
     auto handle = start_audio(testing::observed(make_rtaudio_library, seen), std::nullopt, testing::init_patch_sound());
     ASSERT_TRUE(handle) << handle.error();
     ASSERT_TRUE(eventually([&] { return seen->fills > 10; }));
+    const EventSender sender = handle->event_tx;
     stop_audio(*handle);
-    EXPECT_FALSE(seen->callback_alive);
-    const long fills = seen->fills;
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(seen->fills, fills);
-    EXPECT_FALSE(handle->event_tx.send(NoteOn{60, 1.0f}));
-    EXPECT_EQ(seen->allocations, 0);
-    EXPECT_EQ(seen->frees, 0);
+    expect_closed_for_good(*seen, sender);
 }
 
 TEST(LiveOutput, ALostDeviceIsFlaggedItsStreamClosedAndNothingFreedOnItsThread) {
@@ -134,12 +141,7 @@ TEST(LiveOutput, ALostDeviceIsFlaggedItsStreamClosedAndNothingFreedOnItsThread) 
     EXPECT_TRUE(eventually([&] { return handle->stream_lost(); }));
     // The output's thread closes the dead stream: the callback stops spinning and is released.
     EXPECT_TRUE(eventually([&] { return !seen->callback_alive; }, 1s));
-    const long fills = seen->fills;
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(seen->fills, fills);
-    EXPECT_FALSE(handle->event_tx.send(NoteOn{60, 1.0f}));
-    EXPECT_EQ(seen->allocations, 0);
-    EXPECT_EQ(seen->frees, 0);
+    expect_closed_for_good(*seen, handle->event_tx);
 
     stop_audio(*handle);
     const std::string errors = ::testing::internal::GetCapturedStderr();
