@@ -59,11 +59,13 @@ ParticleCloud new_particle_cloud(const ParticleSettings& settings, float sample_
 }
 
 void apply_particle_settings(ParticleCloud& p, const ParticleSettings& s) {
-    p.grain_size = (0.01f + 0.19f * s.size) * p.sample_rate;
-    p.density = s.density;
-    p.spread = s.spread;
-    p.pitch_ratio = std::exp2(1.0f - 2.0f * s.pitch);
-    p.mix = s.on ? s.mix : 0.0f;
+    // Each setting held to 0..1 (NaN as 0), so a hand-built record cannot send the grains astray.
+    const auto unit = [](float x) { return x > 0.0f ? std::min(x, 1.0f) : 0.0f; };
+    p.grain_size = (0.01f + 0.19f * unit(s.size)) * p.sample_rate;
+    p.density = unit(s.density);
+    p.spread = unit(s.spread);
+    p.pitch_ratio = std::exp2(1.0f - 2.0f * unit(s.pitch));
+    p.mix = s.on ? unit(s.mix) : 0.0f;
 }
 
 void process_particles(ParticleCloud& p, std::span<float> left, std::span<float> right) {

@@ -133,6 +133,15 @@ TEST(Layer, ParticleSettingsAreDerivedOnEverySwap) {
     apply_patch(layer, on);
     EXPECT_EQ(layer.particle.mix, 0.7f);
     EXPECT_NEAR(layer.particle.grain_size, 9600.0f, 1e-2f);
+
+    EngineConfig wild = layer_config(4);  // out of range: each setting held to 0..1
+    wild.particle = {.mix = 3.0f, .size = 5.0f, .density = -1.0f, .spread = NAN, .pitch = -2.0f, .on = true};
+    apply_patch(layer, wild);
+    EXPECT_EQ(layer.particle.mix, 1.0f);
+    EXPECT_NEAR(layer.particle.grain_size, 9600.0f, 1e-2f);
+    EXPECT_EQ(layer.particle.density, 0.0f);
+    EXPECT_EQ(layer.particle.spread, 0.0f);
+    EXPECT_EQ(layer.particle.pitch_ratio, 2.0f);
 }
 
 TEST(Layer, BasicTablesFollowARateChangeOfMoreThanHalfAHertz) {
