@@ -16,16 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::describe;
+using testing::eventually;
 using testing::RunningAppState;
-
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 // A real output on the server's sink, with the engine link watched by the test.
 void start_watched_output(RunningAppState& state) {

@@ -21,19 +21,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::describe;
+using testing::eventually;
 using testing::FrontendRecorder;
 using testing::RunningAppState;
 
 constexpr auto test_period = 100ms;
-
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 std::optional<std::string> remembered(RunningAppState& state) { return **state.output_device.lock(); }
 
