@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/command_args.hpp"
+#include "app/demo_render.hpp"
 #include "app/live_play_commands.hpp"
 #include "app/parameter_commands.hpp"
 #include "app/task_runtime.hpp"
@@ -57,8 +58,11 @@ constexpr Command commands[] = {
     {"seq_transport", Runs::inline_on_caller, seq_transport},
     {"set_final_gain", Runs::inline_on_caller, set_final_gain},
     {"get_params", Runs::as_task, get_params},
+    {"set_param", Runs::as_task, set_param},
+    {"set_text_param", Runs::as_task, set_text_param},
     {"set_all", Runs::as_task, set_all},
     {"set_mods", Runs::as_task, set_mods},
+    {"render", Runs::as_task, render},
     {"sequence_genres", Runs::inline_on_caller, sequence_genres},
     {"app_check_update", Runs::as_task, app_check_update},
 };

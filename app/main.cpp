@@ -1,7 +1,4 @@
-#include <cstdio>
+#include "app/shell_wiring.hpp"
+#include "shell/desktop_shell.hpp"
 
-// The window and the sound arrive with the application shell; until then the program says so.
-int main() {
-    std::fputs("tamberline: this build has no window or live audio yet; see README.md\n", stderr);
-    return 0;
-}
+int main() { return tamberline::shell::run_desktop(tamberline::app::shell_config()); }

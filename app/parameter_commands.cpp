@@ -7,6 +7,8 @@
 #include "host/wavetable_source.hpp"
 #include "library/data_dir.hpp"
 #include "params/mod_route.hpp"
+#include "params/numeric_params.hpp"
+#include "params/text_params.hpp"
 
 namespace tamberline::app {
 
@@ -75,6 +77,24 @@ void get_params(AppState& state, CommandRequest& request) {
         answer = params::write_synth_params_json(**held);
     }
     request.answer_json(std::move(answer));
+}
+
+void set_param(AppState& state, CommandRequest& request) {
+    const CommandArgs args(request.name, request.args);
+    const auto name = args.text("name");
+    if (!name) return request.answer_error(name.error());
+    const auto value = args.number("value");
+    if (!value) return request.answer_error(value.error());
+    change_params(state, request, [&](params::SynthParams& p) { return params::apply_numeric_param(p, *name, *value); });
+}
+
+void set_text_param(AppState& state, CommandRequest& request) {
+    const CommandArgs args(request.name, request.args);
+    const auto name = args.text("name");
+    if (!name) return request.answer_error(name.error());
+    const auto value = args.text("value");
+    if (!value) return request.answer_error(value.error());
+    change_params(state, request, [&](params::SynthParams& p) { return params::apply_text_param(p, *name, *value); });
 }
 
 void set_all(AppState& state, CommandRequest& request) {

@@ -13,6 +13,8 @@
 namespace tamberline::app {
 
 void get_params(AppState& state, CommandRequest& request);
+void set_param(AppState& state, CommandRequest& request);
+void set_text_param(AppState& state, CommandRequest& request);
 void set_all(AppState& state, CommandRequest& request);
 void set_mods(AppState& state, CommandRequest& request);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/splitmix64.hpp"
+
 namespace tamberline::engine {
 
 namespace {
@@ -36,14 +38,7 @@ bool shape_changed(const ArpSettings& a, const ArpSettings& b) {
 
 float division_beats(std::uint64_t division) { return clock_divisions[std::min<std::uint64_t>(division, 17)]; }
 
-std::uint32_t next_random(std::uint64_t& state) {
-    state += 0x9E3779B97F4A7C15ull;
-    std::uint64_t z = state;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return static_cast<std::uint32_t>(z >> 32);
-}
+std::uint32_t next_random(std::uint64_t& state) { return static_cast<std::uint32_t>(splitmix64(state) >> 32); }
 
 Arpeggiator new_arpeggiator(const ArpSettings& settings, float sample_rate) {
     Arpeggiator arp;

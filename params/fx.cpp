@@ -105,6 +105,8 @@ constexpr auto fx_shape = record_shape<FxDto>(
 
 FxDto default_fx() { return FxDto{}; }
 
+std::span<const Field<FxDto>> fx_fields() { return fx_shape.fields; }
+
 void write_fx_json(JsonWriter& w, const FxDto& fx) {
     w.key("fx");
     write_value(w, fx);

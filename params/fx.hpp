@@ -1,9 +1,11 @@
 #pragma once
 // The settings of the twelve effects of the effect chain, each with its own switch.
+#include <span>
 #include <string>
 
 #include "params/json_reader.hpp"
 #include "params/json_writer.hpp"
+#include "params/record_fields.hpp"
 
 namespace tamberline::params {
 
@@ -105,6 +107,9 @@ struct FxDto {
 };
 
 FxDto default_fx();
+
+// The fields of FxDto in declaration order, as the writer and reader walk them.
+std::span<const Field<FxDto>> fx_fields();
 
 // Writes the member "fx" of the enclosing object.
 void write_fx_json(JsonWriter& w, const FxDto& fx);

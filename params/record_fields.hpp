@@ -11,6 +11,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "params/json_reader.hpp"
@@ -25,6 +26,9 @@ struct Field {
     void (*write)(JsonWriter&, const Record&);
     bool required = false;
     std::string_view alias = {};  // a second key accepted for the same field on reading
+    // The member itself when it is a float or a flag, so that tables of names can address it.
+    float Record::*number = nullptr;
+    bool Record::*flag = nullptr;
 };
 
 namespace detail {
@@ -33,17 +37,22 @@ struct member_owner;
 template <class Owner, class Value>
 struct member_owner<Value Owner::*> {
     using type = Owner;
+    using value = Value;
 };
 }  // namespace detail
 
 // A field read and written by the overloads of its kind (read_into, write_value).
 template <auto Member, class Record = typename detail::member_owner<decltype(Member)>::type>
 constexpr Field<Record> field(std::string_view key, bool required = false, std::string_view alias = {}) {
-    return {key,
-            [](const nlohmann::json& value, Record& record) { return read_into(value, record.*Member); },
-            [](JsonWriter& w, const Record& record) { write_value(w, record.*Member); },
-            required,
-            alias};
+    Field<Record> f{key,
+                    [](const nlohmann::json& value, Record& record) { return read_into(value, record.*Member); },
+                    [](JsonWriter& w, const Record& record) { write_value(w, record.*Member); },
+                    required,
+                    alias};
+    using Value = typename detail::member_owner<decltype(Member)>::value;
+    if constexpr (std::is_same_v<Value, float>) f.number = Member;
+    if constexpr (std::is_same_v<Value, bool>) f.flag = Member;
+    return f;
 }
 
 template <auto Member>

@@ -66,6 +66,8 @@ std::expected<SeqStepDto, std::string> step_from_json(const nlohmann::json& valu
 
 SeqDto default_seq() { return SeqDto{}; }
 
+SeqDto clone_seq_dto(const SeqDto& seq) { return seq; }
+
 SeqStepDto default_step() { return SeqStepDto{}; }
 
 void write_value(JsonWriter& w, const SeqDto& seq) { write_record(w, seq, seq_shape); }

@@ -47,6 +47,8 @@ struct SeqDto {
 };
 
 SeqDto default_seq();
+// An independent copy, every track with all its steps.
+SeqDto clone_seq_dto(const SeqDto& seq);
 SeqStepDto default_step();
 
 // Place of a key's field in declaration order, or 8 for a key that names no field. Exact match.

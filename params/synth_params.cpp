@@ -81,6 +81,8 @@ std::vector<EnvDto> default_env_list() {
 
 SynthParams default_synth_params() { return SynthParams{}; }
 
+SynthParams clone_synth_params(const SynthParams& params) { return params; }
+
 void write_value(JsonWriter& w, const SynthParams& params) { write_record(w, params, synth_params_shape); }
 
 std::string write_synth_params_json(const SynthParams& params) {

@@ -65,6 +65,8 @@ struct SynthParams {
 
 // A fresh, independent init patch.
 SynthParams default_synth_params();
+// An independent copy: every list and text copied, nothing shared.
+SynthParams clone_synth_params(const SynthParams& params);
 
 // The compact JSON text of the record. Writing cannot fail.
 std::string write_synth_params_json(const SynthParams& params);

@@ -105,6 +105,17 @@ TEST(ParameterCommands, GetAndSetAllWithTheLevelRule) {
     EXPECT_TRUE(refused.text.starts_with("invalid args `params` for command `set_all`: ")) << refused.text;
 }
 
+TEST(ParameterCommands, SetParamAndSetTextParam) {
+    AppState state;
+    EXPECT_EQ(params_of(invoke(state, "set_param", R"({"name":"level","value":1})"))["level"].get<double>(), 1.0);
+    EXPECT_EQ(params_of(invoke(state, "set_text_param", R"({"name":"tuning","value":"just"})"))["tuning"], "just");
+    const auto unknown = invoke(state, "set_param", R"({"name":"noSuchThing","value":1})");
+    EXPECT_EQ(unknown, (Answer{false, "unknown parameter: noSuchThing"}));
+    EXPECT_FALSE(invoke(state, "set_param", R"({"name":"level"})").ok);
+    EXPECT_FALSE(invoke(state, "set_text_param", R"({"name":"tuning","value":3})").ok);
+    EXPECT_EQ(params_of(invoke(state, "get_params"))["level"].get<double>(), 1.0);
+}
+
 TEST(ParameterCommands, SetModsKeepsTheFirstThirtyTwo) {
     AppState state;
     nlohmann::json mods = nlohmann::json::array();
@@ -151,6 +162,7 @@ TEST(ParameterCommands, APoisonedLockAnswersEveryParameterCommand) {
     EXPECT_EQ(invoke(state, "get_params"), poisoned);
     EXPECT_EQ(invoke(state, "set_all", R"({"params":{}})"), poisoned);
     EXPECT_EQ(invoke(state, "set_mods", R"({"mods":[]})"), poisoned);
+    EXPECT_EQ(invoke(state, "set_param", R"({"name":"level","value":1})"), poisoned);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <iomanip>
 #include <iostream>
 #include <optional>
@@ -17,7 +19,9 @@
 #include "engine/basic_wave_tables.hpp"
 #include "engine/config.hpp"
 #include "engine/engine.hpp"
+#include "host/engine_config_builder.hpp"
 #include "host/wav_writer.hpp"
+#include "params/synth_params.hpp"
 #include "library/write_file_whole.hpp"
 
 namespace {
@@ -120,12 +124,19 @@ int main(int argc, char** argv) {
     Options options;
     if (argc == 1) return fail(usage);
     if (auto error = parse_options(argc, argv, options)) return fail(*error + "\n" + std::string(usage));
-    if (options.patch)
-        return fail("--patch is not supported yet: patches cannot be read until the configuration builder exists");
-
     const auto rate = static_cast<float>(options.rate);
     engine::prepare_basic_tables(rate);
-    engine::Engine synth = engine::new_engine(builtin_config(rate));
+    engine::EngineConfig config = builtin_config(rate);
+    if (options.patch) {
+        std::ifstream file(*options.patch, std::ios::binary);
+        if (!file) return fail(*options.patch + ": cannot be read");
+        std::stringstream text;
+        text << file.rdbuf();
+        auto params = params::params_from_json_text(text.str());
+        if (!params) return fail(*options.patch + ": " + params.error());
+        config = host::build_engine_config(*params, rate, {});
+    }
+    engine::Engine synth = engine::new_engine(std::move(config));
     for (auto note : options.notes) engine::note_on(synth, note, 0.8f);
 
     const auto frames = static_cast<std::size_t>(std::llround(options.seconds * options.rate));

@@ -9,7 +9,10 @@ import { buildFooter } from './shell/footer';
 import { holdBackTitles } from './shell/helpBubbles';
 import { showStatus } from './shell/status';
 import { chooseTheme, currentThemeId } from './shell/theme';
-import { buildTitleBar } from './shell/titleBar';
+import { installShortcutKeys } from './shell/shortcuts';
+import { addKeyboardButton, buildTitleBar } from './shell/titleBar';
+import { setUpZoom } from './shell/zoom';
+import { OnScreenKeyboard } from './keyboard/onScreenKeyboard';
 import { freshDefaultParams } from './store/defaults';
 import { onPatchReplaced, pageHistory, stepHistory } from './store/history';
 import { completePerformanceRoutes, getWorkingPatch, readStoredPatch, savePatchNow, setWorkingPatch } from './store/patchStore';
@@ -64,6 +67,7 @@ export async function startUp(mount: HTMLElement | null): Promise<void> {
   if (!mount) return;
   performance.mark('startUp-start');
   chooseTheme(currentThemeId());
+  setUpZoom();
   await restoreWindowGeometry(shellWindow());
 
   const record = await initialPatch();
@@ -71,14 +75,18 @@ export async function startUp(mount: HTMLElement | null): Promise<void> {
   pageHistory.seed(record);
   installUndoKeys(stepHistory);
 
+  const keyboard = new OnScreenKeyboard(3);
   const panelRecord = copyRecord(record);
   const topPanel = buildTopPanel(panelRecord);
   let divider: ReturnType<typeof buildSplitDivider> | null = null;
-  const titleBar = buildTitleBar(() => resetLayout(() => divider?.reset()));
+  const titleBar = buildTitleBar({ resetLayout: () => resetLayout(() => divider?.reset()) });
+  addKeyboardButton(titleBar, keyboard);
+  installShortcutKeys();
   const bottomRow = buildBottomRow(panelRecord);
   divider = buildSplitDivider(mount, topPanel, bottomRow);
-  const footer = buildFooter();
-  mount.replaceChildren(titleBar, topPanel, divider.el, bottomRow, footer);
+  const footer = buildFooter(keyboard);
+  mount.replaceChildren(titleBar, topPanel, keyboard.el, divider.el, bottomRow, footer);
+  divider.follow(keyboard.el);
   divider.restore();
   holdBackTitles(document);
   onPatchReplaced(rebuildPanels);
@@ -99,9 +107,11 @@ export async function startUp(mount: HTMLElement | null): Promise<void> {
   });
 
   await subscribe('patch-progress', onPatchProgress);
-  // The on-screen keyboard that answers these two arrives with its own section.
-  await subscribe('midi-note', () => {});
-  await subscribe('midi-notes-off', () => {});
+  await subscribe('midi-note', (payload) => {
+    const { note, on } = (payload ?? {}) as { note?: unknown; on?: unknown };
+    if (typeof note === 'number') keyboard.external(note, on === true);
+  });
+  await subscribe('midi-notes-off', () => keyboard.allOff());
   await subscribe('audio-error', (payload) => showStatus(String(payload)));
   performance.measure('startUp', 'startUp-start');
 }

@@ -14,6 +14,11 @@ interface ShellChannel {
   listen(event: string, handler: EventHandler): Promise<() => void>;
   version?: () => Promise<string>;
   window?: ShellWindow;
+  webview?: ShellWebview;
+}
+
+export interface ShellWebview {
+  setZoom(factor: number): Promise<unknown>;
 }
 
 declare global {
@@ -86,6 +91,10 @@ export function pickTransport(): Transport {
 
 export function shellWindow(): ShellWindow | null {
   return window.__TAMBERLINE_SHELL__?.window ?? null;
+}
+
+export function shellWebview(): ShellWebview | null {
+  return window.__TAMBERLINE_SHELL__?.webview ?? null;
 }
 
 // The application's version, as the shell reports it; unknown outside the program.

@@ -1,5 +1,5 @@
 // Covers the window while the back end works; jobs shorter than the delay never show it.
-import { translate } from '../i18n/translate';
+import { translatable, translate } from '../i18n/translate';
 import { clamp, el, svg } from '../widgets/dom';
 
 export class BusyOverlay {
@@ -65,8 +65,8 @@ export class BusyOverlay {
 export const busyOverlay = new BusyOverlay();
 
 const stageTexts: Record<string, string> = {
-  building: 'Building the factory bank',
-  listing: 'Reading patches',
+  building: translatable('Building the factory bank'),
+  listing: translatable('Reading patches'),
 };
 
 export function onPatchProgress(payload: unknown): void {

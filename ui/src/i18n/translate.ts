@@ -1,17 +1,11 @@
-// Every visible text passes through translate; the English text is the key.
-import { readSetting } from '../store/settings';
+// Every visible text passes through translate; the English text is the key. The language is chosen
+// once when the page loads: a change is stored and applied by loading the page again.
+import { readSetting, writeSetting } from '../store/settings';
+import { isLanguageCode, languages, type LanguageCode, type LanguageRecord } from './languages';
+import { translationTables } from './tables';
 
-export type TranslationTable = Record<string, string>;
-
-export const languageCodes = ['en', 'fr', 'es', 'de', 'it', 'pt', 'nl', 'pl', 'ru', 'ja', 'zh'] as const;
-export type LanguageCode = (typeof languageCodes)[number];
-
-// The ten translated tables arrive later; until then every language reads English.
-const tables: Partial<Record<LanguageCode, TranslationTable>> = {};
-
-function isLanguageCode(code: unknown): code is LanguageCode {
-  return typeof code === 'string' && (languageCodes as readonly string[]).includes(code);
-}
+export type TranslationTable = Readonly<Record<string, string>>;
+export { languageCodes, type LanguageCode } from './languages';
 
 export function chooseLanguage(stored: unknown, preferred: readonly string[]): LanguageCode {
   if (isLanguageCode(stored)) return stored;
@@ -33,6 +27,16 @@ function preferredLanguages(): string[] {
 
 export const currentLanguage: LanguageCode = chooseLanguage(readSetting('lang', ''), preferredLanguages());
 
+export function languageRecord(code: string = currentLanguage): LanguageRecord {
+  return languages.find((l) => l.code === code) ?? languages[0];
+}
+
+export function setLanguage(code: LanguageCode): void {
+  if (code === currentLanguage) return;
+  writeSetting('lang', code);
+  location.reload();
+}
+
 export function fillPlaceholders(text: string, values?: Record<string, string | number>): string {
   if (!values) return text;
   return text.replace(/\{(\w+)\}/g, (whole, word: string) =>
@@ -40,7 +44,17 @@ export function fillPlaceholders(text: string, values?: Record<string, string | 
   );
 }
 
+export function translateIn(code: LanguageCode, text: string, values?: Record<string, string | number>): string {
+  const table = code === 'en' ? null : translationTables[code];
+  const entry = table && Object.prototype.hasOwnProperty.call(table, text) ? table[text] : '';
+  return fillPlaceholders(entry || text, values);
+}
+
 export function translate(text: string, values?: Record<string, string | number>): string {
-  const entry = currentLanguage === 'en' ? undefined : tables[currentLanguage]?.[text];
-  return fillPlaceholders(entry ? entry : text, values);
+  return translateIn(currentLanguage, text, values);
+}
+
+// Marks an English text that reaches translate later through a variable, so the key collector finds it.
+export function translatable<T extends string>(text: T): T {
+  return text;
 }

@@ -1,6 +1,6 @@
 // The VCF section: the digital multimode filter and the analog filter on two tabs.
 import { sendParam, sendTextParam } from '../bridge/params';
-import { translate } from '../i18n/translate';
+import { translatable, translate } from '../i18n/translate';
 import { setHelp } from '../shell/helpBubbles';
 import type { DFilterRecord, AFilterRecord, SynthParams } from '../store/synthParams';
 import { el } from '../widgets/dom';
@@ -101,8 +101,8 @@ function digitalPanel(d: DFilterRecord): HTMLElement {
     }
     const text =
       side === 'high'
-        ? 'This high-pass sits at {hz}: almost nothing gets through, so the patch is silent.'
-        : 'This low-pass sits at {hz}: almost nothing gets through, so the patch is silent.';
+        ? translatable('This high-pass sits at {hz}: almost nothing gets through, so the patch is silent.')
+        : translatable('This low-pass sits at {hz}: almost nothing gets through, so the patch is silent.');
     warningText.textContent = translate(text, { hz: formatFrequency(cutoffToHz(d.cutoff)) });
   }
   function setCutoff(value: number): void {
@@ -130,7 +130,7 @@ function digitalPanel(d: DFilterRecord): HTMLElement {
   function drivePosition(): HTMLElement {
     const segment = el('div', 'seg drive-pos');
     setHelp(segment, translate('Drive before or after the filter'));
-    for (const [value, label] of [['pre', 'Pre'], ['post', 'Post']]) {
+    for (const [value, label] of [['pre', translatable('Pre')], ['post', translatable('Post')]]) {
       const button = el('button', 'seg-btn', translate(label));
       button.type = 'button';
       button.dataset.value = value;
@@ -221,7 +221,7 @@ export function FilterSection(record: SynthParams): HTMLElement {
     digital: digitalPanel(record.dfilter),
     analog: analogPanel(record.afilter),
   };
-  for (const [key, label] of [['digital', 'Digital'], ['analog', 'Analog']]) {
+  for (const [key, label] of [['digital', translatable('Digital')], ['analog', translatable('Analog')]]) {
     const tab = el('button', 'env-tab', translate(label));
     tab.type = 'button';
     tab.dataset.key = key;

@@ -1,4 +1,6 @@
 // The digital filter's kinds and the rules derived from a kind key and a cutoff.
+import { translatable } from '../i18n/translate';
+
 export interface FilterKind {
   group: string;
   key: string;
@@ -7,24 +9,24 @@ export interface FilterKind {
 }
 
 export const filterKinds: readonly FilterKind[] = [
-  ['SEM', 'semLpBpHp', 'LP-BP-HP', 'SEM state-variable: Morph sweeps low-pass \u2192 band-pass \u2192 high-pass'],
-  ['SEM', 'semLpNoHp', 'LP-NO-HP', 'SEM state-variable: Morph sweeps low-pass \u2192 notch \u2192 high-pass'],
-  ['High Pass', 'hpMs20', 'HP MS20', 'MS-20 high-pass, 12 dB/oct: resonance saturates into a scream'],
-  ['High Pass', 'hp3Ler', 'HP 3-Ler', 'High-pass, 12 dB/oct, with a saturated resonant edge'],
-  ['High Pass', 'hpStn12', 'HP Stn12', 'High-pass, 12 dB/oct \u2014 clean solid-state, thins the low end'],
-  ['Band Pass', 'bp3Ler', 'BP 3-Ler', 'Band-pass, 12 dB/oct, driven \u2014 wide and vocal'],
-  ['Band Pass', 'bpStn12', 'BP Stn12', 'Band-pass, 12 dB/oct \u2014 narrow, telephone-like'],
-  ['Low Pass', 'lpLdr12', 'LP Ldr12', 'Ladder, 12 dB/oct: warm and round, bass thins as resonance rises'],
-  ['Low Pass', 'lpLdr24', 'LP Ldr24', 'Ladder, 24 dB/oct: the classic fat filter, self-oscillating'],
-  ['Low Pass', 'lpFat12', 'LP Fat12', 'Ladder, 12 dB/oct with the bass compensated \u2014 stays full'],
-  ['Low Pass', 'lpFat24', 'LP Fat24', 'Ladder, 24 dB/oct with the bass compensated \u2014 thick and heavy'],
-  ['Low Pass', 'lpGate', 'LP Gate', 'Ladder that gates its own output down as it works: a rhythmic duck'],
-  ['Low Pass', 'lpMs20', 'LP MS20', 'MS-20 low-pass, 2-pole: hot, gritty, saturating resonance'],
-  ['Low Pass', 'lp3Ler', 'LP 3-Ler', 'Compensated ladder with a saturated output: bright and pushed'],
-  ['Low Pass', 'lpStn12', 'LP Stn12', 'Low-pass, 12 dB/oct \u2014 clean solid-state'],
-  ['Low Pass', 'lp1Pole', 'LP 1Pole', 'One pole, 6 dB/oct \u2014 the gentlest slope, no resonance peak'],
-  ['Low Pass', 'lp8Pole', 'LP 8Pole', 'Eight poles, 48 dB/oct \u2014 a wall between pass and stop band'],
-  ['Vowel', 'vowel', 'Vowel', 'Formants: Cutoff picks A\u2192E\u2192I\u2192O\u2192U, Morph sweeps the formant order'],
+  ['SEM', 'semLpBpHp', 'LP-BP-HP', translatable('SEM state-variable: Morph sweeps low-pass \u2192 band-pass \u2192 high-pass')],
+  ['SEM', 'semLpNoHp', 'LP-NO-HP', translatable('SEM state-variable: Morph sweeps low-pass \u2192 notch \u2192 high-pass')],
+  ['High Pass', 'hpMs20', 'HP MS20', translatable('MS-20 high-pass, 12 dB/oct: resonance saturates into a scream')],
+  ['High Pass', 'hp3Ler', 'HP 3-Ler', translatable('High-pass, 12 dB/oct, with a saturated resonant edge')],
+  ['High Pass', 'hpStn12', 'HP Stn12', translatable('High-pass, 12 dB/oct \u2014 clean solid-state, thins the low end')],
+  ['Band Pass', 'bp3Ler', 'BP 3-Ler', translatable('Band-pass, 12 dB/oct, driven \u2014 wide and vocal')],
+  ['Band Pass', 'bpStn12', 'BP Stn12', translatable('Band-pass, 12 dB/oct \u2014 narrow, telephone-like')],
+  ['Low Pass', 'lpLdr12', 'LP Ldr12', translatable('Ladder, 12 dB/oct: warm and round, bass thins as resonance rises')],
+  ['Low Pass', 'lpLdr24', 'LP Ldr24', translatable('Ladder, 24 dB/oct: the classic fat filter, self-oscillating')],
+  ['Low Pass', 'lpFat12', 'LP Fat12', translatable('Ladder, 12 dB/oct with the bass compensated \u2014 stays full')],
+  ['Low Pass', 'lpFat24', 'LP Fat24', translatable('Ladder, 24 dB/oct with the bass compensated \u2014 thick and heavy')],
+  ['Low Pass', 'lpGate', 'LP Gate', translatable('Ladder that gates its own output down as it works: a rhythmic duck')],
+  ['Low Pass', 'lpMs20', 'LP MS20', translatable('MS-20 low-pass, 2-pole: hot, gritty, saturating resonance')],
+  ['Low Pass', 'lp3Ler', 'LP 3-Ler', translatable('Compensated ladder with a saturated output: bright and pushed')],
+  ['Low Pass', 'lpStn12', 'LP Stn12', translatable('Low-pass, 12 dB/oct \u2014 clean solid-state')],
+  ['Low Pass', 'lp1Pole', 'LP 1Pole', translatable('One pole, 6 dB/oct \u2014 the gentlest slope, no resonance peak')],
+  ['Low Pass', 'lp8Pole', 'LP 8Pole', translatable('Eight poles, 48 dB/oct \u2014 a wall between pass and stop band')],
+  ['Vowel', 'vowel', 'Vowel', translatable('Formants: Cutoff picks A\u2192E\u2192I\u2192O\u2192U, Morph sweeps the formant order')],
 ].map(([group, key, label, description]) => ({ group, key, label, description }));
 
 export interface AnalogModel {
@@ -35,10 +37,10 @@ export interface AnalogModel {
 }
 
 export const analogModels: readonly AnalogModel[] = [
-  ['mini', 'MINI', 'Minimoog: 24 dB/oct transistor ladder, fat and self-oscillating', 'Minimoog: 24 dB/oct transistor ladder, fat and self-oscillating'],
-  ['sem', 'SEM', 'Oberheim SEM: 12 dB/oct state-variable, reedy and open', 'Oberheim SEM: 12 dB/oct state-variable, keeps its low end'],
-  ['acid', '303', 'Roland TB-303: squelchy acid resonance with envelope snap', 'Roland TB-303: 4-pole ladder behind a one-pole high-pass \u2014 squelchy'],
-  ['arp', 'ARP', 'ARP 2600: 24 dB/oct OTA ladder, bright and clean', 'ARP 2600: 24 dB/oct OTA ladder, brighter and cleaner than the Moog'],
+  ['mini', 'MINI', translatable('Minimoog: 24 dB/oct transistor ladder, fat and self-oscillating'), translatable('Minimoog: 24 dB/oct transistor ladder, fat and self-oscillating')],
+  ['sem', 'SEM', translatable('Oberheim SEM: 12 dB/oct state-variable, reedy and open'), translatable('Oberheim SEM: 12 dB/oct state-variable, keeps its low end')],
+  ['acid', '303', translatable('Roland TB-303: squelchy acid resonance with envelope snap'), translatable('Roland TB-303: 4-pole ladder behind a one-pole high-pass \u2014 squelchy')],
+  ['arp', 'ARP', translatable('ARP 2600: 24 dB/oct OTA ladder, bright and clean'), translatable('ARP 2600: 24 dB/oct OTA ladder, brighter and cleaner than the Moog')],
 ].map(([key, label, tooltip, description]) => ({ key, label, tooltip, description }));
 
 export type KindFamily = 'high-pass' | 'band-pass' | 'low-pass' | 'other';

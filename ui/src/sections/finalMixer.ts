@@ -2,7 +2,7 @@
 import { invokeCommand } from '../bridge/commands';
 import { meterPoller } from '../bridge/meterPoller';
 import { sendParam, sendTextParam } from '../bridge/params';
-import { translate } from '../i18n/translate';
+import { translatable, translate } from '../i18n/translate';
 import { setHelp } from '../shell/helpBubbles';
 import type { SynthParams } from '../store/synthParams';
 import { clamp, el } from '../widgets/dom';
@@ -13,8 +13,9 @@ import { StepBar } from '../widgets/stepBar';
 import { SectionKey } from '../widgets/switches';
 
 export const tunings: [string, string][] = [
-  ['equal', 'Equal'], ['just', 'Just (5-limit)'], ['pythagorean', 'Pythagorean'], ['meantone', 'Meantone 1/4'],
-  ['werckmeister', 'Werckmeister III'], ['rast', 'Rast (quarter-tone)'], ['custom', 'Custom'],
+  ['equal', translatable('Equal')], ['just', translatable('Just (5-limit)')], ['pythagorean', translatable('Pythagorean')],
+  ['meantone', translatable('Meantone 1/4')], ['werckmeister', translatable('Werckmeister III')],
+  ['rast', translatable('Rast (quarter-tone)')], ['custom', translatable('Custom')],
 ];
 export const noteNames = ['C', 'C#', 'D', 'D#', 'E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B'];
 

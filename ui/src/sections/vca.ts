@@ -1,5 +1,5 @@
 // The VCA section: amplifier levels and depths, and a signal-path strip that leads to each stage.
-import { translate } from '../i18n/translate';
+import { translatable, translate } from '../i18n/translate';
 import { setHelp } from '../shell/helpBubbles';
 import type { SynthParams } from '../store/synthParams';
 import { el } from '../widgets/dom';
@@ -7,7 +7,7 @@ import { SectionGroup } from '../widgets/frames';
 import { Knob } from '../widgets/knob';
 import { flashSection } from './flash';
 
-const signalPath = 'Signal path: OSC \u2192 D. FILT \u2192 A. FILT \u2192 VCA \u2192 FX. Click a stage to go to it.';
+const signalPath = translatable('Signal path: OSC \u2192 D. FILT \u2192 A. FILT \u2192 VCA \u2192 FX. Click a stage to go to it.');
 
 interface Stage {
   label: string;
@@ -19,11 +19,11 @@ interface Stage {
 const filterGroup = () => document.querySelector('.vcf-tabs')?.closest<HTMLElement>('.group') ?? null;
 
 const stages: Stage[] = [
-  { label: 'OSC', text: 'Oscillators: the source of the signal', find: () => document.querySelector('[data-group-key="osc"]') },
-  { label: 'D.FILT', text: 'Digital filter: first filter in the chain', tab: 'digital', find: filterGroup },
-  { label: 'A.FILT', text: 'Analog filter: second filter in the chain', tab: 'analog', find: filterGroup },
-  { label: 'VCA', text: 'VCA: the amplifier this section controls', find: () => document.querySelector('.vca-group') },
-  { label: 'FX', text: 'Effects: chorus, delay, reverb and the rest', find: () => document.querySelector('[data-group-key="chorus"]') },
+  { label: 'OSC', text: translatable('Oscillators: the source of the signal'), find: () => document.querySelector('[data-group-key="osc"]') },
+  { label: 'D.FILT', text: translatable('Digital filter: first filter in the chain'), tab: 'digital', find: filterGroup },
+  { label: 'A.FILT', text: translatable('Analog filter: second filter in the chain'), tab: 'analog', find: filterGroup },
+  { label: 'VCA', text: translatable('VCA: the amplifier this section controls'), find: () => document.querySelector('.vca-group') },
+  { label: 'FX', text: translatable('Effects: chorus, delay, reverb and the rest'), find: () => document.querySelector('[data-group-key="chorus"]') },
 ];
 
 function goTo(stage: Stage): void {

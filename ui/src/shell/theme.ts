@@ -84,3 +84,8 @@ export function chooseTheme(id: unknown): void {
 export function currentThemeId(): unknown {
   return readSetting<unknown>('skin', 'holvane');
 }
+
+// Bright / Dark: from any dark theme to the default's bright twin, from any bright one to the default.
+export function toggleBrightDark(current: ThemeRecord): void {
+  chooseTheme(current.dark ? 'holvane-light' : 'holvane');
+}

@@ -18,14 +18,19 @@ export function onPatchReplaced(listener: (record: SynthParams) => void): void {
   patchReplaced = listener;
 }
 
+// A whole new working patch (undo, redo, Mutate): the panels are built again from it.
+export function replaceWorkingPatch(record: SynthParams): void {
+  setWorkingPatch(record);
+  patchReplaced(record);
+}
+
 export const pageHistory = new UndoHistory({
   current: getWorkingPatch,
   buttons: (canUndo, canRedo) => buttonsListener(canUndo, canRedo),
   async restore(record) {
     try {
       const answer = await invokeCommand<SynthParams>('set_all', { params: record });
-      setWorkingPatch(answer);
-      patchReplaced(answer);
+      replaceWorkingPatch(answer);
       savePatchSoon(answer);
     } catch (e) {
       showStatus(errorText(e));

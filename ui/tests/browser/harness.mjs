@@ -1,10 +1,11 @@
 // Starts the loopback test server of the real program on a temporary data folder and a headless Chromium.
-import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, existsSync, mkdirSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync, existsSync, mkdirSync, chmodSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createInterface } from 'node:readline';
+import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -12,10 +13,14 @@ export const repoRoot = resolve(here, '../../..');
 export const serverBinary = process.env.TAMBERLINE_SERVE || join(repoRoot, 'build/release/tamberline-serve');
 export const outputDir = process.env.TAMBERLINE_TEST_OUT || join(repoRoot, 'build/ui-browser');
 
-export async function startServer() {
+// The back end runs in its own data folder, which is also its working folder (the demo WAV lands there).
+// Without a sound server of its own it finds no output device, unless the caller passes one in env.
+export async function startServer(env = {}) {
   const dataDir = mkdtempSync(join(tmpdir(), 'tamberline-data-'));
+  const runtimeDir = mkdtempSync(join(tmpdir(), 'tamberline-runtime-'));
   const child = spawn(serverBinary, [], {
-    env: { ...process.env, TAMBERLINE_DATA_DIR: dataDir },
+    cwd: dataDir,
+    env: { ...process.env, TAMBERLINE_DATA_DIR: dataDir, XDG_RUNTIME_DIR: runtimeDir, PULSE_SERVER: `unix:${runtimeDir}/none`, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const stderr = [];
@@ -57,8 +62,43 @@ export async function startServer() {
       await exited;
     }
     rmSync(dataDir, { recursive: true, force: true });
+    rmSync(runtimeDir, { recursive: true, force: true });
   }
-  return { url, origin, token, dataDir, command, lacks, stop };
+  return { url, origin, token, dataDir, command, lacks, stop, stderr };
+}
+
+// Tests that need a command of the back end skip themselves with this reason until the program offers it.
+// The probe has no arguments: a command the back end has refuses it with an argument error and changes nothing.
+export async function missingCommands(server, names) {
+  const absent = [];
+  for (const name of names) if (await server.lacks(name)) absent.push(name);
+  return absent.length ? `the back end has no ${absent.join(', ')} yet` : null;
+}
+
+// A fresh back end and a fresh browser context for each test; no script error may happen.
+export async function withPage(body, { serverEnv } = {}) {
+  const server = await startServer(serverEnv);
+  const browser = await startBrowser();
+  try {
+    await body({ server, page: browser.page, browser });
+    assert.deepEqual(browser.consoleErrors.filter((e) => !/Failed to load resource/.test(e)), [], 'no script errors');
+  } finally {
+    await browser.stop();
+    await server.stop();
+  }
+}
+
+// Collects every text the status line shows from now on.
+export async function watchStatus(page) {
+  await page.evaluate(() => {
+    window.__statuses = [];
+    const line = document.querySelector('.status-line');
+    new MutationObserver(() => window.__statuses.push(line.textContent)).observe(line, { childList: true, characterData: true, subtree: true });
+  });
+}
+
+export async function waitForStatus(page, text, timeout = 5000) {
+  await page.waitForFunction((t) => window.__statuses.includes(t), text, { timeout });
 }
 
 // Records every command the page sends, with the page's own clock, by wrapping its fetch.
@@ -133,4 +173,57 @@ export async function storage(page) {
 export function ensureOutputDir() {
   if (!existsSync(outputDir)) mkdirSync(outputDir, { recursive: true });
   return outputDir;
+}
+
+export const knobValue = (page, param) => page.locator(`.ctl[data-param="${param}"] .ctl-value`).first();
+
+// Types a value into a knob's value box, as the user does.
+export async function typeKnob(page, param, value) {
+  await knobValue(page, param).click();
+  const input = page.locator(`.ctl[data-param="${param}"] .ctl-value-input`).first();
+  await input.fill(String(value));
+  await input.press('Enter');
+}
+
+// A private PulseAudio server with one null sink, for a back end that needs an output device.
+// Yields the environment that points a client at it, or null when PulseAudio is not installed.
+export async function startNullSink() {
+  if (spawnSync('pulseaudio', ['--version']).status !== 0) return null;
+  const runtime = mkdtempSync(join(tmpdir(), 'tamberline-pulse-'));
+  chmodSync(runtime, 0o700);
+  const env = { ...process.env, XDG_RUNTIME_DIR: runtime, PULSE_SERVER: `unix:${runtime}/pulse/native` };
+  spawnSync('pulseaudio', ['--daemonize=yes', '-n', '--exit-idle-time=-1', '--disallow-exit', '--use-pid-file=yes',
+    `--log-target=file:${runtime}/pa.log`, '--load=module-native-protocol-unix',
+    '--load=module-null-sink sink_name=test_sink rate=48000 channels=2 sink_properties=device.description=TestSink'], { env, stdio: 'ignore' });
+  const pid = () => {
+    try {
+      return Number(readFileSync(join(runtime, 'pulse', 'pid'), 'utf8').trim()) || null;
+    } catch {
+      return null;
+    }
+  };
+  const stop = async () => {
+    keepAwake?.kill();
+    const daemon = pid();
+    if (daemon) {
+      try {
+        process.kill(daemon, 'SIGTERM');
+      } catch {
+        // Already gone.
+      }
+      for (let i = 0; i < 50 && pid() && spawnSync('kill', ['-0', String(daemon)]).status === 0; i++) await new Promise((r) => setTimeout(r, 100));
+    }
+    rmSync(runtime, { recursive: true, force: true });
+  };
+  let keepAwake = null;
+  for (let i = 0; i < 100; i++) {
+    if (spawnSync('pactl', ['info'], { env, stdio: 'ignore' }).status === 0) {
+      // Keeps the idle null sink from sleeping in long blocks.
+      keepAwake = spawn('pacat', ['--latency-msec=10', '-d', 'test_sink', '/dev/zero'], { env, stdio: 'ignore' });
+      return { env: { XDG_RUNTIME_DIR: runtime, PULSE_SERVER: env.PULSE_SERVER }, stop };
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  await stop();
+  throw new Error(`PulseAudio did not start: ${existsSync(join(runtime, 'pa.log')) ? readFileSync(join(runtime, 'pa.log'), 'utf8') : ''}`);
 }

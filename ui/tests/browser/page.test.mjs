@@ -2,46 +2,9 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { startServer, startBrowser, closeChromium, openPage, waitStarted, sent, storage, ensureOutputDir } from './harness.mjs';
+import { closeChromium, openPage, waitStarted, sent, storage, ensureOutputDir, withPage, missingCommands as missing, watchStatus, knobValue, typeKnob } from './harness.mjs';
 
 after(closeChromium);
-
-async function withPage(body) {
-  const server = await startServer();
-  const browser = await startBrowser();
-  try {
-    await body({ server, page: browser.page, browser });
-    assert.deepEqual(browser.consoleErrors.filter((e) => !/Failed to load resource/.test(e)), [], 'no script errors');
-  } finally {
-    await browser.stop();
-    await server.stop();
-  }
-}
-
-// Tests that need the back end's parameter commands skip themselves until the program offers them.
-async function missing(server, names) {
-  const probes = { get_params: {}, set_all: { params: {} }, set_param: { name: 'level', value: 64 }, set_text_param: { name: 'dFilterDrivePos', value: 'pre' } };
-  const absent = [];
-  for (const name of names) if (await server.lacks(name, probes[name])) absent.push(name);
-  return absent.length ? `the back end has no ${absent.join(', ')} yet` : null;
-}
-
-const knobValue = (page, param) => page.locator(`.ctl[data-param="${param}"] .ctl-value`).first();
-
-async function typeKnob(page, param, value) {
-  await knobValue(page, param).click();
-  const input = page.locator(`.ctl[data-param="${param}"] .ctl-value-input`).first();
-  await input.fill(String(value));
-  await input.press('Enter');
-}
-
-async function watchStatus(page) {
-  await page.evaluate(() => {
-    window.__statuses = [];
-    const line = document.querySelector('.status-line');
-    new MutationObserver(() => window.__statuses.push(line.textContent)).observe(line, { childList: true, characterData: true, subtree: true });
-  });
-}
 
 const cutoffSends = async (page) => (await sent(page, 'set_param')).filter((c) => c.args.name === 'dFilterCutoff');
 
@@ -207,6 +170,8 @@ test('a reload restores a moved section, the fold state, the split and the patch
     await openPage(page, server.url);
     const analog = page.locator('[data-group-key="analog"]');
     const vca = page.locator('[data-group-key="vca"]');
+    // Below the on-screen keyboard the top panel scrolls to show the VCA's handle.
+    await vca.locator('.group-drag').scrollIntoViewIfNeeded();
     const target = await analog.boundingBox();
     const handle = await vca.locator('.group-drag').boundingBox();
     await page.mouse.move(handle.x + handle.width / 2, handle.y + 5);

@@ -1,0 +1,81 @@
+#include "app/demo_render.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace tamberline::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::int16_t sample_at(const std::vector<char>& wav, std::size_t frame, int channel) {
+    std::int16_t s;
+    std::memcpy(&s, wav.data() + 44 + frame * 4 + static_cast<std::size_t>(channel) * 2, 2);
+    return s;
+}
+
+TEST(DemoRender, FixedSizeHeaderAndSilentHalfSlots) {
+    const auto wav = render_demo_wav(params::default_synth_params(), {});
+    ASSERT_EQ(wav.size(), 529244u);
+    EXPECT_EQ(std::string(wav.data(), 4), "RIFF");
+    std::uint32_t riff = 0, rate = 0, data = 0;
+    std::memcpy(&riff, wav.data() + 4, 4);
+    std::memcpy(&rate, wav.data() + 24, 4);
+    std::memcpy(&data, wav.data() + 40, 4);
+    EXPECT_EQ(riff, 529236u);
+    EXPECT_EQ(rate, 44100u);
+    EXPECT_EQ(data, 529200u);
+    bool sounding = false;
+    for (std::size_t slot = 0; slot < 12; ++slot) {
+        for (std::size_t f = slot * demo_slot_frames; f < slot * demo_slot_frames + demo_sounding_frames; ++f)
+            sounding = sounding || sample_at(wav, f, 0) != 0;
+        for (std::size_t f = slot * demo_slot_frames + demo_sounding_frames; f < (slot + 1) * demo_slot_frames; ++f) {
+            ASSERT_EQ(sample_at(wav, f, 0), 0) << f;
+            ASSERT_EQ(sample_at(wav, f, 1), 0) << f;
+        }
+    }
+    EXPECT_TRUE(sounding);
+
+    params::SynthParams silent;
+    for (auto& osc : silent.oscs) osc.on = false;
+    for (auto& n : silent.noise) n.on = false;
+    const auto quiet = render_demo_wav(silent, {});
+    ASSERT_EQ(quiet.size(), 529244u);
+    for (std::size_t i = 44; i < quiet.size(); ++i) ASSERT_EQ(quiet[i], 0) << i;
+}
+
+TEST(DemoRender, WritesExactlyThePathOrTheSystemsWords) {
+    AppState state;
+    const fs::path dir = fs::temp_directory_path() / ("tamberline-demo-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path out = dir / "demo.wav";
+    std::ofstream(out) << "old";
+    ASSERT_TRUE(render_demo(state, out.string()));
+    EXPECT_EQ(fs::file_size(out), 529244u);
+    // A real audio tool reads it as three seconds of 16-bit stereo at 44.1 kHz.
+    std::string info;
+    if (FILE* p = popen(("sox --i '" + out.string() + "' 2>&1").c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) info += buf;
+        pclose(p);
+    }
+    EXPECT_NE(info.find("Channels       : 2"), std::string::npos) << info;
+    EXPECT_NE(info.find("Sample Rate    : 44100"), std::string::npos) << info;
+    EXPECT_NE(info.find("Precision      : 16-bit"), std::string::npos) << info;
+    EXPECT_NE(info.find("Duration       : 00:00:03.00 = 132300 samples"), std::string::npos) << info;
+    const auto missing = render_demo(state, (dir / "no" / "such.wav").string());
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "No such file or directory");
+    EXPECT_FALSE(fs::exists(dir / "no"));
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tamberline::app

@@ -1,0 +1,18 @@
+#pragma once
+// The application's link to the running engine: the sending end of the live output's event
+// channel, empty while no output runs.
+#include <optional>
+
+#include "audio/engine_event.hpp"
+#include "audio/event_channel.hpp"
+#include "host/guarded.hpp"
+
+namespace tamberline::audio {
+
+using EngineLink = host::Guarded<std::optional<EventSender>>;
+
+// Posts one event when the link holds a sender. Otherwise (empty, poisoned, receiver gone) the
+// event is dropped here, a configuration with it.
+void push_engine_event(EngineLink& link, EngineEvent event);
+
+}  // namespace tamberline::audio

@@ -1,0 +1,108 @@
+// The Final Mixer's controls against the real back end, and the one meter poller behind every meter.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { closeChromium, openPage, sent, withPage, missingCommands, knobValue, typeKnob } from './harness.mjs';
+
+after(closeChromium);
+
+const mixer = (page) => page.locator('.final-group');
+
+test('every Final Mixer control reaches the back end', async (t) => {
+  await withPage(async ({ page, server }) => {
+    await openPage(page, server.url);
+    await typeKnob(page, 'finalGain', 1.5);
+    await typeKnob(page, 'pan', 0.25);
+    await typeKnob(page, 'bendRange', 7);
+    await typeKnob(page, 'globalPitch', -5);
+    await typeKnob(page, 'glide', 0.3);
+    const voices = mixer(page).locator('.step-bar .step-btn');
+    await voices.last().click();
+    await voices.last().click();
+    await mixer(page).getByRole('button', { name: 'Mono' }).click();
+    await mixer(page).locator('.section-key').click();
+    await mixer(page).locator('select.root-select').selectOption('2');
+    await mixer(page).locator('select.channel-select').selectOption('unison');
+    assert.deepEqual((await sent(page, 'set_final_gain')).map((c) => c.args.gain), [1.5]);
+    const sends = Object.fromEntries((await sent(page)).filter((c) => c.name.startsWith('set_') && c.args.name).map((c) => [c.args.name, c.args.value]));
+    assert.deepEqual(sends, {
+      finalGain: 1.5, pan: 0.25, bendRange: 7, globalPitch: -5, glide: 0.3, voices: 10, mono: 1, mpe: 1, tuningRoot: 2, midiChannel: 'unison',
+    });
+    assert.equal(await mixer(page).locator('.voice-count').textContent(), '10');
+    assert.equal(await mixer(page).locator('.voice-led.absent').count(), 6);
+    assert.equal(await mixer(page).locator('.ch-leds.all .ch-led.wide').count(), 16);
+
+    const reason = await missingCommands(server, ['set_param', 'set_text_param', 'get_params']);
+    if (reason) return t.skip(reason);
+    await page.waitForTimeout(300);
+    const p = (await server.command('get_params')).value;
+    assert.deepEqual(
+      [p.finalGain, p.pan, p.bendRange, p.globalPitch, p.glide, p.voices, p.mono, p.mpe, p.tuningRoot, p.midiChannel],
+      [1.5, 0.25, 7, -5, 0.3, 10, true, true, 2, 'unison'],
+    );
+  });
+});
+
+test('the custom tuning starts from the cents of the tuning before it, captioned from the root', async (t) => {
+  await withPage(async ({ page, server }) => {
+    await openPage(page, server.url);
+    const tuning = mixer(page).locator('select.tuning-select');
+    const cents = mixer(page).locator('.cents-block');
+    assert.equal(await cents.isVisible(), false);
+    const reason = await missingCommands(server, ['set_text_param', 'get_params']);
+    if (reason) return t.skip(reason);
+    await tuning.selectOption('just');
+    await tuning.selectOption('custom');
+    await page.waitForFunction(() => document.querySelectorAll('.cents-block .ctl').length === 12);
+    const fromBackEnd = (await server.command('get_params')).value.tuningCents.map((c) => Math.round(c));
+    assert.ok(fromBackEnd.some((c) => c !== 0), `the just tuning's cents: ${fromBackEnd}`);
+    const shown = (await cents.locator('.ctl-value').allTextContents()).map(Number);
+    assert.deepEqual(shown, fromBackEnd);
+    await mixer(page).locator('select.root-select').selectOption('2');
+    const captions = await cents.locator('.ctl-label').allTextContents();
+    assert.deepEqual(captions, ['D', 'D#', 'E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B', 'C', 'C#']);
+    await typeKnob(page, 'tuningCent3', -12);
+    await page.waitForTimeout(300);
+    assert.equal((await server.command('get_params')).value.tuningCents[2], -12);
+    assert.equal(await knobValue(page, 'tuningCent3').textContent(), '-12');
+  });
+});
+
+test('the meter poller asks every 60 ms with one call in flight, and not while the page is hidden', async () => {
+  await withPage(async ({ page, server }) => {
+    await openPage(page, server.url);
+    const meterCalls = async () => (await sent(page, 'meters')).map((c) => c.t);
+    await page.waitForTimeout(1000);
+    const free = await meterCalls();
+    const gaps = free.slice(1).map((t, i) => t - free[i]);
+    assert.ok(free.length >= 10, `${free.length} meters calls in a second`);
+    assert.ok(Math.min(...gaps) > 45, `gaps ${gaps.map((g) => g.toFixed(0))}`);
+    console.log(`meters: ${free.length} calls in 1 s, mean gap ${(gaps.reduce((a, b) => a + b, 0) / gaps.length).toFixed(1)} ms`);
+
+    // A slow back end: a tick that finds the last call unanswered is skipped, not queued.
+    await page.route('**/__cmd*', async (route) => {
+      if (JSON.parse(route.request().postData() || '{}').name !== 'meters') return route.continue();
+      const response = await route.fetch();
+      await new Promise((r) => setTimeout(r, 250));
+      await route.fulfill({ response });
+    });
+    const slowFrom = (await meterCalls()).length;
+    await page.waitForTimeout(1300);
+    const slow = (await meterCalls()).slice(slowFrom);
+    const slowGaps = slow.slice(1).map((t, i) => t - slow[i]);
+    assert.ok(slow.length >= 3 && Math.min(...slowGaps) >= 240, `slow gaps ${slowGaps.map((g) => g.toFixed(0))}`);
+    await page.unrouteAll({ behavior: 'wait' });
+
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      document.dispatchEvent(new Event('visibilitychange'));
+      return performance.now();
+    }, hidden);
+    const hiddenAt = await setHidden(true);
+    await page.waitForTimeout(1000);
+    assert.deepEqual((await meterCalls()).filter((t) => t > hiddenAt + 100), [], 'no meters calls while hidden');
+    const shownAt = await setHidden(false);
+    await page.waitForTimeout(1200);
+    const shown = (await meterCalls()).filter((t) => t >= shownAt && t < shownAt + 1000);
+    assert.ok(shown.length >= 10 && shown.length <= 17, `${shown.length} calls in the second after showing: one timer`);
+  });
+});

@@ -1,0 +1,124 @@
+// The real program window under a private X server: the page with its keyboard, real keys, a screenshot.
+// Exit 77 (skipped) while the program is not built; the page's test script needs a test build.
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, chmodSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const program = process.env.TAMBERLINE_PROGRAM || resolve(here, '../../../build/debug/tamberline');
+const outDir = process.env.TAMBERLINE_TEST_OUT || resolve(here, '../../../build/ui-window');
+if (!existsSync(program)) {
+  console.log(`skipped: ${program} is not built yet`);
+  process.exit(77);
+}
+for (const tool of ['Xvfb', 'xdotool', 'import']) {
+  if (spawnSync('which', [tool]).status !== 0) {
+    console.log(`skipped: ${tool} is not installed`);
+    process.exit(77);
+  }
+}
+
+const failures = [];
+const check = (ok, what) => {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures.push(what);
+};
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function startX() {
+  return new Promise((resolveDisplay, reject) => {
+    const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    let text = '';
+    const timer = setTimeout(() => reject(new Error('Xvfb did not start')), 20000);
+    x.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) {
+        clearTimeout(timer);
+        resolveDisplay({ process: x, display: `:${text.trim()}` });
+      }
+    });
+    x.once('exit', () => reject(new Error('Xvfb exited')));
+  });
+}
+
+const root = mkdtempSync(join(tmpdir(), 'tamberline-window-'));
+const home = Object.fromEntries(['data', 'xdg-data', 'xdg-config', 'xdg-cache', 'runtime'].map((name) => {
+  const path = join(root, name);
+  mkdirSync(path);
+  return [name, path];
+}));
+chmodSync(home.runtime, 0o700);
+const reportFile = join(root, 'report.txt');
+const x = await startX();
+const env = {
+  ...process.env, DISPLAY: x.display, WAYLAND_DISPLAY: '', HOME: root, TAMBERLINE_DATA_DIR: home.data,
+  XDG_DATA_HOME: home['xdg-data'], XDG_CONFIG_HOME: home['xdg-config'], XDG_CACHE_HOME: home['xdg-cache'], XDG_RUNTIME_DIR: home.runtime,
+  PULSE_SERVER: `unix:${home.runtime}/none`, ASAN_OPTIONS: 'detect_leaks=0',
+  TAMBERLINE_TEST_SCRIPT: join(here, 'page_hook.js'), TAMBERLINE_TEST_REPORT: reportFile,
+};
+const run = (...args) => spawnSync(args[0], args.slice(1), { env, encoding: 'utf8', timeout: 30000 });
+const report = () => {
+  const checks = {};
+  if (!existsSync(reportFile)) return checks;
+  for (const line of readFileSync(reportFile, 'utf8').split('\n')) {
+    if (!line.startsWith('{')) continue;
+    const entry = JSON.parse(line);
+    checks[entry.check] = entry.value;
+  }
+  return checks;
+};
+async function waitFor(name, ms) {
+  for (let waited = 0; waited < ms; waited += 100) {
+    if (name in report()) return report()[name];
+    await sleep(100);
+  }
+  return undefined;
+}
+
+let app = null;
+try {
+  app = spawn(program, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const stderr = [];
+  app.stderr.on('data', (chunk) => stderr.push(String(chunk)));
+  const started = Date.now();
+  const found = run('xdotool', 'search', '--sync', '--onlyvisible', '--name', '^Tamberline$');
+  const window = found.stdout.trim().split('\n')[0];
+  check(Boolean(window), 'the window "Tamberline" opens');
+  check((await waitFor('started', 90000)) === true, 'the page starts up in the window');
+  console.log(`page started ${Date.now() - started} ms after the program`);
+  const page = report().page ?? {};
+  check(page.keys === 78 && page.range === 'C2 \u2013 C8 \u00b7 78 keys', `the keyboard shows 78 keys from C2 to C8 (${JSON.stringify(page)})`);
+  check(page.buttons?.[0] === 'Keyboard' && page.zoom === '100%', 'the title bar starts with Keyboard and the zoom at 100%');
+
+  mkdirSync(outDir, { recursive: true });
+  const shot = join(outDir, 'window-1200x1000.png');
+  const geometry = run('xdotool', 'getwindowgeometry', '--shell', window).stdout;
+  const value = (key) => Number(new RegExp(`${key}=(\\d+)`).exec(geometry)?.[1] ?? 0);
+  await sleep(500);
+  run('import', '-window', 'root', '-crop', `${value('WIDTH')}x${value('HEIGHT')}+${value('X')}+${value('Y')}`, shot);
+  check(existsSync(shot), `screenshot ${shot}`);
+
+  run('xdotool', 'windowfocus', '--sync', window);
+  run('xdotool', 'key', '--clearmodifiers', 'ctrl+plus');
+  const zoom = await waitFor('zoom after Ctrl and +', 25000);
+  check(zoom?.zoomed === true && zoom?.style === '1.1', `Ctrl and + zooms to 110% by the page's own zoom (${JSON.stringify(zoom)})`);
+  run('xdotool', 'keydown', 'a');
+  check((await waitFor('key A lights note 36', 25000)) === true, 'the computer key A lights note 36');
+  run('xdotool', 'keyup', 'a');
+  run('xdotool', 'key', '--clearmodifiers', 'ctrl+0');
+  check((await waitFor('released and zoom reset', 25000)) === true, 'releasing A darkens the key and Ctrl and 0 resets the zoom');
+  if (failures.length) console.log(stderr.join(''));
+} finally {
+  if (app && app.exitCode === null) {
+    const exited = new Promise((r) => app.once('exit', r));
+    app.kill('SIGTERM');
+    await Promise.race([exited, sleep(10000)]);
+    if (app.exitCode === null) app.kill('SIGKILL');
+  }
+  x.process.kill('SIGTERM');
+  rmSync(root, { recursive: true, force: true });
+}
+console.log(failures.length ? `FAILED: ${failures.length} checks` : 'passed');
+process.exit(failures.length ? 1 : 0);
