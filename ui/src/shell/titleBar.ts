@@ -58,10 +58,10 @@ interface BarButton {
   action: () => void;
 }
 
-function barButton(spec: BarButton): HTMLButtonElement {
-  const button = LedButton(spec.text, spec.led, spec.extraClass);
-  if (spec.help) setHelp(button, spec.help);
-  button.addEventListener('click', spec.action);
+function barButton(entry: BarButton): HTMLButtonElement {
+  const button = LedButton(entry.text, entry.led, entry.extraClass);
+  if (entry.help) setHelp(button, entry.help);
+  button.addEventListener('click', entry.action);
   return button;
 }
 
@@ -80,8 +80,8 @@ export function buildTitleBar(options: TitleBarOptions): HTMLElement {
     redo.disabled = !canRedo;
   });
 
-  const dialogButton = (open: (() => void) | undefined, spec: Omit<BarButton, 'action'>): BarButton | null =>
-    open ? { ...spec, action: open } : null;
+  const dialogButton = (open: (() => void) | undefined, entry: Omit<BarButton, 'action'>): BarButton | null =>
+    open ? { ...entry, action: open } : null;
   const save = dialogButton(dialogs.save, { text: translate('Save'), led: 'green', extraClass: 'tb-save', key: 'F1', help: translate('Save the current patch under a name, a category and a mood') });
   const mutate: BarButton = {
     text: translate('Mutate'), led: 'amber', extraClass: 'tb-mutate', key: 'F8', action: () => void runMutate(),
@@ -101,13 +101,13 @@ export function buildTitleBar(options: TitleBarOptions): HTMLElement {
   const shown = [save, mutate, patches, settings, skins, reset, about, brightDark];
   const registration = [save, mutate, patches, settings, about, brightDark, skins];
   const elements = new Map<BarButton, HTMLButtonElement>();
-  for (const spec of shown) if (spec) elements.set(spec, barButton(spec));
-  for (const spec of registration) {
-    const button = spec && elements.get(spec);
-    if (spec?.key && button) registerShortcut(button, spec.key, spec.text, spec.action);
+  for (const entry of shown) if (entry) elements.set(entry, barButton(entry));
+  for (const entry of registration) {
+    const button = entry && elements.get(entry);
+    if (entry?.key && button) registerShortcut(button, entry.key, entry.text, entry.action);
   }
 
-  actions.append(zoomGroup(), undo, redo, ...shown.flatMap((spec) => (spec ? [elements.get(spec)!] : [])), LanguageMenu());
+  actions.append(zoomGroup(), undo, redo, ...shown.flatMap((entry) => (entry ? [elements.get(entry)!] : [])), LanguageMenu());
   bar.append(left, actions);
   return bar;
 }
