@@ -9,6 +9,7 @@
 
 #include "engine/basic_wave_tables.hpp"
 #include "engine/engine.hpp"
+#include "engine/particle_cloud.hpp"
 #include "engine/seed_counters.hpp"
 #include "engine/tests/config_fixture.hpp"
 
@@ -98,6 +99,24 @@ BENCHMARK(BM_EngineSixteenVoicesEveryEffectAndCloud);
 
 void BM_EngineFmBlockSixteenVoices(benchmark::State& state) { render_engine(state, fm_block_alone(), 16); }
 BENCHMARK(BM_EngineFmBlockSixteenVoices);
+
+// The particle cloud alone over a steady signal, in ns per frame.
+void BM_ParticleCloudBlock(benchmark::State& state) {
+    ParticleCloud cloud = new_particle_cloud(
+        {.mix = 0.5f, .size = 0.5f, .density = 1.0f, .spread = 0.7f, .pitch = 0.3f, .on = true}, rate);
+    std::vector<float> left(block), right(block);
+    std::size_t frames = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < block; ++i) left[i] = right[i] = static_cast<float>((frames + i) % 200) / 200.0f;
+        process_particles(cloud, left, right);
+        frames += block;
+        benchmark::DoNotOptimize(left.data());
+    }
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(static_cast<double>(block), benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ParticleCloudBlock);
 
 }  // namespace
 }  // namespace tamberline::engine

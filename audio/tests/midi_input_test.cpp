@@ -27,15 +27,6 @@ using namespace std::chrono_literals;
 
 constexpr auto test_period = 50ms;
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
 // A sending port of the test's own, as a keyboard would show up: "<client>:<port>".
 class Sender {
 public:
@@ -54,7 +45,13 @@ public:
 
     MidiStatus status() { return **status_->lock(); }
     bool wait_for_device(const std::optional<std::string>& device) {
-        return wait_until([&] { return status().device == device; });
+        return testing::eventually([&] { return status().device == device; });
+    }
+    // Several passes over no ports at all.
+    void expect_no_ports() {
+        std::this_thread::sleep_for(6 * test_period);
+        EXPECT_TRUE(status().inputs.empty());
+        EXPECT_EQ(status().device, std::nullopt);
     }
 
 private:
@@ -64,7 +61,7 @@ private:
 
 // Waits until a note-on of `note` reaches the engine's end of the channel.
 bool engine_hears_note(testing::RunningSoundSlots& fixture, unsigned note) {
-    return wait_until([&] {
+    return testing::eventually([&] {
         for (const auto& e : fixture.drain()) {
             if (const auto* on = std::get_if<ChannelNoteOn>(&e); on && on->note == note) return true;
         }
@@ -119,9 +116,7 @@ TEST(MidiInput, NoPortsIsAQuietNormalState) {
     ::testing::internal::CaptureStderr();
     {
         MidiInputLoop loop(fixture);
-        std::this_thread::sleep_for(6 * test_period);
-        EXPECT_TRUE(loop.status().inputs.empty());
-        EXPECT_EQ(loop.status().device, std::nullopt);
+        loop.expect_no_ports();
 
         // A port that shows up is taken; when it goes, nothing is left open.
         auto sender = std::make_unique<Sender>("Lonely");
@@ -142,9 +137,7 @@ TEST(MidiInput, RunsWithoutAnyMidiSystem) {
     ::testing::internal::CaptureStderr();
     {
         MidiInputLoop loop(fixture);
-        std::this_thread::sleep_for(6 * test_period);
-        EXPECT_TRUE(loop.status().inputs.empty());
-        EXPECT_EQ(loop.status().device, std::nullopt);
+        loop.expect_no_ports();
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     if (saved) {

@@ -95,6 +95,16 @@ struct RunningSoundSlots {
     }
 };
 
+// Polls `done` until it holds or `limit` has passed.
+inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 inline std::string f32(float v) { return params::f32_text(v); }
 inline std::string f32(std::optional<float> v) { return v ? params::f32_text(*v) : "none"; }
 

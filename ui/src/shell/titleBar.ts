@@ -58,10 +58,10 @@ interface BarButton {
   action: () => void;
 }
 
-function barButton(spec: BarButton): HTMLButtonElement {
-  const button = LedButton(spec.text, spec.led, spec.extraClass);
-  if (spec.help) setHelp(button, spec.help);
-  button.addEventListener('click', spec.action);
+function barButton(entry: BarButton): HTMLButtonElement {
+  const button = LedButton(entry.text, entry.led, entry.extraClass);
+  if (entry.help) setHelp(button, entry.help);
+  button.addEventListener('click', entry.action);
   return button;
 }
 
@@ -80,8 +80,8 @@ export function buildTitleBar(options: TitleBarOptions): HTMLElement {
     redo.disabled = !canRedo;
   });
 
-  const dialogButton = (open: (() => void) | undefined, spec: Omit<BarButton, 'action'>): BarButton | null =>
-    open ? { ...spec, action: open } : null;
+  const dialogButton = (open: (() => void) | undefined, entry: Omit<BarButton, 'action'>): BarButton | null =>
+    open ? { ...entry, action: open } : null;
   const save = dialogButton(dialogs.save, { text: translate('Save'), led: 'green', extraClass: 'tb-save', key: 'F1', help: translate('Save the current patch under a name, a category and a mood') });
   const mutate: BarButton = {
     text: translate('Mutate'), led: 'amber', extraClass: 'tb-mutate', key: 'F8', action: () => void runMutate(),
@@ -98,12 +98,12 @@ export function buildTitleBar(options: TitleBarOptions): HTMLElement {
   };
 
   // Shown in this order; the function keys are registered in the order of their own table.
-  const shown = [save, mutate, patches, settings, skins, reset, about, brightDark].filter((spec): spec is BarButton => spec !== null);
+  const shown = [save, mutate, patches, settings, skins, reset, about, brightDark].filter((entry): entry is BarButton => entry !== null);
   const registration = [save, mutate, patches, settings, about, brightDark, skins];
-  const elements = new Map(shown.map((spec) => [spec, barButton(spec)]));
-  for (const spec of registration) {
-    const button = spec && elements.get(spec);
-    if (spec?.key && button) registerShortcut(button, spec.key, spec.text, spec.action);
+  const elements = new Map(shown.map((entry) => [entry, barButton(entry)]));
+  for (const entry of registration) {
+    const button = entry && elements.get(entry);
+    if (entry?.key && button) registerShortcut(button, entry.key, entry.text, entry.action);
   }
 
   actions.append(zoomGroup(), undo, redo, ...elements.values(), LanguageMenu());

@@ -108,7 +108,8 @@ async function waitUntil(test, ms) {
 
 let app = null;
 try {
-  app = spawn(program, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  // Own process group, so the web view's helper processes go down with the program.
+  app = spawn(program, [], { env, stdio: ['ignore', 'ignore', 'pipe'], detached: true });
   const stderr = [];
   app.stderr.on('data', (chunk) => stderr.push(String(chunk)));
   const started = Date.now();
@@ -164,8 +165,12 @@ try {
     await Promise.race([exited, sleep(10000)]);
     if (app.exitCode === null) app.kill('SIGKILL');
   }
+  if (app) {
+    try { process.kill(-app.pid, 'SIGKILL'); } catch { /* group already gone */ }
+  }
   x.process.kill('SIGTERM');
-  rmSync(root, { recursive: true, force: true });
+  // A helper process may still be flushing its shader cache for a moment.
+  rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 }
 console.log(failures.length ? `FAILED: ${failures.length} checks` : 'passed');
 process.exit(failures.length ? 1 : 0);
