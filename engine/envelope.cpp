@@ -201,14 +201,10 @@ float envelope_step_moving(Envelope& e) {
         break;
     }
     e.output_stale = false;
-    if (e.quantize > 1) {
-        const float q = static_cast<float>(e.quantize);
-        v = std::round(v * q) / q;
-    }
-    return v * e.level * e.velocity_gain;
+    return envelope_scaled(e, v);
 }
 
-void envelope_advance(Envelope& e) {
+void envelope_advance_moving(Envelope& e) {
     float length;
     switch (e.stage) {
     case envelope_stage::attack: length = e.attack; break;

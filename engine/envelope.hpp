@@ -74,29 +74,49 @@ void envelope_start(Envelope& envelope, float velocity);
 // The output and advance of the moving stages (and of sustain with a pending release).
 float envelope_step_moving(Envelope& envelope);
 
+// A stage value as the envelope gives it out: quantised, scaled by level and velocity.
+inline float envelope_scaled(const Envelope& e, float v) {
+    if (e.quantize > 1) {
+        const float q = static_cast<float>(e.quantize);
+        v = std::round(v * q) / q;
+    }
+    return v * e.level * e.velocity_gain;
+}
+
 // This sample's output; advances the envelope by one sample. A held sustain or an idle
 // envelope costs next to nothing.
 inline float envelope_step(Envelope& e) {
     if (e.stage == envelope_stage::sustain && !e.release_pending) {
-        float v = e.output = e.sustain;
+        e.output = e.sustain;
         e.output_stale = false;
-        if (e.quantize > 1) {
-            const float q = static_cast<float>(e.quantize);
-            v = std::round(v * q) / q;
-        }
-        return v * e.level * e.velocity_gain;
+        return envelope_scaled(e, e.sustain);
     }
     if (e.stage == envelope_stage::idle) {
         e.output = 0.0f;
         e.output_stale = false;
-        return 0.0f * e.level * e.velocity_gain;
+        return envelope_scaled(e, 0.0f);
     }
     return envelope_step_moving(e);
 }
 
+// envelope_advance for the moving stages.
+void envelope_advance_moving(Envelope& envelope);
+
 // Advances the envelope by one sample exactly as envelope_step does, for an envelope whose
 // output nobody reads: the stage value is computed only when something asks for it.
-void envelope_advance(Envelope& envelope);
+inline void envelope_advance(Envelope& e) {
+    if (e.stage == envelope_stage::sustain && !e.release_pending) {
+        e.output = e.sustain;
+        e.output_stale = false;
+        return;
+    }
+    if (e.stage == envelope_stage::idle) {
+        e.output = 0.0f;
+        e.output_stale = false;
+        return;
+    }
+    envelope_advance_moving(e);
+}
 
 // Moves the envelope into its release from the value it has now; with freerun before the
 // sustain stage the release is only noted and taken at the end of the decay.
