@@ -1,6 +1,7 @@
 // The whole engine rendering blocks of 256 frames at 48 kHz on one core. Each benchmark reports
 // realtime (seconds of audio rendered per second of CPU) and worst_block (the slowest block's
-// wall time as a fraction of the 5.33 ms a block lasts).
+// wall time as a fraction of the 5.33 ms a block lasts) and us_per_block (the mean wall time of
+// one block in microseconds).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -63,23 +64,30 @@ EngineConfig fm_block_alone() {
     return c;
 }
 
-void render_engine(benchmark::State& state, EngineConfig config, int notes) {
+// `settle_seconds` of audio are rendered before timing, so that held notes are measured in their
+// sustain rather than their attack and decay.
+void render_engine(benchmark::State& state, EngineConfig config, int notes, double settle_seconds = 0.0) {
     prepare_basic_tables(rate);
     reset_seed_counters_for_testing();
     Engine engine = new_engine(std::move(config));
     for (int i = 0; i < notes; ++i) note_on(engine, static_cast<std::uint8_t>(36 + 3 * i), 0.8f);
     std::vector<float> left(block), right(block);
+    for (double t = 0.0; t < settle_seconds; t += block_seconds) render_block(engine, left, right);
     double worst = 0.0;
+    double total = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         render_block(engine, left, right);
         const auto end = std::chrono::steady_clock::now();
-        worst = std::max(worst, std::chrono::duration<double>(end - start).count());
+        const double seconds = std::chrono::duration<double>(end - start).count();
+        worst = std::max(worst, seconds);
+        total += seconds;
         benchmark::DoNotOptimize(left.data());
         benchmark::ClobberMemory();
     }
     state.counters["realtime"] = benchmark::Counter(block_seconds, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["worst_block"] = worst / block_seconds;
+    state.counters["us_per_block"] = 1e6 * total / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
 void BM_EngineInitPatchOneNote(benchmark::State& state) {
@@ -91,6 +99,24 @@ void BM_EngineSixteenVoicesAllSlotsBothFilters(benchmark::State& state) {
     render_engine(state, sixteen_voices_all_slots(), 16);
 }
 BENCHMARK(BM_EngineSixteenVoicesAllSlotsBothFilters);
+
+// Sixteen held notes with all eight slots sounding, measured after two seconds.
+void BM_EngineSixteenVoicesAllSlotsHeld(benchmark::State& state) {
+    render_engine(state, sixteen_voices_all_slots(), 16, 2.0);
+}
+BENCHMARK(BM_EngineSixteenVoicesAllSlotsHeld);
+
+// Sixteen held notes of one plain saw: what the voice costs around its one oscillator.
+void BM_EngineSixteenVoicesOneSawHeld(benchmark::State& state) {
+    EngineConfig c = testing::init_patch_config(rate);
+    c.polyphony = 16;
+    c.oscillators[0].basic_wave = 2;
+    c.oscillators[0].envelope = held();
+    c.envelopes[0] = held();
+    set_sample_rate(c, rate);
+    render_engine(state, c, 16, 2.0);
+}
+BENCHMARK(BM_EngineSixteenVoicesOneSawHeld);
 
 void BM_EngineSixteenVoicesEveryEffectAndCloud(benchmark::State& state) {
     render_engine(state, with_every_effect_and_the_cloud(), 16);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "engine/control_clamp.hpp"
@@ -19,12 +20,22 @@ constexpr float pi = std::numbers::pi_v<float>;
 // saturate only for very large internal values.
 constexpr float thermal = 0.000025f;
 
+// True when the coefficients must be computed again for this sample's cutoff and resonance.
+bool coefficients_moved(AnalogFilter& f, float rho) {
+    if (f.cutoff == f.coef_cutoff && rho == f.coef_resonance) return false;
+    f.coef_cutoff = f.cutoff;
+    f.coef_resonance = rho;
+    return true;
+}
+
 float ladder_tick(AnalogFilter& f, float x, float rho) {
-    const float h = clamp_control(f.cutoff / f.ladder_rate, 0.0f, 0.49f);
-    const float c_f = 1.873f * h * h * h + 0.4955f * h * h - 0.649f * h + 0.9988f;
-    const float c_r = -3.9364f * h * h + 1.8409f * h + 0.9968f;
-    f.ladder_tune = (1.0f - std::exp(-2.0f * pi * (h / 2.0f) * c_f)) / thermal;
-    f.ladder_res = 4.0f * clamp_control(rho, 0.0f, 1.0f) * c_r;
+    if (coefficients_moved(f, rho)) {
+        const float h = clamp_control(f.cutoff / f.ladder_rate, 0.0f, 0.49f);
+        const float c_f = 1.873f * h * h * h + 0.4955f * h * h - 0.649f * h + 0.9988f;
+        const float c_r = -3.9364f * h * h + 1.8409f * h + 0.9968f;
+        f.ladder_tune = (1.0f - std::exp(-2.0f * pi * (h / 2.0f) * c_f)) / thermal;
+        f.ladder_res = 4.0f * clamp_control(rho, 0.0f, 1.0f) * c_r;
+    }
     const float tune = f.ladder_tune;
     const float res = f.ladder_res;
     auto t = [](float v) { return tanh_f32(v * thermal); };
@@ -57,13 +68,18 @@ float ladder_tick(AnalogFilter& f, float x, float rho) {
 }
 
 float sem_tick(AnalogFilter& f, float x, float rho) {
-    const float fc = clamp_control(f.cutoff, 10.0f, 0.49f * f.sem_rate);
-    const float g = f.sem_g = std::tan(pi * fc / f.sem_rate);
-    const float k = 1.0f / std::max(3.5f * rho + 0.5f, 0.5f);  // damping 2 .. 0.25
-    f.sem_kg = k + g;
-    const float m = f.sem_m = 1.0f / (1.0f + g * (g + k));
+    if (coefficients_moved(f, rho)) {
+        const float fc = clamp_control(f.cutoff, 10.0f, 0.49f * f.sem_rate);
+        const float g = f.sem_g = std::tan(pi * fc / f.sem_rate);
+        const float k = 1.0f / std::max(3.5f * rho + 0.5f, 0.5f);  // damping 2 .. 0.25
+        f.sem_kg = k + g;
+        f.sem_m = 1.0f / (1.0f + g * (g + k));
+    }
+    const float g = f.sem_g;
+    const float kg = f.sem_kg;
+    const float m = f.sem_m;
     auto& s = f.sem_states;
-    float bp = g * m * (x - (k + g) * s[0] - s[1]) + s[0];
+    float bp = g * m * (x - kg * s[0] - s[1]) + s[0];
     bp = bp / std::sqrt(1.0f + bp * bp / 9.0f);  // soft limit: |bp| stays below 3
     const float lp = g * bp + s[1];
     s[0] = 2.0f * bp - s[0];
@@ -81,18 +97,24 @@ float limited_g(float fc, float sample_rate) {
 }
 
 float acid_tick(AnalogFilter& f, float x, float rho) {
-    const float p = std::exp(-251.32742f / f.sample_rate);  // a 40 Hz pole
-    f.acid_hp += (x - f.acid_hp) * (1.0f - p);
+    if (coefficients_moved(f, rho)) {
+        f.acid_pole = std::exp(-251.32742f / f.sample_rate);  // a 40 Hz pole
+        f.section_g = limited_g(f.cutoff, f.sample_rate);
+    }
+    f.acid_hp += (x - f.acid_hp) * (1.0f - f.acid_pole);
     const float u = x - f.acid_hp;
     auto& s = f.acid_states;
-    const SvfOutputs o = svf_step(s[0], s[1], u, limited_g(f.cutoff, f.sample_rate), 2.0f - 1.55f * rho);
+    const SvfOutputs o = svf_step(s[0], s[1], u, f.section_g, 2.0f - 1.55f * rho);
     return (0.8f * rho * o.bp + o.lp) * 1.3f;  // the band-pass adds a peak that grows with resonance
 }
 
 float arp_tick(AnalogFilter& f, float x, float rho) {
-    // The cutoff sits 15 % higher.
-    const float fc = std::min(0.49f * f.sample_rate, std::max(10.0f, 1.15f * f.cutoff));
-    const float g = limited_g(fc, f.sample_rate);
+    if (coefficients_moved(f, rho)) {
+        // The cutoff sits 15 % higher.
+        const float fc = std::min(0.49f * f.sample_rate, std::max(10.0f, 1.15f * f.cutoff));
+        f.section_g = limited_g(fc, f.sample_rate);
+    }
+    const float g = f.section_g;
     const float k = 2.0f - 1.75f * rho;
     auto& s = f.arp_states;
     const SvfOutputs first = svf_step(s[0], s[1], x, g, k);
@@ -111,6 +133,7 @@ void clear_memories(AnalogFilter& f) {
     f.acid_hp = 0.0f;
     f.dc_in = 0.0f;
     f.dc_out = 0.0f;
+    f.coef_cutoff = f.coef_resonance = std::numeric_limits<float>::quiet_NaN();  // another model's
 }
 
 }  // namespace

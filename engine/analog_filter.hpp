@@ -48,6 +48,12 @@ struct AnalogFilter {
     // tanh(2.5 drive + 1), the drive's output normalisation, and the drive it is for.
     float drive_norm = 1.0f;
     float drive_norm_for = std::numeric_limits<float>::quiet_NaN();
+    // The cutoff and resonance the model's coefficients were computed for: a filter that
+    // stands still costs no exponential or tangent per sample.
+    float coef_cutoff = std::numeric_limits<float>::quiet_NaN();
+    float coef_resonance = std::numeric_limits<float>::quiet_NaN();
+    float acid_pole = 0.0f;  // the acid model's 40 Hz input pole
+    float section_g = 0.0f;  // the acid and ARP models' integrator gain
 };
 
 // The filter of a new note from the configuration's settings (drive, cutoff and resonance on

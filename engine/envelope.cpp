@@ -41,6 +41,27 @@ float stage_progress(double time, float length) {
     return clamp_control(static_cast<float>(time / static_cast<double>(length)), 0.0f, 1.0f);
 }
 
+// The value of a moving stage at the envelope's time, as the step computes it.
+float moving_stage_value(const Envelope& e) {
+    switch (e.stage) {
+    case envelope_stage::attack:
+        return envelope_curve(stage_progress(e.time, e.attack), e.attackCurve);
+    case envelope_stage::decay:
+        return 1.0f - (1.0f - e.sustain) * envelope_curve(stage_progress(e.time, e.decay), e.decayCurve);
+    case envelope_stage::release:
+        return (1.0f - envelope_curve(stage_progress(e.time, e.release), e.releaseCurve)) * e.release_from;
+    default:
+        return e.output;
+    }
+}
+
+// Brings `output` up to date after envelope_advance left it behind.
+void refresh_output(Envelope& e) {
+    if (!e.output_stale) return;
+    e.output = moving_stage_value(e);
+    e.output_stale = false;
+}
+
 float velocity_factor(const Envelope& e) {
     if (std::fabs(e.velEnv) < 0.001f) return 1.0f;
     const float u = envelope_curve(clamp_control(e.velocity, 0.0f, 1.0f), e.velCurve);
@@ -66,6 +87,7 @@ Envelope make_envelope(const EnvelopeSettings& settings) {
 }
 
 void envelope_apply_settings(Envelope& e, const EnvelopeSettings& s) {
+    refresh_output(e);  // the value of the last step, under the settings it was taken with
     e.delay = s.delay;
     e.attack = s.attack;
     e.hold = s.hold;
@@ -85,6 +107,7 @@ void envelope_apply_settings(Envelope& e, const EnvelopeSettings& s) {
     e.reset = s.reset;
     e.freerun = s.freerun;
     e.invert = s.invert;
+    e.velocity_gain = velocity_factor(e);
 }
 
 void envelope_start(Envelope& e, float velocity) {
@@ -95,9 +118,11 @@ void envelope_start(Envelope& e, float velocity) {
     e.time = 0.0;
     e.release_from = 0.0f;
     e.release_pending = false;
+    e.output_stale = false;
+    e.velocity_gain = velocity_factor(e);
 }
 
-float envelope_step(Envelope& e) {
+float envelope_step_moving(Envelope& e) {
     // The time is advanced before the stage value is taken, so the first sample after a start is
     // already past 0; time past a stage's end is dropped. It is kept in double: a float sum of
     // 1/48000 s steps runs 10 % fast beyond 64 s, 27 % slow beyond 128 s and stops at 512 s.
@@ -175,14 +200,31 @@ float envelope_step(Envelope& e) {
         e.output = 0.0f;
         break;
     }
-    if (e.quantize > 1) {
-        const float q = static_cast<float>(e.quantize);
-        v = std::round(v * q) / q;
+    e.output_stale = false;
+    return envelope_scaled(e, v);
+}
+
+void envelope_advance_moving(Envelope& e) {
+    float length;
+    switch (e.stage) {
+    case envelope_stage::attack: length = e.attack; break;
+    case envelope_stage::decay: length = e.decay; break;
+    case envelope_stage::release: length = e.release; break;
+    default:  // the other stages compute no curve: the step itself is as cheap
+        envelope_step(e);
+        return;
     }
-    return v * e.level * velocity_factor(e);
+    const double time = e.time + 1.0 / static_cast<double>(e.sample_rate);
+    if (stage_progress(time, length) >= 1.0f) {
+        envelope_step_moving(e);  // the stage ends: its transition sets the output
+        return;
+    }
+    e.time = time;
+    e.output_stale = true;
 }
 
 void envelope_release(Envelope& e) {
+    refresh_output(e);
     if (e.stage < envelope_stage::delay || e.stage > envelope_stage::sustain) return;
     if (e.stage == envelope_stage::sustain || !e.freerun) {
         if (e.output <= 0.0f) {

@@ -2,6 +2,7 @@
 // The six-stage envelope generator (delay, attack, hold, decay, sustain, release) with a
 // curvature per moving stage, stage loops, output quantising and velocity sensitivity.
 // Stepped once per sample; nothing here allocates.
+#include <cmath>
 #include <cstdint>
 
 #include "engine/envelope_settings.hpp"
@@ -52,6 +53,8 @@ struct Envelope {
     bool freerun = false;
     bool invert = false;
     bool release_pending = false;  // a note-off arrived while freerun kept the envelope going
+    bool output_stale = false;     // envelope_advance moved on without computing `output`
+    float velocity_gain = 1.0f;    // the velocity's output factor, fixed from start to settings change
 };
 
 // Curvature k in −64..64 applied to x in 0..1: 0 is linear, positive rises fast and settles,
@@ -68,8 +71,52 @@ void envelope_apply_settings(Envelope& envelope, const EnvelopeSettings& setting
 // Note start: delay (or attack when there is none), from 0, with the note's velocity.
 void envelope_start(Envelope& envelope, float velocity);
 
-// This sample's output; advances the envelope by one sample.
-float envelope_step(Envelope& envelope);
+// The output and advance of the moving stages (and of sustain with a pending release).
+float envelope_step_moving(Envelope& envelope);
+
+// A stage value as the envelope gives it out: quantised, scaled by level and velocity.
+inline float envelope_scaled(const Envelope& e, float v) {
+    if (e.quantize > 1) {
+        const float q = static_cast<float>(e.quantize);
+        v = std::round(v * q) / q;
+    }
+    return v * e.level * e.velocity_gain;
+}
+
+// This sample's output; advances the envelope by one sample. A held sustain or an idle
+// envelope costs next to nothing.
+inline float envelope_step(Envelope& e) {
+    if (e.stage == envelope_stage::sustain && !e.release_pending) {
+        e.output = e.sustain;
+        e.output_stale = false;
+        return envelope_scaled(e, e.sustain);
+    }
+    if (e.stage == envelope_stage::idle) {
+        e.output = 0.0f;
+        e.output_stale = false;
+        return envelope_scaled(e, 0.0f);
+    }
+    return envelope_step_moving(e);
+}
+
+// envelope_advance for the moving stages.
+void envelope_advance_moving(Envelope& envelope);
+
+// Advances the envelope by one sample exactly as envelope_step does, for an envelope whose
+// output nobody reads: the stage value is computed only when something asks for it.
+inline void envelope_advance(Envelope& e) {
+    if (e.stage == envelope_stage::sustain && !e.release_pending) {
+        e.output = e.sustain;
+        e.output_stale = false;
+        return;
+    }
+    if (e.stage == envelope_stage::idle) {
+        e.output = 0.0f;
+        e.output_stale = false;
+        return;
+    }
+    envelope_advance_moving(e);
+}
 
 // Moves the envelope into its release from the value it has now; with freerun before the
 // sustain stage the release is only noted and taken at the end of the decay.

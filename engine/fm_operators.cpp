@@ -149,8 +149,10 @@ float fm_sample(FmOperatorSet& set, float frequency, bool released) {
 
     const SineTable& sine = sine_table();
     const float g = set.feedback * 0.9f;
-    // Four passes carry a change through the longest chains of the table within one sample.
+    // Four passes carry a change through the longest chains of the table within one sample; a
+    // pass that changes no output leaves every later pass the same, so the rest are skipped.
     for (int pass = 0; pass < 4; ++pass) {
+        bool changed = false;
         for (std::size_t k = 0; k < fm_operator_count; ++k) {
             const FmModulators& list = set.mod_lists[k];
             float in = 0.0f;
@@ -163,7 +165,9 @@ float fm_sample(FmOperatorSet& set, float frequency, bool released) {
             op.input_cache = op.mod_input;
             op.raw = sine_interpolate(sine, phase_fraction(op.phase + op.mod_input));
             op.out = op.level * 0.5f * op.raw * op.env_level;
+            changed = true;
         }
+        if (!changed) break;
     }
 
     float sum = 0.0f;

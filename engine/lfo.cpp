@@ -57,7 +57,26 @@ float fade_factor(const Lfo& lfo) {
     return 1.0f;
 }
 
+void advance_phase(Lfo& lfo, double dt) {
+    lfo.phase += static_cast<double>(lfo.rate) * dt;
+    if (lfo.phase >= 1.0) {
+        lfo.phase -= 1.0;
+        if (lfo.oneShot) lfo.finished = true;  // this sample's value is still given
+    }
+}
+
 }  // namespace
+
+void lfo_advance(Lfo& lfo) {
+    if (clamp_control(lfo.smooth, 0.0f, 0.999f) > 0.000001f) {
+        lfo_step(lfo);  // the smoothing memory follows the wave
+        return;
+    }
+    const double dt = 1.0 / static_cast<double>(lfo.sample_rate);
+    lfo.time += dt;
+    if (lfo.finished) return;
+    advance_phase(lfo, dt);
+}
 
 float lfo_hash(std::uint32_t n) {
     const std::uint32_t a = (n * 0x9E3779B9u) ^ (n >> 16);
@@ -100,11 +119,7 @@ float lfo_step(Lfo& lfo) {
     }
     if (lfo.semiLock) w = std::round(w * 24.0f) / 24.0f;
 
-    lfo.phase += static_cast<double>(lfo.rate) * dt;
-    if (lfo.phase >= 1.0) {
-        lfo.phase -= 1.0;
-        if (lfo.oneShot) lfo.finished = true;  // this sample's value is still given
-    }
+    advance_phase(lfo, dt);
 
     const float s = clamp_control(lfo.smooth, 0.0f, 0.999f);
     if (s > 0.000001f) {

@@ -56,6 +56,10 @@ void lfo_apply_settings(Lfo& lfo, const LfoSettings& settings);
 // This sample's output in −1..1 (before the voice's level and depth); advances by one sample.
 float lfo_step(Lfo& lfo);
 
+// Advances by one sample exactly as lfo_step does, for an LFO whose output nobody reads: the
+// wave is computed only where the smoothing memory needs it.
+void lfo_advance(Lfo& lfo);
+
 // The fixed pattern of held values behind the random shapes: H(n) in 0..1.
 float lfo_hash(std::uint32_t n);
 

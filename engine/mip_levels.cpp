@@ -38,18 +38,4 @@ std::uint64_t select_mip_level(std::span<const MipLevel> levels, float phase_inc
     return levels.empty() ? 0 : levels.size() - 1;
 }
 
-float frame_sample(const float* frame, std::uint64_t length, float d) {
-    const float x = static_cast<float>(length) * d;
-    const std::uint64_t i0 = floor_index(x, length - 1);
-    const std::uint64_t i1 = (i0 + 1 == length) ? 0 : i0 + 1;
-    const float t = x - static_cast<float>(i0);
-    return frame[i0] + (frame[i1] - frame[i0]) * t;
-}
-
-float level_sample(const MipLevel& level, float phase) {
-    const std::uint64_t length = std::min<std::uint64_t>(level.table_length, level.samples.size());
-    if (length == 0) return 0.0f;
-    return frame_sample(level.samples.data(), length, phase_fraction(phase));
-}
-
 }  // namespace tamberline::engine

@@ -49,6 +49,7 @@ template <class Float>
 constexpr Float phase_fraction(Float x) {
     static_assert(std::is_floating_point_v<Float>);
     // Beyond 2^(digits−1) every value is a whole number; NaN and infinities end here too.
+    if (x >= Float{0} && x < Float{1}) return x;  // the common case: already a fraction
     constexpr Float whole = static_cast<Float>(std::uint64_t{1} << (std::numeric_limits<Float>::digits - 1));
     if (!(x < whole && x > -whole)) return Float{0};
     // x − trunc(x) is exact here, and adding 1 rounds the same value as x − floor(x) does.

@@ -105,12 +105,13 @@ StereoSample super_stack_sample(SuperStack& stack, const BasicWaveTables* tables
     const float side = std::max(0.0f, -0.73764f * y * y + 1.2841f * y + 0.044372f);
 
     const bool table = stack.wave.has_table && stack.wave.table != nullptr;
+    const BandLimitedReader shape = band_limited_reader(tables, stack.wave.basic_shape, stack.mip_level);
     float left = 0.0f;
     float right = 0.0f;
     for (std::size_t j = 0; j < stack_copy_count; ++j) {
         const float phase = stack.phases[j];
         const float u = table ? wavetable_sample(*stack.wave.table, phase, stack.wave.table_position, stack.mip_level)
-                              : band_limited_shape(tables, stack.wave.basic_shape, stack.mip_level, phase, 0.5f);
+                              : band_limited_read(shape, phase, 0.5f);
         const float gain = 0.55f * (j == 0 ? centre : side);
         left += u * (gain * copies[j].left);
         right += u * (gain * copies[j].right);

@@ -265,6 +265,7 @@ void build_voice(Voice& voice, const EngineConfig& config, const SharedBasicWave
         voice.glide_coef = std::exp(-3.0f / (config.glide * sr));
     }
     voice.step_mod = step_mod;
+    read_modulators(voice);
 }
 
 void refresh_voice(Voice& voice, const VoiceSnapshot& snap, RetiredTables& retired) {
@@ -285,6 +286,7 @@ void refresh_voice(Voice& voice, const VoiceSnapshot& snap, RetiredTables& retir
         osc.phase_inc = slot_increment(osc, voice.retune_pitch, voice.sample_rate);
         update_special_source(osc.source, s, voice.sample_rate * osc.phase_inc, voice.sample_rate);
     }
+    read_modulators(voice);
 }
 
 void retune_voice(Voice& voice, std::uint8_t note, float pitch, float glide) {

@@ -150,6 +150,11 @@ struct Voice {
     std::array<float, 2> cutoff_setting_cache{std::numeric_limits<float>::quiet_NaN(),
                                               std::numeric_limits<float>::quiet_NaN()};
     std::array<float, 2> cutoff_hz_cache{};
+    // Which modulators something reads under the current settings; the others only advance
+    // their state, decided again whenever the settings change (read_modulators).
+    std::array<bool, voice_envelope_count> env_read{};
+    std::array<bool, oscillator_count> osc_env_read{};
+    std::array<bool, lfo_count> lfo_read{};
 
     Voice() = default;
     // Storage for notes at rates up to `max_sample_rate`: the string slot's delay lines.

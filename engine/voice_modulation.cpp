@@ -1,6 +1,7 @@
 #include "engine/voice_modulation.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/voice.hpp"
 
@@ -99,7 +100,73 @@ float source_value(const Voice& v, const ModFrame& f, const ModRoute& r) {
     }
 }
 
+bool own_envelope(std::uint8_t env_source) { return !(env_source >= 1 && env_source <= 3); }
+
+bool finite_steps(const Lfo& lfo) {
+    for (float v : lfo.stepValues)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
 }  // namespace
+
+void read_modulators(Voice& voice) {
+    voice.env_read = {};
+    voice.osc_env_read = {};
+    voice.lfo_read = {};
+    voice.env_read[amplitude_envelope_index] = true;  // the meters show its output
+    auto general = [&](std::uint8_t env_source) {
+        if (!own_envelope(env_source)) voice.env_read[general_envelope_index(env_source - 1u)] = true;
+    };
+    for (std::size_t k = 0; k < oscillator_count; ++k) {
+        const OscillatorState& osc = voice.oscs[k];
+        if (!osc.on) continue;
+        if (own_envelope(osc.env_source)) voice.osc_env_read[k] = true;
+        general(osc.env_source);
+    }
+    for (std::size_t g = 0; g < noise_count; ++g) {
+        const NoiseSettings& s = voice.noise_settings[g];
+        if (!s.on) continue;
+        if (own_envelope(s.env_source)) voice.env_read[noise_envelope_index(g)] = true;
+        general(s.env_source);
+    }
+    if (!voice.dfilter_settings.bypass) {
+        voice.env_read[general_envelope_index(0)] = true;
+        voice.lfo_read[0] = true;
+    }
+    if (!voice.afilter_settings.bypass) {
+        voice.env_read[general_envelope_index(1)] = true;
+        voice.lfo_read[1] = true;
+    }
+    for (std::size_t i = 0; i < voice.routes.size(); ++i) {
+        const ModRoute& r = voice.routes[i];
+        if (voice.route_sums[i] == no_mod_sum) continue;
+        if (r.dest_code == dest_vca_lfo3) voice.lfo_read[2] = true;
+        switch (r.source_kind) {
+        case source_envelope:
+            voice.env_read[general_envelope_index(limited(r.source_index, envelope_count - 1))] = true;
+            break;
+        case source_lfo:
+        case source_lfo_unipolar:
+            voice.lfo_read[limited(r.source_index, lfo_count - 1)] = true;
+            break;
+        case source_osc_envelope: {
+            const std::size_t k = limited(r.source_index, oscillator_count + noise_count - 1);
+            if (k < oscillator_count) voice.osc_env_read[k] = true;
+            else voice.env_read[noise_envelope_index(k - oscillator_count)] = true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    // The amplifier scales the third LFO by its amount; at 0 a finite output counts for nothing.
+    if (voice.vca_settings.lfo3_amount != 0.0f) voice.lfo_read[2] = true;
+    for (std::size_t k = 0; k < lfo_count; ++k) {
+        if (voice.lfo_routes[k].dest != 0 && voice.lfo_routes[k].amount != 0.0f) voice.lfo_read[k] = true;
+        if (!finite_steps(voice.lfos[k])) voice.lfo_read[k] = true;
+    }
+}
 
 void apply_routes(const Voice& voice, const ModFrame& frame, ModSums& sums) {
     for (std::size_t i = 0; i < voice.routes.size(); ++i) {

@@ -117,6 +117,10 @@ inline float amount_factor(float amount, float value) {
     return f > 0.0f ? f : 0.0f;
 }
 
+// Marks the envelopes and LFOs of the voice that a route, a slot, a noise source, a filter, the
+// amplifier or the meters read under its current settings. Call after every change of them.
+void read_modulators(Voice& voice);
+
 // Adds every route of the voice into `sums`. The render clears the sums and adds the LFOs'
 // fixed destinations before.
 void apply_routes(const Voice& voice, const ModFrame& frame, ModSums& sums);

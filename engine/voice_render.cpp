@@ -171,19 +171,35 @@ void analog_stage(Voice& voice, float& left, float& right, float smoothing) {
 // One frame; false when the steal fade ended in it.
 bool render_frame(Voice& voice, float& out_left, float& out_right, float level, const BlockConstants& block,
                   std::array<float, meter_count>& peaks) {
+    // Modulators nothing reads only advance; their frame values stay 0 and are never used.
     ModFrame frame;
     for (std::size_t k = 0; k < envelope_count; ++k) {
-        Envelope& env = voice.envs[general_envelope_index(k)];
+        const std::size_t index = general_envelope_index(k);
+        Envelope& env = voice.envs[index];
+        if (!voice.env_read[index]) {
+            envelope_advance(env);
+            continue;
+        }
         const float raw = envelope_step(env);
         frame.env_raw[k] = raw;
         frame.env_used[k] = env.invert ? 1.0f - raw : raw;
     }
     for (std::size_t k = 0; k < lfo_count; ++k) {
+        if (!voice.lfo_read[k]) {
+            lfo_advance(voice.lfos[k]);
+            continue;
+        }
         frame.lfo[k] = lfo_step(voice.lfos[k]) * voice.lfo_depths[k] * voice.lfo_levels[k];
     }
-    for (std::size_t k = 0; k < oscillator_count; ++k) frame.source_env[k] = envelope_step(voice.oscs[k].env);
+    for (std::size_t k = 0; k < oscillator_count; ++k) {
+        Envelope& env = voice.oscs[k].env;
+        if (voice.osc_env_read[k]) frame.source_env[k] = envelope_step(env);
+        else envelope_advance(env);
+    }
     for (std::size_t g = 0; g < noise_count; ++g) {
-        frame.source_env[oscillator_count + g] = envelope_step(voice.envs[noise_envelope_index(g)]);
+        const std::size_t index = noise_envelope_index(g);
+        if (voice.env_read[index]) frame.source_env[oscillator_count + g] = envelope_step(voice.envs[index]);
+        else envelope_advance(voice.envs[index]);
     }
 
     ModSums sums;
