@@ -7,6 +7,10 @@
 #include <limits>
 #include <utility>
 
+#if !defined(_WIN32)
+#include "audio/pulse_default_sink.hpp"
+#endif
+
 namespace tamberline::audio {
 
 namespace {
@@ -17,6 +21,16 @@ RtAudio::Api output_api() {
     return RtAudio::WINDOWS_WASAPI;
 #else
     return RtAudio::LINUX_PULSE;
+#endif
+}
+
+// Whether RtAudio may list the devices. Its PulseAudio back end crashes listing a server that
+// has no sink left (the last device unplugged), so that case is answered here: no device.
+bool service_has_output() {
+#if defined(_WIN32)
+    return true;
+#else
+    return pulse_server_has_default_sink();
 #endif
 }
 
@@ -118,6 +132,7 @@ private:
 class RtAudioLibrary final : public OutputDeviceLibrary {
 public:
     std::expected<std::vector<DeviceId>, std::string> output_devices() override {
+        if (!service_has_output()) return std::vector<DeviceId>{};
         CatchCallErrors errors;
         try {
             RtAudio& rt = instance();
@@ -135,6 +150,7 @@ public:
     }
 
     std::optional<DeviceId> default_output_device() override {
+        if (!service_has_output()) return std::nullopt;
         CatchCallErrors errors;
         try {
             RtAudio& rt = instance();

@@ -14,6 +14,8 @@
 #include "audio/open_output.hpp"
 #include "engine/basic_wave_tables.hpp"
 #include "engine/tests/config_fixture.hpp"
+#include "host/engine_config_builder.hpp"
+#include "params/synth_params.hpp"
 
 namespace tamberline::audio {
 namespace {
@@ -65,10 +67,16 @@ void run_callback(benchmark::State& bench, const engine::EngineConfig& config) {
     bench.counters["period_fraction"] = seconds(in_callback) / calls / period_seconds;
     bench.counters["worst_fraction"] = seconds(worst) / period_seconds;
     bench.counters["over_render"] = seconds(in_callback) / seconds(in_render);
+    // The figure holds only while the voices still sound at the end.
+    double sounding = 0.0;
+    for (float level : engine::voice_levels(state.engine)) sounding += level > 0.0f ? 1.0 : 0.0;
+    bench.counters["voices_sounding"] = sounding;
 }
 
-// The init sound as the configuration builder starts it.
-void BM_AudioCallbackInitSound16Voices(benchmark::State& bench) { run_callback(bench, engine::EngineConfig{}); }
+// The default sound as a new output plays it, built from the default parameters.
+void BM_AudioCallbackInitSound16Voices(benchmark::State& bench) {
+    run_callback(bench, host::build_engine_config(params::default_synth_params(), rate, {}));
+}
 BENCHMARK(BM_AudioCallbackInitSound16Voices)->Unit(benchmark::kMicrosecond);
 
 // One sine per voice and nothing else: the engine is cheap, so the callback's own share shows.

@@ -1,9 +1,15 @@
-// The device callback across many buffers with every kind of event: it never allocates or frees.
+// The device callback across many buffers with every kind of event, while a reader keeps taking
+// the meter locks: it never allocates, frees or waits for a lock.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
+#include "audio/tests/blocking_lock_probe.hpp"
 #include "audio/tests/driven_callback.hpp"
 #include "audio/tests/test_sound.hpp"
 #include "testsupport/alloc_counter.hpp"
@@ -33,7 +39,29 @@ std::vector<EngineEvent> every_event_kind(int call, std::unique_ptr<engine::Engi
     return events;
 }
 
+// Takes each meter lock in turn, as the meter and scope commands do, until stopped.
+void read_meters_until_stopped(MeterBuffers& meters, std::stop_token stop) {
+    const auto hold = [](auto& guarded) {
+        const auto held = guarded.lock();
+        for (int spin = 0; spin < 200; ++spin) std::atomic_signal_fence(std::memory_order_seq_cst);
+    };
+    while (!stop.stop_requested()) {
+        hold(meters.osc_meter);
+        hold(meters.voice_meter);
+        hold(meters.peak_pair);
+        hold(meters.scope_ring);
+    }
+}
+
 TEST(CallbackAllocation, NoneAcrossTenThousandBuffersWithEveryEventKind) {
+    {
+        // The probe sees a waiting lock, and not a try.
+        std::mutex mutex;
+        testing::CountBlockingLocks locking;
+        { const std::lock_guard held(mutex); }
+        { const std::unique_lock tried(mutex, std::try_to_lock); }
+        ASSERT_EQ(locking.locks(), 1u);
+    }
     testing::DrivenCallback cb;
     // Voices playing a wavetable, and sounds that swap it, so that voices retire references.
     const auto init = engine::testing::init_patch_config(48000.0f);
@@ -41,7 +69,8 @@ TEST(CallbackAllocation, NoneAcrossTenThousandBuffersWithEveryEventKind) {
         testing::with_table(init, std::make_shared<const engine::LoadedWavetable>(testing::sine_wavetable())),
         testing::with_table(init, std::make_shared<const engine::LoadedWavetable>(testing::sine_wavetable()))};
     cb.send(SetConfig{std::make_unique<engine::EngineConfig>(sounds[0])});
-    std::size_t allocations = 0, frees = 0, configs = 0, table_lists = 0;
+    std::size_t allocations = 0, frees = 0, blocking_locks = 0, configs = 0, table_lists = 0;
+    std::jthread reader([&](std::stop_token stop) { read_meters_until_stopped(*cb.meters, stop); });
     for (int call = 0; call < 10000; ++call) {
         // Built, sent and freed outside the counted stretch, as commands and the output thread do.
         auto config = call % 7 == 0 ? std::make_unique<engine::EngineConfig>(sounds[call / 7 % 2]) : nullptr;
@@ -49,9 +78,11 @@ TEST(CallbackAllocation, NoneAcrossTenThousandBuffersWithEveryEventKind) {
         std::vector<float> device(64 * 2);
         {
             testsupport::CountAllocations counting;
+            testing::CountBlockingLocks locking;
             audio_output_callback(cb.state, std::span<float>(device));
             allocations += counting.allocations();
             frees += counting.frees();
+            blocking_locks += locking.locks();
         }
         // The output thread's part.
         while (auto item = cb.control.receiver.try_receive()) {
@@ -63,8 +94,11 @@ TEST(CallbackAllocation, NoneAcrossTenThousandBuffersWithEveryEventKind) {
             }
         }
     }
+    reader.request_stop();
+    reader.join();
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(frees, 0u);
+    EXPECT_EQ(blocking_locks, 0u);
     EXPECT_EQ(configs, 10000u / 7 + 1 + 1);  // every replaced configuration came back
     EXPECT_GT(table_lists, 0u);
 }

@@ -89,6 +89,19 @@ TEST(LiveOutput, StartsOnADeviceByItsExactNameOnly) {
     EXPECT_EQ(start_audio("NoSuchSink", testing::init_patch_sound()).error(), "audio output not found: NoSuchSink");
 }
 
+// A server whose last sink is gone has no default sink; listing its devices must not crash.
+TEST(LiveOutput, AServerWithoutSinksHasNoDevice) {
+    PulseServer server;
+    ASSERT_TRUE(server.running());
+    ASSERT_TRUE(server.unload_module(server.first_sink_module()));
+    EXPECT_EQ(start_audio(std::nullopt, testing::init_patch_sound()).error(), "no audio output device found");
+    EXPECT_EQ(start_audio("TestSink", testing::init_patch_sound()).error(), "audio output not found: TestSink");
+    ASSERT_TRUE(server.load_null_sink("back_sink", "BackSink"));
+    const auto started = start_audio(std::nullopt, testing::init_patch_sound());
+    ASSERT_TRUE(started) << started.error();
+    EXPECT_EQ(started->stream_device, "BackSink");
+}
+
 TEST(LiveOutput, WithoutAServerTheStartFails) {
     PulseServer server;
     ASSERT_TRUE(server.running());

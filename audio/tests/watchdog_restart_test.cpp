@@ -170,6 +170,37 @@ TEST(AudioWatchdog, ReopensAfterEachLossAndTellsALossOnceWhileItKeepsTrying) {
     EXPECT_TRUE(output_lost(state)) << "the lost output stays until a reopen succeeds";
 }
 
+TEST(AudioWatchdog, WithNoDeviceLeftItKeepsTryingUntilOneReturns) {
+    testsupport::PulseServer pulse("TestSink", 48000);
+    ASSERT_TRUE(pulse.running());
+    RunningAppState state(/*linked=*/false);
+    FrontendSlot page;
+    **page.lock() = state.frontend;
+    ASSERT_TRUE(restart_audio(state.links(), std::nullopt));
+    std::jthread watchdog([&](std::stop_token stop) { audio_watchdog(state.links(), page, stop, test_period); });
+    const std::string lost = R"("Audio device lost: no audio output device found")";
+    const std::string reopened = R"("Audio device changed: output reopened")";
+
+    ASSERT_TRUE(pulse.unload_module(pulse.first_sink_module()));
+    ASSERT_TRUE(state.frontend->wait_for("audio-error", 1, 20s));
+    std::this_thread::sleep_for(10 * test_period);  // many failed tries, no further word
+    EXPECT_EQ(state.frontend->payloads_of("audio-error"), std::vector<std::string>{lost});
+    EXPECT_TRUE(output_lost(state));
+
+    // A device comes back: the next try opens it.
+    const auto back = pulse.load_null_sink("back_sink", "BackSink");
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(state.frontend->wait_for("audio-error", 2, 20s));
+    EXPECT_EQ(state.live_device(), "BackSink");
+    EXPECT_FALSE(output_lost(state));
+
+    // A new loss is a new episode: told again.
+    ASSERT_TRUE(pulse.unload_module(*back));
+    ASSERT_TRUE(state.frontend->wait_for("audio-error", 3, 20s));
+    std::this_thread::sleep_for(10 * test_period);
+    EXPECT_EQ(state.frontend->payloads_of("audio-error"), (std::vector<std::string>{lost, reopened, lost}));
+}
+
 TEST(AudioWatchdog, ALossWhileThePageIsAwayIsNeverShown) {
     testsupport::PulseServer pulse("TestSink", 48000);
     ASSERT_TRUE(pulse.running());
