@@ -11,7 +11,6 @@
 #include "host/wavetable_cache_fill.hpp"
 #include "host/wavetable_catalog.hpp"
 #include "host/wavetable_source.hpp"
-#include "library/data_dir.hpp"
 #include "library/write_file_whole.hpp"
 
 namespace tamberline::app {
@@ -41,7 +40,7 @@ std::vector<char> render_demo_wav(const params::SynthParams& params, const engin
 std::expected<void, std::string> render_demo(AppState& state, const std::string& out_path) {
     std::vector<std::uint64_t> ids;
     if (auto held = state.current_params->lock()) ids = host::collect_wavetable_ids((**held).oscs);
-    host::fill_wavetable_cache(*state.wavetable_cache, host::wavetable_catalog(library::data_dir()), ids);
+    host::fill_wavetable_cache(*state.wavetable_cache, state.catalog(), ids);
     params::SynthParams params;
     {
         auto held = state.current_params->lock();

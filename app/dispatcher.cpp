@@ -5,11 +5,15 @@
 
 #include "app/command_args.hpp"
 #include "app/demo_render.hpp"
+#include "app/device_commands.hpp"
 #include "app/live_play_commands.hpp"
 #include "app/parameter_commands.hpp"
+#include "app/shell_commands.hpp"
+#include "app/status_commands.hpp"
 #include "app/task_runtime.hpp"
 #include "app/update_check.hpp"
 #include "app/update_info_json.hpp"
+#include "app/wavetable_commands.hpp"
 #include "params/json_writer.hpp"
 
 namespace tamberline::app {
@@ -57,12 +61,31 @@ constexpr Command commands[] = {
     {"all_notes_off", Runs::inline_on_caller, all_notes_off},
     {"seq_transport", Runs::inline_on_caller, seq_transport},
     {"set_final_gain", Runs::inline_on_caller, set_final_gain},
+    {"audio_status", Runs::inline_on_caller, audio_status},
+    {"meters", Runs::inline_on_caller, meters},
+    {"osc_levels", Runs::inline_on_caller, osc_levels},
+    {"voice_levels", Runs::inline_on_caller, voice_levels},
+    {"master_vu", Runs::inline_on_caller, master_vu},
+    {"audio_scope", Runs::inline_on_caller, audio_scope},
+    {"list_audio_devices", Runs::inline_on_caller, list_audio_devices},
+    {"set_audio_device", Runs::as_task, set_audio_device},
+    {"list_midi_inputs", Runs::inline_on_caller, list_midi_inputs},
+    {"set_midi_input", Runs::inline_on_caller, set_midi_input},
+    {"pick_folder", Runs::as_task, pick_folder},
+    {"pick_tam_file", Runs::as_task, pick_tam_file},
+    {"pick_image_file", Runs::as_task, pick_image_file},
+    {"open_url", Runs::inline_on_caller, open_url},
+    {"default_export_dir", Runs::inline_on_caller, default_export_dir},
     {"get_params", Runs::as_task, get_params},
     {"set_param", Runs::as_task, set_param},
     {"set_text_param", Runs::as_task, set_text_param},
     {"set_all", Runs::as_task, set_all},
     {"set_mods", Runs::as_task, set_mods},
     {"render", Runs::as_task, render},
+    {"list_wavetables", Runs::as_task, list_wavetables},
+    {"load_wavetable", Runs::as_task, load_wavetable},
+    {"random_wavetable", Runs::as_task, random_wavetable},
+    {"catalog_count", Runs::as_task, catalog_count},
     {"sequence_genres", Runs::inline_on_caller, sequence_genres},
     {"app_check_update", Runs::as_task, app_check_update},
 };

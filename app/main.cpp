@@ -1,4 +1,10 @@
 #include "app/shell_wiring.hpp"
 #include "shell/desktop_shell.hpp"
 
-int main() { return tamberline::shell::run_desktop(tamberline::app::shell_config()); }
+namespace tamberline::app {
+
+int run() { return shell::run_desktop(shell_config(start_app())); }
+
+}  // namespace tamberline::app
+
+int main() { return tamberline::app::run(); }

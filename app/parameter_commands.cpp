@@ -5,7 +5,6 @@
 #include "app/command_args.hpp"
 #include "host/wavetable_catalog.hpp"
 #include "host/wavetable_source.hpp"
-#include "library/data_dir.hpp"
 #include "params/mod_route.hpp"
 #include "params/numeric_params.hpp"
 #include "params/text_params.hpp"
@@ -36,8 +35,8 @@ void change_params(AppState& state, CommandRequest& request, Change change) {
     request.answer_json(std::move(answer));
 }
 
-std::vector<std::string_view> catalog_names() {
-    const auto& catalog = host::wavetable_catalog(library::data_dir());
+std::vector<std::string_view> catalog_names(AppState& state) {
+    const auto& catalog = state.catalog();
     std::vector<std::string_view> names;
     names.reserve(catalog.entries().size());
     for (const auto& entry : catalog.entries()) names.emplace_back(entry.name);
@@ -103,7 +102,7 @@ void set_all(AppState& state, CommandRequest& request) {
     if (!value) return request.answer_error(value.error());
     auto incoming = params::params_from_json(*value);
     if (!incoming) return request.answer_error(args.rejected_with("params", incoming.error()));
-    const auto names = catalog_names();  // built outside the lock on first use
+    const auto names = catalog_names(state);  // built outside the lock on first use
     change_params(state, request, [&](params::SynthParams& p) -> std::expected<void, std::string> {
         p = std::move(*incoming);
         p.level = set_all_level(p.level);

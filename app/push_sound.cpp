@@ -1,8 +1,8 @@
 #include "app/parameter_commands.hpp"
+#include "audio/engine_push.hpp"
 
 namespace tamberline::app {
 
-// Live output is not started by this build yet, so there is never a running engine to reach.
-void push_sound(AppState&) {}
+void push_sound(AppState& state) { audio::push_state_to_engine(state.sound_links()); }
 
 }  // namespace tamberline::app

@@ -4,9 +4,11 @@
 
 namespace tamberline::audio {
 
-void push_engine_event(EngineLink& link, EngineEvent event) {
+bool push_engine_event(EngineLink& link, EngineEvent event) {
     const auto held = link.lock();
-    if (held && **held) (**held)->send(std::move(event));
+    if (!held || !**held) return false;
+    (**held)->send(std::move(event));
+    return true;
 }
 
 }  // namespace tamberline::audio

@@ -11,8 +11,9 @@ namespace tamberline::audio {
 
 using EngineLink = host::Guarded<std::optional<EventSender>>;
 
-// Posts one event when the link holds a sender. Otherwise (empty, poisoned, receiver gone) the
-// event is dropped here, a configuration with it.
-void push_engine_event(EngineLink& link, EngineEvent event);
+// Posts one event when the link holds a sender; true then, even when the receiver has gone.
+// False when the link is empty or poisoned. An event not taken is dropped here, a configuration
+// with it.
+bool push_engine_event(EngineLink& link, EngineEvent event);
 
 }  // namespace tamberline::audio

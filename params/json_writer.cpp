@@ -167,6 +167,11 @@ void JsonWriter::boolean(bool value) {
     out_ += value ? "true" : "false";
 }
 
+void JsonWriter::null() {
+    before_value();
+    out_ += "null";
+}
+
 void JsonWriter::string(std::string_view text) {
     before_value();
     append_json_string(out_, text);

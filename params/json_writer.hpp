@@ -35,6 +35,7 @@ public:
     void unsigned_integer(std::uint64_t value);
     void signed_integer(std::int64_t value);
     void boolean(bool value);
+    void null();
     void string(std::string_view text);
 
     const std::string& text() const { return out_; }

@@ -2,4 +2,4 @@
 #include "app/shell_wiring.hpp"
 #include "shell/loopback_server.hpp"
 
-int main() { return tamberline::shell::run_loopback_server(tamberline::app::shell_config()); }
+int main() { return tamberline::shell::run_loopback_server(tamberline::app::shell_config(tamberline::app::start_app())); }

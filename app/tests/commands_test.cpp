@@ -1,6 +1,7 @@
 #include "app/dispatcher.hpp"
 #include "app/parameter_commands.hpp"
 #include "app/task_runtime.hpp"
+#include "app/tests/invoke.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,21 +12,10 @@
 namespace tamberline::app {
 namespace {
 
-struct Answer {
-    bool ok = false;
-    std::string text;
-    bool operator==(const Answer&) const = default;
-};
+using testing::Answer;
+using testing::invoke;
+using testing::null_answer;
 
-Answer invoke(AppState& state, std::string name, const char* args = "{}") {
-    auto promise = std::make_shared<std::promise<Answer>>();
-    auto answered = promise->get_future();
-    handle_invoke(state, CommandRequest{std::move(name), nlohmann::json::parse(args),
-                                        [promise](bool ok, std::string text) { promise->set_value({ok, text}); }});
-    return answered.get();
-}
-
-const Answer null_answer{true, "null"};
 const Answer not_running{false, "audio is not running"};
 
 TEST(LivePlay, WithoutAnOutputOnlyThreeCommandsComplain) {

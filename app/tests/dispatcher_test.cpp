@@ -1,6 +1,7 @@
 #include "app/command_args.hpp"
 #include "app/dispatcher.hpp"
 #include "app/task_runtime.hpp"
+#include "app/tests/invoke.hpp"
 #include "app/update_info_json.hpp"
 #include "host/guarded.hpp"
 
@@ -13,19 +14,8 @@
 namespace tamberline::app {
 namespace {
 
-struct Answer {
-    bool ok = false;
-    std::string text;
-};
-
-// Sends one request through the handler and waits for its one answer.
-Answer invoke(AppState& state, std::string name, nlohmann::json args = nlohmann::json::object()) {
-    auto promise = std::make_shared<std::promise<Answer>>();
-    auto answered = promise->get_future();
-    handle_invoke(state, CommandRequest{std::move(name), std::move(args),
-                                        [promise](bool ok, std::string text) { promise->set_value({ok, text}); }});
-    return answered.get();
-}
+using testing::Answer;
+using testing::invoke;
 
 TEST(Dispatcher, NamesMatchExactly) {
     AppState state;
