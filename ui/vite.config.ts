@@ -2,12 +2,15 @@
 import { defineConfig } from 'vite';
 import { fileURLToPath } from 'node:url';
 import { fontFaces } from './build-tools/fontFaces';
+import { translationCheck } from './build-tools/translationCheck';
+import { translationTables } from './src/i18n/tables';
 
 const nodeModules = fileURLToPath(new URL('./node_modules', import.meta.url));
+const sources = fileURLToPath(new URL('./src', import.meta.url));
 
 export default defineConfig({
   base: '/',
-  plugins: [fontFaces(nodeModules)],
+  plugins: [fontFaces(nodeModules), translationCheck(sources, translationTables)],
   build: {
     outDir: 'dist',
     emptyOutDir: true,

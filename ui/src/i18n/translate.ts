@@ -44,10 +44,14 @@ export function fillPlaceholders(text: string, values?: Record<string, string | 
   );
 }
 
-export function translateIn(code: LanguageCode, text: string, values?: Record<string, string | number>): string {
-  const table = code === 'en' ? null : translationTables[code];
+// A text without an entry, or with an empty one, shows in English.
+export function translateWith(table: TranslationTable | null, text: string, values?: Record<string, string | number>): string {
   const entry = table && Object.prototype.hasOwnProperty.call(table, text) ? table[text] : '';
   return fillPlaceholders(entry || text, values);
+}
+
+export function translateIn(code: LanguageCode, text: string, values?: Record<string, string | number>): string {
+  return translateWith(code === 'en' ? null : translationTables[code], text, values);
 }
 
 export function translate(text: string, values?: Record<string, string | number>): string {

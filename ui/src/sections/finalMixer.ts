@@ -166,7 +166,7 @@ export function FinalMixerSection(record: SynthParams): HTMLElement {
     void sendTextParam('midiChannel', channel);
   });
   const mpe = SectionKey({
-    on: record.mpe === true, label: 'MPE', title: translate('MPE (MIDI Polyphonic Expression)'),
+    on: record.mpe === true, label: translate('MPE'), title: translate('MPE (MIDI Polyphonic Expression)'),
     onChange(on) {
       record.mpe = on;
       drawChannels();

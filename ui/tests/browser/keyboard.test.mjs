@@ -142,6 +142,16 @@ test('MIDI notes light and darken keys without playing them; the MIDI all-off cl
     await emit('midi-notes-off', null);
     await page.waitForFunction(() => document.querySelectorAll('.kb-key.on').length === 0);
     assert.deepEqual(await liveSince(page, mark), ['note_on {"note":36,"velocity":0.85}', 'note_off {"note":36}', 'all_notes_off {}']);
+
+    // The footer's All notes off does the same for a held key and a MIDI-lit one.
+    await emit('midi-note', { note: 67, on: true, velocity: 0.7 });
+    await page.waitForFunction(() => document.querySelector('.kb-key[data-note="67"]').classList.contains('on'));
+    const beforeButton = (await live(page)).length;
+    await page.keyboard.down('d');
+    await page.locator('.tb-all-off').click();
+    assert.deepEqual(await lit(page), []);
+    await page.keyboard.up('d');
+    assert.deepEqual(await liveSince(page, beforeButton), ['note_on {"note":40,"velocity":0.85}', 'note_off {"note":40}', 'all_notes_off {}']);
   });
 });
 

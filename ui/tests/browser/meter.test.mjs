@@ -12,9 +12,17 @@ test('a held key lights the master meter and a voice light, and both go dark aft
     await withPage(async ({ page, server }) => {
       const reason = await missingCommands(server, ['note_on', 'meters']);
       if (reason) return t.skip(reason);
+      // The back end opens its output as it starts; give it a moment before asking.
+      const hasStatus = !(await server.lacks('audio_status'));
+      const running = async () => (await server.command('audio_status')).value?.running === true;
+      for (let i = 0; hasStatus && i < 50 && !(await running()); i++) await new Promise((r) => setTimeout(r, 100));
       const probe = await server.command('note_on', { note: 0, velocity: 0 });
       await server.command('note_off', { note: 0 });
-      if (!probe.ok) return t.skip(`note_on answers "${probe.error}"`);
+      if (!probe.ok && probe.error === 'audio is not running') {
+        return t.skip('the back end does not start live output on the null sink yet: note_on answers "audio is not running"');
+      }
+      assert.equal(probe.ok, true, `note_on answers ${JSON.stringify(probe)}`);
+      if (hasStatus) assert.equal((await server.command('audio_status')).value?.device, 'TestSink', 'the output plays into the null sink');
       await openPage(page, server.url);
       const litSegments = () => page.locator('.master-vu-seg.lit').count();
       assert.equal(await litSegments(), 0);

@@ -1,9 +1,12 @@
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
-import { collectTranslationKeys, placeholders } from '../../build-tools/translationKeys';
-import { languageCodes } from '../../src/i18n/languages';
+import { tableProblems } from '../../build-tools/translationCheck';
+import { collectTranslationKeys } from '../../build-tools/translationKeys';
 import { translationTables } from '../../src/i18n/tables';
-import { fillPlaceholders, translateIn } from '../../src/i18n/translate';
+import { fillPlaceholders, translateIn, translateWith } from '../../src/i18n/translate';
 
 const srcDir = fileURLToPath(new URL('../../src', import.meta.url));
 const collected = collectTranslationKeys(srcDir);
@@ -12,25 +15,33 @@ describe('translation tables', () => {
   it('hold every English text of the code, none that the code lost, and keep every placeholder', async () => {
     const { keys } = await collected;
     expect(keys.size).toBeGreaterThan(100);
-    const problems: string[] = [];
-    for (const code of languageCodes) {
-      if (code === 'en') continue;
-      const table = translationTables[code];
-      for (const [key, files] of keys) {
-        const value = Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined;
-        if (!value) problems.push(`${code}: no translation of ${JSON.stringify(key)} (${[...files].join(', ')})`);
-        else if (placeholders(value).join() !== placeholders(key).join())
-          problems.push(`${code}: ${JSON.stringify(value)} changes the placeholders of ${JSON.stringify(key)}`);
-      }
-      for (const key of Object.keys(table)) if (!keys.has(key)) problems.push(`${code}: ${JSON.stringify(key)} is no longer in the code`);
-    }
-    expect(problems).toEqual([]);
+    expect(Object.keys(translationTables)).toHaveLength(10);
+    expect(tableProblems(keys, translationTables)).toEqual([]);
   }, 60000); // parses every source file
 
   it('finds texts written at the call, in both branches of a choice, and behind translatable', async () => {
     const { keys } = await collected;
     for (const key of ['Undo', 'Open this section', 'Close this section', 'Just (5-limit)', 'Mutated: {n} parameters nudged'])
       expect(keys.has(key), key).toBe(true);
+  }, 60000);
+
+  it('name a missing text, an empty one, a changed placeholder and a text the code dropped', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'tamberline-keys-'));
+    try {
+      writeFileSync(join(dir, 'view.ts'), "translate('Saved {name}', { name });\ntranslate(on ? 'On' : 'Off');\n");
+      const { keys } = await collectTranslationKeys(dir);
+      const problems = tableProblems(keys, {
+        fr: { 'Saved {name}': 'Enregistré {nom}', On: 'Marche', Off: '', Gone: 'Parti' },
+        de: { 'Saved {name}': '{name} gespeichert', On: 'An', Off: 'Aus' },
+      });
+      expect(problems).toEqual([
+        'fr: "Enregistré {nom}" changes the placeholders of "Saved {name}"',
+        'fr: no translation of "Off" (view.ts)',
+        'fr: "Gone" is no longer in the code',
+      ]);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
   }, 60000);
 });
 
@@ -43,8 +54,9 @@ describe('translate', () => {
     expect(french).not.toBe('Rendered x.wav');
   });
 
-  it('falls back to English for a text a table lacks', () => {
+  it('falls back to English for a text a table lacks or leaves empty', () => {
     expect(translateIn('de', 'A text nobody translated {n}', { n: 3 })).toBe('A text nobody translated 3');
     expect(translateIn('ja', 'constructor')).toBe('constructor');
+    expect(translateWith({ 'Saved {name}': '' }, 'Saved {name}', { name: 'Pad 1' })).toBe('Saved Pad 1');
   });
 });

@@ -113,8 +113,12 @@ try {
   const stderr = [];
   app.stderr.on('data', (chunk) => stderr.push(String(chunk)));
   const started = Date.now();
-  const found = run('xdotool', 'search', '--sync', '--onlyvisible', '--name', '^Tamberline$');
-  const window = found.stdout.trim().split('\n')[0];
+  // A loaded machine may take a while to map the window of a sanitised build: look again until it shows.
+  let window = '';
+  for (let waited = 0; waited < 90000 && !window && app.exitCode === null; waited += 250) {
+    window = (run('xdotool', 'search', '--onlyvisible', '--name', '^Tamberline$').stdout ?? '').trim().split('\n')[0];
+    if (!window) await sleep(250);
+  }
   check(Boolean(window), 'the window "Tamberline" opens');
   const page = (await waitFor('page', 90000)) ?? {};
   check(page.keys !== undefined, 'the page starts up in the window');

@@ -103,6 +103,7 @@ export const de: Readonly<Record<string, string>> = {
   "Omni": "Omni",
   "Unison": "Unisono",
   "MIDI receive channel": "MIDI-Empfangskanal",
+  "MPE": "MPE",
   "MPE (MIDI Polyphonic Expression)": "MPE (MIDI Polyphonic Expression)",
   "Voices": "Stimmen",
   "MIDI": "MIDI",

@@ -103,6 +103,7 @@ export const es: Readonly<Record<string, string>> = {
   "Omni": "Omni",
   "Unison": "Unísono",
   "MIDI receive channel": "Canal de recepción MIDI",
+  "MPE": "MPE",
   "MPE (MIDI Polyphonic Expression)": "MPE (MIDI Polyphonic Expression)",
   "Voices": "Voces",
   "MIDI": "MIDI",

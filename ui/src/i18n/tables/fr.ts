@@ -103,6 +103,7 @@ export const fr: Readonly<Record<string, string>> = {
   "Omni": "Omni",
   "Unison": "Unisson",
   "MIDI receive channel": "Canal de réception MIDI",
+  "MPE": "MPE",
   "MPE (MIDI Polyphonic Expression)": "MPE (MIDI Polyphonic Expression)",
   "Voices": "Voix",
   "MIDI": "MIDI",

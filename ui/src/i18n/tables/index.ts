@@ -1,6 +1,6 @@
 // The ten translated tables; English is the key of every entry and has no table of its own.
 // A text the page passes to translate needs an entry in each table, with the same placeholders:
-// the translation tables' unit test names every text a table lacks or no longer needs.
+// the page's build fails and names every text a table lacks or no longer needs.
 import type { TranslatedLanguage } from '../languages';
 import { de } from './de';
 import { es } from './es';

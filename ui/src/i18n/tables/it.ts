@@ -103,6 +103,7 @@ export const it: Readonly<Record<string, string>> = {
   "Omni": "Omni",
   "Unison": "Unisono",
   "MIDI receive channel": "Canale di ricezione MIDI",
+  "MPE": "MPE",
   "MPE (MIDI Polyphonic Expression)": "MPE (MIDI Polyphonic Expression)",
   "Voices": "Voci",
   "MIDI": "MIDI",

@@ -103,6 +103,7 @@ export const ja: Readonly<Record<string, string>> = {
   "Omni": "オムニ",
   "Unison": "ユニゾン",
   "MIDI receive channel": "MIDI 受信チャンネル",
+  "MPE": "MPE",
   "MPE (MIDI Polyphonic Expression)": "MPE（MIDI Polyphonic Expression）",
   "Voices": "ボイス",
   "MIDI": "MIDI",

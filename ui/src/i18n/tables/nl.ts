@@ -103,6 +103,7 @@ export const nl: Readonly<Record<string, string>> = {
   "Omni": "Omni",
   "Unison": "Unisono",
   "MIDI receive channel": "MIDI-ontvangstkanaal",
+  "MPE": "MPE",
   "MPE (MIDI Polyphonic Expression)": "MPE (MIDI Polyphonic Expression)",
   "Voices": "Stemmen",
   "MIDI": "MIDI",

@@ -103,6 +103,7 @@ export const pl: Readonly<Record<string, string>> = {
   "Omni": "Omni",
   "Unison": "Unisono",
   "MIDI receive channel": "Kanał odbioru MIDI",
+  "MPE": "MPE",
   "MPE (MIDI Polyphonic Expression)": "MPE (MIDI Polyphonic Expression)",
   "Voices": "Głosy",
   "MIDI": "MIDI",

@@ -103,6 +103,7 @@ export const pt: Readonly<Record<string, string>> = {
   "Omni": "Omni",
   "Unison": "Uníssono",
   "MIDI receive channel": "Canal de recepção MIDI",
+  "MPE": "MPE",
   "MPE (MIDI Polyphonic Expression)": "MPE (MIDI Polyphonic Expression)",
   "Voices": "Vozes",
   "MIDI": "MIDI",

@@ -103,6 +103,7 @@ export const ru: Readonly<Record<string, string>> = {
   "Omni": "Omni",
   "Unison": "Унисон",
   "MIDI receive channel": "Канал приёма MIDI",
+  "MPE": "MPE",
   "MPE (MIDI Polyphonic Expression)": "MPE (MIDI Polyphonic Expression)",
   "Voices": "Голоса",
   "MIDI": "MIDI",

@@ -103,6 +103,7 @@ export const zh: Readonly<Record<string, string>> = {
   "Omni": "全通道",
   "Unison": "齐奏",
   "MIDI receive channel": "MIDI 接收通道",
+  "MPE": "MPE",
   "MPE (MIDI Polyphonic Expression)": "MPE（MIDI 复音表情）",
   "Voices": "复音",
   "MIDI": "MIDI",
