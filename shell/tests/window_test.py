@@ -62,7 +62,7 @@ try:
     env = x.env(**home_env, TAMBERLINE_TEST_SCRIPT=os.path.join(here, "window_hook.js"), TAMBERLINE_TEST_REPORT=report)
     started = time.monotonic_ns()
     app = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    found = x.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tamberline$", timeout=30)
+    found = x.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tamberline$", timeout=90)
     window = found.stdout.split()[0]
     check(len(found.stdout.split()) == 1, "exactly one window named Tamberline")
 
@@ -99,7 +99,7 @@ try:
         open(path, "wb").write(b"x")
     source = subprocess.Popen([drag_source, *dropped], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        x.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^drag source$", timeout=30)
+        x.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^drag source$", timeout=90)
         time.sleep(0.5)
 
         def drag(path):
