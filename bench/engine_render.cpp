@@ -8,6 +8,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/engine_bench_sounds.hpp"
 #include "engine/basic_wave_tables.hpp"
 #include "engine/engine.hpp"
 #include "engine/particle_cloud.hpp"
@@ -21,25 +22,13 @@ constexpr float rate = 48000.0f;
 constexpr std::size_t block = 256;
 constexpr double block_seconds = static_cast<double>(block) / rate;
 
-EnvelopeSettings held() { return envelope_timing(0.01f, 0.3f, 0.8f, 0.3f); }
+using bench::held_envelope;
 
 EngineConfig sixteen_voices_all_slots() {
     EngineConfig c = testing::init_patch_config(rate);
     c.polyphony = 16;
-    for (std::size_t i = 0; i < oscillator_count; ++i) {
-        c.oscillators[i].on = true;
-        c.oscillators[i].level = 0.3f;
-        c.oscillators[i].basic_wave = static_cast<std::uint8_t>(1 + i % 3);
-        c.oscillators[i].envelope = held();
-    }
-    c.oscillators[6].variant = 1;  // piano: both string lines
-    c.digital_filter.bypass = false;
-    c.digital_filter.cutoff = 90.0f;
-    c.digital_filter.reso = 40.0f;
-    c.analog_filter.bypass = false;
-    c.analog_filter.cutoff = 100.0f;
-    c.analog_filter.reso = 30.0f;
-    c.envelopes[0] = held();
+    bench::switch_on_all_slots(c);
+    c.envelopes[0] = held_envelope();
     set_sample_rate(c, rate);
     return c;
 }
@@ -59,8 +48,8 @@ EngineConfig fm_block_alone() {
     c.oscillators[0].on = false;
     c.oscillators[7].on = true;
     c.oscillators[7].level = 0.5f;
-    c.oscillators[7].envelope = held();
-    c.envelopes[0] = held();
+    c.oscillators[7].envelope = held_envelope();
+    c.envelopes[0] = held_envelope();
     return c;
 }
 
@@ -111,8 +100,8 @@ void BM_EngineSixteenVoicesOneSawHeld(benchmark::State& state) {
     EngineConfig c = testing::init_patch_config(rate);
     c.polyphony = 16;
     c.oscillators[0].basic_wave = 2;
-    c.oscillators[0].envelope = held();
-    c.envelopes[0] = held();
+    c.oscillators[0].envelope = held_envelope();
+    c.envelopes[0] = held_envelope();
     set_sample_rate(c, rate);
     render_engine(state, c, 16, 2.0);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/engine_bench_sounds.hpp"
 #include "engine/basic_wave_tables.hpp"
 #include "engine/denormals.hpp"
 #include "engine/fm_operators.hpp"
@@ -55,7 +56,7 @@ void run_timed(benchmark::State& state, Body body) {
     state.SetItemsProcessed(static_cast<std::int64_t>(samples));
 }
 
-EnvelopeSettings held() { return envelope_timing(0.01f, 0.3f, 0.8f, 0.3f); }
+using bench::held_envelope;
 
 EngineConfig one_saw() {
     EngineConfig c;
@@ -64,8 +65,8 @@ EngineConfig one_saw() {
     c.oscillators[0].on = true;
     c.oscillators[0].level = 1.0f;
     c.oscillators[0].basic_wave = 2;
-    c.oscillators[0].envelope = held();
-    c.envelopes[0] = held();
+    c.oscillators[0].envelope = held_envelope();
+    c.envelopes[0] = held_envelope();
     c.digital_filter.bypass = true;
     c.analog_filter.bypass = true;
     c.fm_algorithm = 0;
@@ -75,19 +76,7 @@ EngineConfig one_saw() {
 
 EngineConfig all_slots() {
     EngineConfig c = one_saw();
-    for (std::size_t i = 0; i < oscillator_count; ++i) {
-        c.oscillators[i].on = true;
-        c.oscillators[i].level = 0.3f;
-        c.oscillators[i].basic_wave = static_cast<std::uint8_t>(1 + i % 3);
-        c.oscillators[i].envelope = held();
-    }
-    c.oscillators[6].variant = 1;  // piano: both string lines
-    c.digital_filter.bypass = false;
-    c.digital_filter.cutoff = 90.0f;
-    c.digital_filter.reso = 40.0f;
-    c.analog_filter.bypass = false;
-    c.analog_filter.cutoff = 100.0f;
-    c.analog_filter.reso = 30.0f;
+    bench::switch_on_all_slots(c);
     c.lfos[0].dest = 2;  // a moving cutoff
     c.lfos[0].amount = 8.0f;
     set_sample_rate(c, rate);
