@@ -70,7 +70,19 @@ const home = Object.fromEntries(['data', 'xdg-data', 'xdg-config', 'xdg-cache', 
 }));
 chmodSync(home.runtime, 0o700);
 const reportFile = join(root, 'report.txt');
-const x = await startX();
+// A server that announced its display but does not answer (it can die under load) is replaced.
+async function startAnsweringX() {
+  for (let attempt = 0; attempt < 3; attempt++) {
+    const server = await startX();
+    for (let waited = 0; waited < 10000; waited += 250) {
+      if (spawnSync('xdpyinfo', [], { env: { ...process.env, DISPLAY: server.display }, stdio: 'ignore', timeout: 5000 }).status === 0) return server;
+      await sleep(250);
+    }
+    server.process.kill('SIGKILL');
+  }
+  throw new Error('Xvfb does not answer on its display');
+}
+const x = await startAnsweringX();
 const env = {
   ...process.env, DISPLAY: x.display, WAYLAND_DISPLAY: '', HOME: root, TAMBERLINE_DATA_DIR: home.data,
   XDG_DATA_HOME: home['xdg-data'], XDG_CONFIG_HOME: home['xdg-config'], XDG_CACHE_HOME: home['xdg-cache'], XDG_RUNTIME_DIR: home.runtime,
