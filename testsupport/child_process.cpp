@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -31,33 +32,61 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_) { o
 
 ChildProcess::~ChildProcess() { stop(); }
 
-void ChildProcess::stop() {
+namespace {
+
+// Reaps `pid` if it has ended; its wait status, or nothing while it runs.
+std::optional<int> reap(pid_t pid) {
+    int status = 0;
+    pid_t r;
+    while ((r = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (r == 0) return std::nullopt;
+    return status;  // ended, or no longer our child: either way it is gone
+}
+
+}  // namespace
+
+void ChildProcess::stop(std::chrono::milliseconds grace) {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (reap(pid_)) {
             pid_ = -1;
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-}
-
-int ChildProcess::wait() {
-    if (pid_ <= 0) return -1;
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int run_command(std::vector<std::string> argv, const std::string& output_file) {
+int ChildProcess::wait(std::chrono::milliseconds limit) {
+    if (pid_ <= 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (const auto status = reap(pid_)) {
+            pid_ = -1;
+            return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    stop(std::chrono::milliseconds(0));
+    return -1;
+}
+
+bool ChildProcess::running() {
+    if (pid_ <= 0) return false;
+    if (!reap(pid_)) return true;
+    pid_ = -1;
+    return false;
+}
+
+int run_command(std::vector<std::string> argv, const std::string& output_file, std::chrono::milliseconds limit) {
     ChildProcess child(std::move(argv), output_file);
-    return child.wait();
+    return child.wait(limit);
 }
 
 }  // namespace tamberline::testsupport
