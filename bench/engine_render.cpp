@@ -11,6 +11,7 @@
 #include "bench/engine_bench_sounds.hpp"
 #include "engine/basic_wave_tables.hpp"
 #include "engine/engine.hpp"
+#include "engine/layer.hpp"
 #include "engine/particle_cloud.hpp"
 #include "engine/seed_counters.hpp"
 #include "engine/tests/config_fixture.hpp"
@@ -55,10 +56,7 @@ EngineConfig fm_block_alone() {
 
 // `settle_seconds` of audio are rendered before timing, so that held notes are measured in their
 // sustain rather than their attack and decay.
-void render_engine(benchmark::State& state, EngineConfig config, int notes, double settle_seconds = 0.0) {
-    prepare_basic_tables(rate);
-    reset_seed_counters_for_testing();
-    Engine engine = new_engine(std::move(config));
+void render_engine(benchmark::State& state, Engine engine, int notes, double settle_seconds) {
     for (int i = 0; i < notes; ++i) note_on(engine, static_cast<std::uint8_t>(36 + 3 * i), 0.8f);
     std::vector<float> left(block), right(block);
     for (double t = 0.0; t < settle_seconds; t += block_seconds) render_block(engine, left, right);
@@ -79,6 +77,12 @@ void render_engine(benchmark::State& state, EngineConfig config, int notes, doub
     state.counters["us_per_block"] = 1e6 * total / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
+void render_engine(benchmark::State& state, EngineConfig config, int notes, double settle_seconds = 0.0) {
+    prepare_basic_tables(rate);
+    reset_seed_counters_for_testing();
+    render_engine(state, new_engine(std::move(config)), notes, settle_seconds);
+}
+
 void BM_EngineInitPatchOneNote(benchmark::State& state) {
     render_engine(state, testing::init_patch_config(rate), 1);
 }
@@ -94,6 +98,20 @@ void BM_EngineSixteenVoicesAllSlotsHeld(benchmark::State& state) {
     render_engine(state, sixteen_voices_all_slots(), 16, 2.0);
 }
 BENCHMARK(BM_EngineSixteenVoicesAllSlotsHeld);
+
+// Thirty-two held voices with all eight slots sounding: two layered layers of sixteen, each
+// note played by both, measured after two seconds.
+void BM_EngineThirtyTwoVoicesAllSlotsHeld(benchmark::State& state) {
+    prepare_basic_tables(rate);
+    reset_seed_counters_for_testing();
+    std::vector<Layer> layers;
+    layers.push_back(new_layer(sixteen_voices_all_slots()));
+    layers.push_back(new_layer(sixteen_voices_all_slots()));
+    Engine engine = new_engine(std::move(layers));
+    engine.layer_mode.kind = LayerModeKind::layered;
+    render_engine(state, std::move(engine), 16, 2.0);
+}
+BENCHMARK(BM_EngineThirtyTwoVoicesAllSlotsHeld);
 
 // Sixteen held notes of one plain saw: what the voice costs around its one oscillator.
 void BM_EngineSixteenVoicesOneSawHeld(benchmark::State& state) {

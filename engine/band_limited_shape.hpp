@@ -44,19 +44,26 @@ inline float reader_level_sample(const BandLimitedReader& r, float phase) {
     return frame_sample(r.samples, r.length, phase_fraction(phase));
 }
 
-inline float band_limited_read(const BandLimitedReader& r, float phase, float width) {
+// The reads of one shape, for loops that resolve the shape once; `r` must have a level.
+inline float triangle_or_saw_read(const BandLimitedReader& r, float phase) {
+    return reader_level_sample(r, phase_fraction(phase));
+}
+
+inline float square_read(const BandLimitedReader& r, float phase, float width) {
     const float x = phase_fraction(phase);
+    const float shifted = phase_fraction(phase + width);
+    return (reader_level_sample(r, x) - reader_level_sample(r, shifted)) * 0.5f / std::max(width, 1.0f - width);
+}
+
+inline float band_limited_read(const BandLimitedReader& r, float phase, float width) {
     switch (r.shape) {
     case basic_wave_triangle:
     case basic_wave_saw:
-        return r.has_level ? reader_level_sample(r, x) : 0.0f;
-    case basic_wave_square: {
-        if (!r.has_level) return 0.0f;
-        const float shifted = phase_fraction(phase + width);
-        return (reader_level_sample(r, x) - reader_level_sample(r, shifted)) * 0.5f / std::max(width, 1.0f - width);
-    }
+        return r.has_level ? triangle_or_saw_read(r, phase) : 0.0f;
+    case basic_wave_square:
+        return r.has_level ? square_read(r, phase, width) : 0.0f;
     default:
-        return sine_lookup(x);
+        return sine_lookup(phase_fraction(phase));
     }
 }
 

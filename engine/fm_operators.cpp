@@ -75,6 +75,26 @@ EnvelopeSettings operator_envelope(const FmOperator& op, float sample_rate) {
     return e;
 }
 
+// The last pass computes every operator (all outputs carry into the next sample); an earlier
+// pass computes what the next one reads: the modulators of its operators and the fed-back one.
+void plan_passes(FmOperatorSet& set) {
+    std::array<bool, fm_operator_count> needed;
+    needed.fill(true);
+    for (std::size_t pass = fm_pass_count; pass-- > 0;) {
+        FmPassOperators& list = set.pass_ops[pass];
+        list.count = 0;
+        std::array<bool, fm_operator_count> read{};
+        for (std::uint8_t k = 0; k < fm_operator_count; ++k) {
+            if (!needed[k]) continue;
+            list.ops[list.count++] = k;
+            const FmModulators& mods = set.mod_lists[k];
+            for (std::uint8_t i = 0; i < mods.count; ++i) read[mods.ops[i]] = true;
+            if (k == set.feedback_op) read[k] = true;
+        }
+        needed = read;
+    }
+}
+
 // Routing, feedback and operator settings from the oscillator's settings.
 void set_algorithm(FmOperatorSet& set, const PatchOscillator& settings) {
     const FmAlgorithm& row = algorithms[settings.variant < fm_algorithm_count ? settings.variant : fm_algorithm_count - 1];
@@ -101,9 +121,80 @@ void set_algorithm(FmOperatorSet& set, const PatchOscillator& settings) {
     }
     set.feedback_op = row.feedback_op - 1;
     set.feedback = clamp_control(p[0], 0.0f, 1.0f);
+    plan_passes(set);
 }
 
 bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+float operator_output(const FmOperator& op, float raw) { return op.level * 0.5f * raw * op.env_level; }
+
+// Four passes carry a change through the longest chains of the table within one sample; a
+// pass that changes no output leaves every later pass the same, so the rest are skipped.
+void full_passes(FmOperatorSet& set) {
+    const SineTable& sine = sine_table();
+    const float g = set.feedback * 0.9f;
+    for (std::size_t pass = 0; pass < fm_pass_count; ++pass) {
+        bool changed = false;
+        for (std::size_t k = 0; k < fm_operator_count; ++k) {
+            const FmModulators& list = set.mod_lists[k];
+            float in = 0.0f;
+            for (std::uint8_t i = 0; i < list.count; ++i) in += set.ops[list.ops[i]].out;
+            if (k == set.feedback_op) in += g * set.ops[k].raw;
+            set.ops[k].mod_input = in;
+        }
+        for (FmOperator& op : set.ops) {
+            if (same_bits(op.mod_input, op.input_cache)) continue;
+            op.input_cache = op.mod_input;
+            op.raw = sine_interpolate(sine, phase_fraction(op.phase + op.mod_input));
+            op.out = operator_output(op, op.raw);
+            changed = true;
+        }
+        if (!changed) break;
+    }
+}
+
+// The same passes computing only what the final outputs depend on. Each operator's output is a
+// function of its input alone within a sample, so the skipped results change nothing. Works on
+// copies and gives up (false, the set untouched) at a NaN input, whose bits could match the
+// full passes' "no input yet" mark and make them keep an older output.
+bool planned_passes(FmOperatorSet& set) {
+    const SineTable& sine = sine_table();
+    const float g = set.feedback * 0.9f;
+    std::array<float, fm_operator_count> out;
+    std::array<float, fm_operator_count> raw;
+    std::array<float, fm_operator_count> computed_for;
+    for (std::size_t k = 0; k < fm_operator_count; ++k) {
+        out[k] = set.ops[k].out;
+        raw[k] = set.ops[k].raw;
+        computed_for[k] = no_input;
+    }
+    std::array<float, fm_operator_count> in;
+    for (const FmPassOperators& pass : set.pass_ops) {
+        bool any_nan = false;
+        for (std::uint8_t i = 0; i < pass.count; ++i) {
+            const std::uint8_t k = pass.ops[i];
+            const FmModulators& list = set.mod_lists[k];
+            float x = 0.0f;
+            for (std::uint8_t j = 0; j < list.count; ++j) x += out[list.ops[j]];
+            if (k == set.feedback_op) x += g * raw[k];
+            in[k] = x;
+            any_nan |= x != x;
+        }
+        if (any_nan) return false;
+        for (std::uint8_t i = 0; i < pass.count; ++i) {
+            const std::uint8_t k = pass.ops[i];
+            if (same_bits(in[k], computed_for[k])) continue;
+            computed_for[k] = in[k];
+            raw[k] = sine_interpolate(sine, phase_fraction(set.ops[k].phase + in[k]));
+            out[k] = operator_output(set.ops[k], raw[k]);
+        }
+    }
+    for (std::size_t k = 0; k < fm_operator_count; ++k) {
+        set.ops[k].out = out[k];
+        set.ops[k].raw = raw[k];
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -147,28 +238,7 @@ float fm_sample(FmOperatorSet& set, float frequency, bool released) {
         op.input_cache = no_input;
     }
 
-    const SineTable& sine = sine_table();
-    const float g = set.feedback * 0.9f;
-    // Four passes carry a change through the longest chains of the table within one sample; a
-    // pass that changes no output leaves every later pass the same, so the rest are skipped.
-    for (int pass = 0; pass < 4; ++pass) {
-        bool changed = false;
-        for (std::size_t k = 0; k < fm_operator_count; ++k) {
-            const FmModulators& list = set.mod_lists[k];
-            float in = 0.0f;
-            for (std::uint8_t i = 0; i < list.count; ++i) in += set.ops[list.ops[i]].out;
-            if (k == set.feedback_op) in += g * set.ops[k].raw;
-            set.ops[k].mod_input = in;
-        }
-        for (FmOperator& op : set.ops) {
-            if (same_bits(op.mod_input, op.input_cache)) continue;
-            op.input_cache = op.mod_input;
-            op.raw = sine_interpolate(sine, phase_fraction(op.phase + op.mod_input));
-            op.out = op.level * 0.5f * op.raw * op.env_level;
-            changed = true;
-        }
-        if (!changed) break;
-    }
+    if (!planned_passes(set)) full_passes(set);
 
     float sum = 0.0f;
     for (const FmOperator& op : set.ops) {

@@ -38,8 +38,18 @@ struct FmModulators {
     std::uint8_t count = 0;
 };
 
+inline constexpr std::size_t fm_pass_count = 4;
+
+// The operators a sample's pass must compute because the final outputs depend on them, in
+// operator order; the others' results of that pass would never be read.
+struct FmPassOperators {
+    std::array<std::uint8_t, fm_operator_count> ops{};
+    std::uint8_t count = 0;
+};
+
 struct FmOperatorSet {
     std::array<FmModulators, fm_operator_count> mod_lists{};
+    std::array<FmPassOperators, fm_pass_count> pass_ops{};
     std::array<FmOperator, fm_operator_count> ops{};
     std::uint8_t feedback_op = 5;
     float feedback = 0.0f;  // 0..1

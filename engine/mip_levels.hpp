@@ -26,10 +26,10 @@ std::uint64_t select_mip_level(std::span<const MipLevel> levels, float phase_inc
 // interpolated towards the next sample and wrapping onto the frame's start. Inline: every
 // oscillator reads it several times a sample.
 inline float frame_sample(const float* frame, std::uint64_t length, float d) {
-    const float x = static_cast<float>(length) * d;
+    const float x = index_as<float>(length) * d;
     const std::uint64_t i0 = floor_index(x, length - 1);
     const std::uint64_t i1 = (i0 + 1 == length) ? 0 : i0 + 1;
-    const float t = x - static_cast<float>(i0);
+    const float t = x - index_as<float>(i0);
     return frame[i0] + (frame[i1] - frame[i0]) * t;
 }
 

@@ -34,6 +34,14 @@ constexpr std::uint64_t floor_index(Float x, std::uint64_t max_index) {
     return i < max_index ? i : max_index;
 }
 
+// An index or length (below 2^63, as every buffer size is) as a float, rounded as the unsigned
+// conversion would round it; the signed conversion is one instruction on x86, the unsigned one a branch.
+template <class Float>
+constexpr Float index_as(std::uint64_t i) {
+    static_assert(std::is_floating_point_v<Float>);
+    return static_cast<Float>(static_cast<std::int64_t>(i));
+}
+
 // The value limited to lo..hi. When lo > hi (an empty range) the upper bound wins, so a range
 // such as 20 Hz .. 0.45 × rate at a tiny rate still stays below the rate's Nyquist limit.
 // NaN passes through unchanged, as with std::clamp.

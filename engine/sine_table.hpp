@@ -25,7 +25,7 @@ inline const SineTable& sine_table() {
 inline float sine_interpolate(const SineTable& sine, float d) {
     const float x = d * static_cast<float>(sine_table_size);
     const std::uint64_t i = floor_index(x, sine_table_size - 1);
-    float t = x - static_cast<float>(i);
+    float t = x - index_as<float>(i);
     if (!(t >= 0.0f)) t = 0.0f;  // NaN or below the table
     if (t > 1.0f) t = 1.0f;
     return sine[i] + (sine[i + 1] - sine[i]) * t;

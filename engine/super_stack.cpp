@@ -37,22 +37,42 @@ float high_pass_coef(float frequency, float sample_rate) {
     return 1.0f / (2.0f * std::numbers::pi_v<float> * fc / sample_rate + 1.0f);
 }
 
+float wrap_once(float phase) {
+    if (phase >= 1.0f) return phase - 1.0f;
+    if (phase < 0.0f) return phase + 1.0f;
+    return phase;
+}
+
 void set_wave(SuperStack& stack, const PatchOscillator& settings) {
     stack.wave = wave_reference(settings);
     stack.detune = unit_setting(settings.special_params[0]);
     stack.mix = unit_setting(settings.special_params[1]);
+    const float y = stack.mix;
+    const float centre = std::max(0.0f, 0.99785f - 0.55366f * y);
+    const float side = std::max(0.0f, -0.73764f * y * y + 1.2841f * y + 0.044372f);
+    for (std::size_t j = 0; j < stack_copy_count; ++j) {
+        const float gain = 0.55f * (j == 0 ? centre : side);
+        stack.copy_left[j] = gain * copies[j].left;
+        stack.copy_right[j] = gain * copies[j].right;
+    }
+}
+
+// Sums every copy read through `read` into left and right, then advances the copies' phases.
+template <class ReadCopy>
+void sum_copies(SuperStack& stack, float increment, ReadCopy read, float& left, float& right) {
+    for (std::size_t j = 0; j < stack_copy_count; ++j) {
+        const float phase = stack.phases[j];
+        const float u = read(phase);
+        left += u * stack.copy_left[j];
+        right += u * stack.copy_right[j];
+        stack.phases[j] = wrap_once(phase + increment * stack.copy_rate[j]);
+    }
 }
 
 std::span<const MipLevel> levels_for(const SuperStack& stack, const BasicWaveTables* tables) {
     if (stack.wave.has_table && stack.wave.table != nullptr) return stack.wave.table->levels;
     if (tables != nullptr) return tables->saw;
     return {};
-}
-
-float wrap_once(float phase) {
-    if (phase >= 1.0f) return phase - 1.0f;
-    if (phase < 0.0f) return phase + 1.0f;
-    return phase;
 }
 
 }  // namespace
@@ -98,24 +118,37 @@ StereoSample super_stack_sample(SuperStack& stack, const BasicWaveTables* tables
     if (detune != stack.spread_setting) {
         stack.spread_setting = detune;
         stack.spread = stack_spread(detune);
+        for (std::size_t j = 0; j < stack_copy_count; ++j) stack.copy_rate[j] = 1.0f + stack.spread * copies[j].detune;
     }
-    const float spread = stack.spread;
-    const float y = stack.mix;
-    const float centre = std::max(0.0f, 0.99785f - 0.55366f * y);
-    const float side = std::max(0.0f, -0.73764f * y * y + 1.2841f * y + 0.044372f);
 
-    const bool table = stack.wave.has_table && stack.wave.table != nullptr;
-    const BandLimitedReader shape = band_limited_reader(tables, stack.wave.basic_shape, stack.mip_level);
+    // The wave is resolved once for all seven copies.
     float left = 0.0f;
     float right = 0.0f;
-    for (std::size_t j = 0; j < stack_copy_count; ++j) {
-        const float phase = stack.phases[j];
-        const float u = table ? wavetable_sample(*stack.wave.table, phase, stack.wave.table_position, stack.mip_level)
-                              : band_limited_read(shape, phase, 0.5f);
-        const float gain = 0.55f * (j == 0 ? centre : side);
-        left += u * (gain * copies[j].left);
-        right += u * (gain * copies[j].right);
-        stack.phases[j] = wrap_once(phase + increment * (1.0f + spread * copies[j].detune));
+    if (stack.wave.has_table && stack.wave.table != nullptr) {
+        const WavetableReader wave = wavetable_reader(*stack.wave.table, stack.wave.table_position, stack.mip_level);
+        sum_copies(stack, increment, [&](float phase) { return wavetable_read(wave, phase); }, left, right);
+    } else {
+        const BandLimitedReader shape = band_limited_reader(tables, stack.wave.basic_shape, stack.mip_level);
+        switch (shape.shape) {
+        case basic_wave_triangle:
+        case basic_wave_saw:
+            if (shape.has_level) {
+                sum_copies(stack, increment, [&](float phase) { return triangle_or_saw_read(shape, phase); }, left, right);
+            } else {
+                sum_copies(stack, increment, [](float) { return 0.0f; }, left, right);
+            }
+            break;
+        case basic_wave_square:
+            if (shape.has_level) {
+                sum_copies(stack, increment, [&](float phase) { return square_read(shape, phase, 0.5f); }, left, right);
+            } else {
+                sum_copies(stack, increment, [](float) { return 0.0f; }, left, right);
+            }
+            break;
+        default:
+            sum_copies(stack, increment, [](float phase) { return sine_lookup(phase_fraction(phase)); }, left, right);
+            break;
+        }
     }
 
     StereoSample out;

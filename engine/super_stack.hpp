@@ -32,6 +32,11 @@ struct SuperStack {
     float cached_freq = 0.0f;  // phase increment the level and high-pass were chosen for
     float spread_setting = std::numeric_limits<float>::quiet_NaN();  // detune the spread was computed for
     float spread = 0.0f;
+    // Per copy, what the settings fix: its increment factor 1 + D × δ for the current spread,
+    // and its left and right gains for the mix.
+    std::array<float, stack_copy_count> copy_rate{};
+    std::array<float, stack_copy_count> copy_left{};
+    std::array<float, stack_copy_count> copy_right{};
 };
 
 struct StereoSample {

@@ -34,6 +34,20 @@ float table_sample(const WaveReference& wave, float phase, float position, std::
 // to 0..F−1. A table without levels or samples gives 0.
 float wavetable_sample(const LoadedWavetable& table, float phase, float position, std::uint64_t level);
 
+// One level of a wavetable at one frame position, resolved once for many reads (the copies of a
+// stack). An empty reader reads 0.
+struct WavetableReader {
+    const float* frame_a = nullptr;  // null: nothing to read
+    const float* frame_b = nullptr;
+    std::uint64_t length = 0;
+    float blend = 0.0f;
+};
+
+WavetableReader wavetable_reader(const LoadedWavetable& table, float position, std::uint64_t level);
+
+// wavetable_sample through a reader made for its table, position and level.
+float wavetable_read(const WavetableReader& reader, float phase);
+
 // Plain shapes at the cycle position of `phase`: 0 sine (table), 1 triangle, 2 saw, 3 square;
 // any other code plays the sine. A non-finite phase reads the start of the cycle.
 float basic_shape_sample(std::uint8_t shape, float phase);

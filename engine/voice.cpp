@@ -7,6 +7,7 @@
 #include "engine/seed_counters.hpp"
 #include "engine/slot_sets.hpp"
 #include "engine/voice_modulation.hpp"
+#include "engine/voice_oscillators.hpp"
 
 namespace tamberline::engine {
 
@@ -266,6 +267,7 @@ void build_voice(Voice& voice, const EngineConfig& config, const SharedBasicWave
     }
     voice.step_mod = step_mod;
     read_modulators(voice);
+    plan_slot_roles(voice);
 }
 
 void refresh_voice(Voice& voice, const VoiceSnapshot& snap, RetiredTables& retired) {
@@ -287,6 +289,7 @@ void refresh_voice(Voice& voice, const VoiceSnapshot& snap, RetiredTables& retir
         update_special_source(osc.source, s, voice.sample_rate * osc.phase_inc, voice.sample_rate);
     }
     read_modulators(voice);
+    plan_slot_roles(voice);
 }
 
 void retune_voice(Voice& voice, std::uint8_t note, float pitch, float glide) {

@@ -92,6 +92,15 @@ struct OscillatorState {
     std::uint8_t mode = 1;           // what the slot does as a modulator
 };
 
+// Which slots take part in each step of the oscillator stage.
+struct SlotRoles {
+    FixedVector<std::uint8_t, oscillator_count> carriers;        // the algorithm's carriers
+    FixedVector<std::uint8_t, oscillator_count> modulators;      // plain slots that are not carriers, on or off
+    FixedVector<std::uint8_t, oscillator_count> width_modulators; // modulators in pulse-width mode
+    FixedVector<std::uint8_t, oscillator_count> square_carriers;  // carriers of the plain square
+    FixedVector<std::uint8_t, oscillator_count> heard;            // on, and a carrier or a special source
+};
+
 struct LfoRoute {
     std::uint8_t dest = 0;  // 0 off, 1 pitch, 2 cutoff, 3 reso, 4 vca, 5 pan, 6 wave
     float amount = 0.0f;
@@ -155,6 +164,8 @@ struct Voice {
     std::array<bool, voice_envelope_count> env_read{};
     std::array<bool, oscillator_count> osc_env_read{};
     std::array<bool, lfo_count> lfo_read{};
+    // The slots by role under the current settings, in slot order (plan_slot_roles).
+    SlotRoles slot_roles;
 
     Voice() = default;
     // Storage for notes at rates up to `max_sample_rate`: the string slot's delay lines.

@@ -61,88 +61,100 @@ struct SlotOutput {
 
 }  // namespace
 
+void plan_slot_roles(Voice& voice) {
+    SlotRoles& roles = voice.slot_roles;
+    roles = SlotRoles{};
+    for (std::uint8_t k = 0; k < oscillator_count; ++k) {
+        const OscillatorState& osc = voice.oscs[k];
+        const bool plain = osc.source.kind == source_kind_table;
+        if (voice.slot_on[k]) {
+            roles.carriers.push_back(k);
+            if (!osc.has_table && osc.shape == basic_wave_square) roles.square_carriers.push_back(k);
+        } else if (plain) {
+            roles.modulators.push_back(k);
+            if (osc.mode == mode_pw) roles.width_modulators.push_back(k);
+        }
+        if (osc.on && (voice.slot_on[k] || !plain)) roles.heard.push_back(k);
+    }
+}
+
 StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& sums, float pitch_ratio, float scan,
                            std::span<float, oscillator_count> peaks, OscillatorFrame& out) {
     const BasicWaveTables* tables = voice.tables.get();
     const float all_initial = sums.single(dest_all_osc_initial);
     const float all_ratio = sums.single(dest_all_osc_ratio);
     const float all_level = sums.single(dest_all_osc_level);
+    const SlotRoles& roles = voice.slot_roles;
     SlotOutput slot;
 
     for (std::size_t k = 0; k < oscillator_count; ++k) {
         OscillatorState& osc = voice.oscs[k];
         const float r = semitone_ratio(sums[mod_sum::osc_ratio + k] + all_ratio);
+        out.ratio[k] = r;
+        out.pd_amount[k] = 0.0f;
+        out.pd_kind[k] = 0;
+        slot.ring[k] = 1.0f;
+        // A slot that is off is not heard and modulates nothing: only its phase runs on (in the
+        // phase advance). Its source waits where it is until the slot is switched on again.
+        if (!osc.on) continue;
+        const float e = (osc.env_source >= 1 && osc.env_source <= 3) ? frame.env_raw[osc.env_source - 1u]
+                                                                        : frame.source_env[k];
+        const float a = safe_clamp((osc.env_level + sums[mod_sum::osc_env_level + k]) * e +
+                                       (osc.initial_level + sums[mod_sum::osc_initial_level + k] + all_initial) *
+                                           amount_factor(osc.velocity_amount, voice.velocity - 1.0f) *
+                                           amount_factor(osc.polyat_amount, voice.poly_pressure),
+                                   0.0f, 128.0f) /
+                        128.0f;
+        const float d = floored_increment(r * osc.phase_inc * pitch_ratio);
         float left = 0.0f;
         float right = 0.0f;
         float mono = 0.0f;
-        // A slot that is off is not heard and modulates nothing: only its phase runs on (in the
-        // phase advance). Its source waits where it is until the slot is switched on again.
-        float a = 0.0f;
-        if (osc.on) {
-            const float e = (osc.env_source >= 1 && osc.env_source <= 3) ? frame.env_raw[osc.env_source - 1u]
-                                                                            : frame.source_env[k];
-            a = safe_clamp((osc.env_level + sums[mod_sum::osc_env_level + k]) * e +
-                            (osc.initial_level + sums[mod_sum::osc_initial_level + k] + all_initial) *
-                                amount_factor(osc.velocity_amount, voice.velocity - 1.0f) *
-                                amount_factor(osc.polyat_amount, voice.poly_pressure),
-                        0.0f, 128.0f) /
-                128.0f;
-            const float d = floored_increment(r * osc.phase_inc * pitch_ratio);
-            SpecialSource& source = osc.source;
-            if (source.kind == source_kind_table) {
-                const float phase =
-                    osc.phase + safe_clamp(osc.feedback + sums[mod_sum::osc_feedback + k], 0.0f, 1.0f) * osc.prev_out;
-                choose_level(osc, tables, d);
-                float v = plain_sample(osc, tables, phase, scan, pulse_width(osc, sums, k));
-                if (osc.invert) v = -v;
-                osc.prev_out = v;
-                mono = left = right = v * a;
+        SpecialSource& source = osc.source;
+        if (source.kind == source_kind_table) {
+            const float phase =
+                osc.phase + safe_clamp(osc.feedback + sums[mod_sum::osc_feedback + k], 0.0f, 1.0f) * osc.prev_out;
+            choose_level(osc, tables, d);
+            float v = plain_sample(osc, tables, phase, scan, pulse_width(osc, sums, k));
+            if (osc.invert) v = -v;
+            osc.prev_out = v;
+            mono = left = right = v * a;
+        } else {
+            // A special source replaces the plain sample, which would feed only itself.
+            const float f = r * osc.phase_inc * pitch_ratio * voice.sample_rate;
+            if (source.kind == source_kind_super_stack) {
+                const StereoSample s = super_stack_sample(source.stack, tables, d, sums[mod_sum::osc_detune + k]);
+                left = s.left;
+                right = s.right;
+            } else if (source.kind == source_kind_plucked_string) {
+                left = right = safe_clamp(string_sample(source.string, f), -1.0f, 1.0f);
             } else {
-                // A special source replaces the plain sample, which would feed only itself.
-                const float f = r * osc.phase_inc * pitch_ratio * voice.sample_rate;
-                if (source.kind == source_kind_super_stack) {
-                    const StereoSample s = super_stack_sample(source.stack, tables, d, sums[mod_sum::osc_detune + k]);
-                    left = s.left;
-                    right = s.right;
-                } else if (source.kind == source_kind_plucked_string) {
-                    left = right = safe_clamp(string_sample(source.string, f), -1.0f, 1.0f);
-                } else {
-                    left = right = safe_clamp(fm_sample(source.fm, f, voice.released), -2.0f, 2.0f);
-                }
-                if (osc.invert) {
-                    left = -left;
-                    right = -right;
-                }
-                left *= a;
-                right *= a;
-                mono = (left + right) / 2.0f;
+                left = right = safe_clamp(fm_sample(source.fm, f, voice.released), -2.0f, 2.0f);
             }
+            if (osc.invert) {
+                left = -left;
+                right = -right;
+            }
+            left *= a;
+            right *= a;
+            mono = (left + right) / 2.0f;
         }
 
         const float level = safe_clamp(osc.level + all_level, 0.0f, 2.0f);
-        if (osc.on) peaks[k] = std::max(peaks[k], std::fabs(level * mono));
+        peaks[k] = std::max(peaks[k], std::fabs(level * mono));
         slot.mono[k] = mono;
         slot.left[k] = left;
         slot.right[k] = right;
         slot.mix_level[k] = level;
         slot.amplitude[k] = a;
-        slot.ring[k] = 1.0f;
-        out.ratio[k] = r;
-        out.pd_amount[k] = 0.0f;
-        out.pd_kind[k] = 0;
     }
 
-    // Modulators: unlisted plain slots act on every carrier through their mode.
-    auto is_modulator = [&](std::size_t m) {
-        return !voice.slot_on[m] && voice.oscs[m].source.kind == source_kind_table;
-    };
-    for (std::size_t m = 0; m < oscillator_count; ++m) {
-        if (!is_modulator(m)) continue;
+    // Modulators: unlisted plain slots act on every carrier through their mode; one that is off
+    // acts with 0.
+    for (const std::uint8_t m : roles.modulators) {
         OscillatorState& mod = voice.oscs[m];
         const float a = mod.on ? slot.mono[m] * slot.mix_level[m] * voice.fm_depth : 0.0f;
         const bool edge = a > 0.0f && mod.mod_sign <= 0.0f;
-        for (std::size_t c = 0; c < oscillator_count; ++c) {
-            if (!voice.slot_on[c]) continue;
+        for (const std::uint8_t c : roles.carriers) {
             OscillatorState& carrier = voice.oscs[c];
             switch (mod.mode) {
             case mode_phase:
@@ -171,12 +183,10 @@ StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& s
     }
 
     // Pulse-width modulators: the last one sets the width of every square carrier.
-    for (std::size_t m = 0; m < oscillator_count; ++m) {
-        if (!is_modulator(m) || voice.oscs[m].mode != mode_pw) continue;
+    for (const std::uint8_t m : roles.width_modulators) {
         const float b = voice.oscs[m].on ? slot.mono[m] * slot.mix_level[m] * voice.fm_depth * 0.5f : 0.0f;
-        for (std::size_t c = 0; c < oscillator_count; ++c) {
+        for (const std::uint8_t c : roles.square_carriers) {
             OscillatorState& carrier = voice.oscs[c];
-            if (!voice.slot_on[c] || carrier.has_table || carrier.shape != basic_wave_square) continue;
             choose_level(carrier, tables, floored_increment(carrier.phase_inc * pitch_ratio));
             const float w = safe_clamp(pulse_width(carrier, sums, c) + b, 0.02f, 0.98f);
             float v = band_limited_shape(tables, basic_wave_square, carrier.mip_level, carrier.phase, w);
@@ -186,11 +196,9 @@ StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& s
     }
 
     StereoSum mix;
-    for (std::size_t k = 0; k < oscillator_count; ++k) {
+    for (const std::uint8_t k : roles.heard) {
         const OscillatorState& osc = voice.oscs[k];
-        if (!osc.on) continue;
         if (osc.source.kind == source_kind_table) {
-            if (!voice.slot_on[k]) continue;  // a modulator is not heard
             const float s = slot.ring[k] * slot.mono[k] * slot.mix_level[k];
             mix.left += static_cast<double>(s) * osc.pan_left;
             mix.right += static_cast<double>(s) * osc.pan_right;

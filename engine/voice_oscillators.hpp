@@ -36,6 +36,10 @@ struct StereoSum {
 StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& sums, float pitch_ratio, float scan,
                            std::span<float, oscillator_count> peaks, OscillatorFrame& out);
 
+// Sorts the slots into their roles for the voice's current settings. Call after every change of
+// them, as read_modulators.
+void plan_slot_roles(Voice& voice);
+
 // Advances every slot's phase by its increment, pitch ratios and phase distortion.
 void advance_phases(Voice& voice, const OscillatorFrame& frame, float pitch_ratio);
 

@@ -7,6 +7,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <numbers>
 #include <span>
 #include <vector>
 
@@ -157,9 +159,9 @@ struct Rendered {
     float peak;
 };
 
-Rendered render_hash(std::uint8_t analog_model, std::uint8_t digital_kind) {
+Rendered render_hash(const EngineConfig& first, EngineConfig next) {
     reset_seed_counters_for_testing();
-    Engine engine = new_engine(rich_patch(analog_model, digital_kind));
+    Engine engine = new_engine(first);
     for (int i = 0; i < 16; ++i) note_on(engine, static_cast<std::uint8_t>(36 + 3 * i), 0.4f + 0.035f * static_cast<float>(i));
     std::vector<float> left(block), right(block);
     std::uint64_t h = 0xCBF29CE484222325ull;
@@ -169,10 +171,7 @@ Rendered render_hash(std::uint8_t analog_model, std::uint8_t digital_kind) {
         if (b == blocks / 2) {
             for (int i = 0; i < 16; i += 2) note_off(engine, static_cast<std::uint8_t>(36 + 3 * i));
         }
-        if (b == 3 * blocks / 4) {
-            EngineConfig next = swapped_patch(analog_model, digital_kind);
-            set_config(engine, next);
-        }
+        if (b == 3 * blocks / 4) set_config(engine, next);
         render_block(engine, left, right);
         h = fnv1a(h, left);
         h = fnv1a(h, right);
@@ -194,8 +193,95 @@ TEST(RenderGolden, RichPatchesRenderTheRecordedSamples) {
         {3, 8, 14448637545306435624ull},
     };
     for (const Case& c : cases) {
-        const Rendered r = render_hash(c.analog_model, c.digital_kind);
+        const Rendered r = render_hash(rich_patch(c.analog_model, c.digital_kind), swapped_patch(c.analog_model, c.digital_kind));
         EXPECT_EQ(r.hash, c.hash) << "analog model " << int(c.analog_model) << ", digital kind " << int(c.digital_kind);
+        EXPECT_GT(r.peak, 0.05f);
+        EXPECT_LE(r.peak, 1.0f);
+    }
+}
+
+// Four frames of a bright wave on a few levels, each level keeping fewer harmonics.
+SharedWavetable test_wavetable() {
+    auto table = std::make_shared<LoadedWavetable>();
+    table->frame_count = 4;
+    constexpr std::uint64_t length = 256;
+    const float top_ratios[] = {0.01f, 0.04f, 0.12f, 0.5f};
+    for (std::size_t level = 0; level < 4; ++level) {
+        MipLevel lv;
+        lv.table_length = length;
+        lv.harmonics = 24 >> level;
+        lv.top_ratio = top_ratios[level];
+        for (std::uint64_t f = 0; f < table->frame_count; ++f) {
+            for (std::uint64_t i = 0; i < length; ++i) {
+                float v = 0.0f;
+                for (std::uint64_t h = 1; h <= lv.harmonics; ++h) {
+                    const double x = 2.0 * std::numbers::pi * static_cast<double>(h * i) / static_cast<double>(length);
+                    v += static_cast<float>(std::sin(x + 0.3 * static_cast<double>(f * h))) / static_cast<float>(h + f);
+                }
+                lv.samples.push_back(0.5f * v);
+            }
+        }
+        table->levels.push_back(std::move(lv));
+    }
+    return table;
+}
+
+// The rich patch with plain slots made modulators of the others in each mode, stacks of every
+// shape and of a wavetable, and FM algorithms of long chains and none.
+EngineConfig modulated_patch(std::uint64_t slot_algorithm, std::uint8_t first_mode, std::uint8_t second_mode,
+                             std::uint8_t fm_variant, float fm_feedback) {
+    EngineConfig c = rich_patch(static_cast<std::uint8_t>(slot_algorithm % 4), static_cast<std::uint8_t>(slot_algorithm % 18));
+    c.fm_algorithm = slot_algorithm;
+    c.fm_index = 0.4f;
+    c.oscillators[1].mode = first_mode;
+    c.oscillators[2].mode = second_mode;
+    c.oscillators[0].basic_wave = 3;
+    c.oscillators[3].basic_wave = 2;
+    c.oscillators[4].basic_wave = 3;
+    const SharedWavetable table = test_wavetable();
+    for (std::size_t slot : {std::size_t{2}, std::size_t{5}}) {
+        c.oscillators[slot].has_table = true;
+        c.oscillators[slot].table = table;
+        c.oscillators[slot].table_position = 1.3f;
+    }
+    c.oscillators[7].variant = fm_variant;
+    c.oscillators[7].special_params[0] = fm_feedback;
+    c.oscillators[7].special_params[fm_operator_param(1, 0)] = 2.0f;
+    c.oscillators[7].special_params[fm_operator_param(3, 0)] = 3.5f;
+    c.oscillators[7].special_params[fm_operator_param(4, 1)] = 7.0f;
+    return c;
+}
+
+// After the swap the modulators change mode and a stack and a plain slot are switched off.
+EngineConfig modulated_swap(std::uint64_t slot_algorithm, std::uint8_t first_mode, std::uint8_t second_mode,
+                            std::uint8_t fm_variant, float fm_feedback) {
+    EngineConfig c = modulated_patch(slot_algorithm, second_mode, first_mode, fm_variant, fm_feedback);
+    c.oscillators[4].on = false;
+    c.oscillators[0].on = false;
+    c.oscillators[7].special_params[0] = 1.0f - fm_feedback;
+    return c;
+}
+
+TEST(RenderGolden, ModulatorSlotsStacksAndFmAlgorithmsRenderTheRecordedSamples) {
+    struct Case {
+        std::uint64_t slot_algorithm;  // which slots are carriers
+        std::uint8_t first_mode, second_mode;
+        std::uint8_t fm_variant;
+        float fm_feedback;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {13, 0, 3, 0, 0.3f, 4351229169467182412ull},   // slots 2 and 3 modulate: phase, pulse width
+        {13, 4, 1, 17, 0.9f, 13627746485420249795ull},  // sync, frequency
+        {13, 5, 2, 15, 0.0f, 11975124408932091454ull},  // square distortion, ring
+        {13, 6, 7, 31, 0.5f, 4783699580542311017ull},  // saw and pulse distortion; FM without pairs
+        {3, 1, 0, 9, 0.7f, 6546848105569252760ull},    // slots 1 to 3 and 5 to 8 carriers
+    };
+    for (const Case& c : cases) {
+        const Rendered r = render_hash(modulated_patch(c.slot_algorithm, c.first_mode, c.second_mode, c.fm_variant, c.fm_feedback),
+                                       modulated_swap(c.slot_algorithm, c.first_mode, c.second_mode, c.fm_variant, c.fm_feedback));
+        EXPECT_EQ(r.hash, c.hash) << "slots " << c.slot_algorithm << ", modes " << int(c.first_mode) << " "
+                                  << int(c.second_mode) << ", FM " << int(c.fm_variant);
         EXPECT_GT(r.peak, 0.05f);
         EXPECT_LE(r.peak, 1.0f);
     }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -228,6 +231,72 @@ TEST(FmOperators, ExtremeFrequenciesAndLevelsStayFinite) {
             const float y = fm_sample(set, f, false);
             ASSERT_TRUE(std::isfinite(y)) << f;
             ASSERT_LE(std::fabs(y), 2.0f);
+        }
+    }
+}
+
+// The operator passes as plainly written: four passes of every operator, each recomputing an
+// operator whose input changed, stopping at a pass that changes nothing.
+float reference_fm_sample(FmOperatorSet& set, float frequency, bool released) {
+    if (!released) set.gate = true;
+    for (FmOperator& op : set.ops) {
+        op.env_level = envelope_step(op.env);
+        op.phase += op.ratio * frequency * op.detune_factor / set.sample_rate;
+        if (op.phase >= 1.0f || !std::isfinite(op.phase)) op.phase = phase_fraction(op.phase);
+        op.input_cache = std::numeric_limits<float>::quiet_NaN();
+    }
+    for (int pass = 0; pass < 4; ++pass) {
+        bool changed = false;
+        for (std::size_t k = 0; k < 6; ++k) {
+            float in = 0.0f;
+            for (std::uint8_t i = 0; i < set.mod_lists[k].count; ++i) in += set.ops[set.mod_lists[k].ops[i]].out;
+            if (k == set.feedback_op) in += set.feedback * 0.9f * set.ops[k].raw;
+            set.ops[k].mod_input = in;
+        }
+        for (FmOperator& op : set.ops) {
+            if (std::bit_cast<std::uint32_t>(op.mod_input) == std::bit_cast<std::uint32_t>(op.input_cache)) continue;
+            op.input_cache = op.mod_input;
+            op.raw = sine_lookup(phase_fraction(op.phase + op.mod_input));
+            op.out = op.level * 0.5f * op.raw * op.env_level;
+            changed = true;
+        }
+        if (!changed) break;
+    }
+    float sum = 0.0f;
+    for (const FmOperator& op : set.ops) {
+        if (op.carrier) sum += op.out;
+    }
+    return std::clamp(sum, -2.0f, 2.0f);
+}
+
+TEST(FmOperators, EveryAlgorithmGivesTheSamplesOfThePlainPasses) {
+    std::array<Op, 6> ops;
+    const float ratios[] = {1.0f, 2.0f, 0.5f, 3.5f, 1.01f, 7.0f};
+    for (std::size_t k = 0; k < 6; ++k) ops[k] = Op{ratios[k], 0.4f + 0.1f * k, 0.001f, 0.2f, 0.6f, 0.05f};
+    std::array<Op, 6> with_nan = ops;
+    with_nan[3].level = std::numeric_limits<float>::quiet_NaN();
+    for (std::uint8_t algorithm = 0; algorithm < fm_algorithm_count; ++algorithm) {
+        for (float feedback : {0.0f, 0.45f, 1.0f}) {
+            FmOperatorSet set = started(fm_settings(algorithm, feedback, ops));
+            FmOperatorSet reference = set;
+            auto same_samples = [&](int count, bool released) {
+                for (int n = 0; n < count; ++n) {
+                    const float y = fm_sample(set, 330.0f + static_cast<float>(n % 50), released);
+                    const float expected = reference_fm_sample(reference, 330.0f + static_cast<float>(n % 50), released);
+                    if (std::bit_cast<std::uint32_t>(y) != std::bit_cast<std::uint32_t>(expected)) return false;
+                }
+                return true;
+            };
+            EXPECT_TRUE(same_samples(600, false)) << "algorithm " << int(algorithm) << ", feedback " << feedback;
+            // A level that is not a number reaches the inputs mid-note, then goes again.
+            fm_apply_settings(set, fm_settings(algorithm, feedback, with_nan));
+            fm_apply_settings(reference, fm_settings(algorithm, feedback, with_nan));
+            EXPECT_TRUE(same_samples(50, false)) << "algorithm " << int(algorithm) << " with a NaN level";
+            fm_apply_settings(set, fm_settings(algorithm, feedback, ops));
+            fm_apply_settings(reference, fm_settings(algorithm, feedback, ops));
+            release_fm_operators(set);
+            release_fm_operators(reference);
+            EXPECT_TRUE(same_samples(300, true)) << "algorithm " << int(algorithm) << " released";
         }
     }
 }
