@@ -4,8 +4,8 @@
 #include <array>
 
 #include "app/command_args.hpp"
-#include "engine/denormals.hpp"
-#include "engine/engine.hpp"
+#include "engine/numeric/denormals.hpp"
+#include "engine/core/engine.hpp"
 #include "host/engine_config_builder.hpp"
 #include "host/wav_writer.hpp"
 #include "host/wavetable_cache_fill.hpp"

@@ -7,7 +7,7 @@
 
 #include "app/app_state.hpp"
 #include "app/command_request.hpp"
-#include "engine/loaded_wavetable.hpp"
+#include "engine/tables/loaded_wavetable.hpp"
 #include "params/synth_params.hpp"
 
 namespace tamberline::app {

@@ -2,7 +2,7 @@
 // What one engine event does to the running engine, on the device callback's thread.
 #include "audio/control_channel.hpp"
 #include "audio/engine_event.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace tamberline::audio {
 

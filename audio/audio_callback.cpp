@@ -4,7 +4,7 @@
 
 #include "audio/apply_engine_event.hpp"
 #include "audio/sample_conversion.hpp"
-#include "engine/denormals.hpp"
+#include "engine/numeric/denormals.hpp"
 
 namespace tamberline::audio {
 

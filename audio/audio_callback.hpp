@@ -13,7 +13,7 @@
 #include "audio/control_channel.hpp"
 #include "audio/event_channel.hpp"
 #include "audio/meter_buffers.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace tamberline::audio {
 

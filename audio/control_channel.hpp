@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "audio/lock_free_queue.hpp"
-#include "engine/config.hpp"
-#include "engine/engine.hpp"
-#include "engine/retired_tables.hpp"
+#include "engine/core/config.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/retired_tables.hpp"
 
 namespace tamberline::audio {
 

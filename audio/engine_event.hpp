@@ -5,7 +5,7 @@
 #include <optional>
 #include <variant>
 
-#include "engine/config.hpp"
+#include "engine/core/config.hpp"
 
 namespace tamberline::audio {
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "audio/audio_callback.hpp"
-#include "engine/basic_wave_tables.hpp"
-#include "engine/engine.hpp"
+#include "engine/tables/basic_wave_tables.hpp"
+#include "engine/core/engine.hpp"
 
 namespace tamberline::audio {
 

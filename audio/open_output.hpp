@@ -13,7 +13,7 @@
 #include "audio/meter_buffers.hpp"
 #include "audio/output_device_library.hpp"
 #include "audio/stream_errors.hpp"
-#include "engine/config.hpp"
+#include "engine/core/config.hpp"
 
 namespace tamberline::audio {
 

@@ -7,7 +7,7 @@
 
 #include "audio/open_output.hpp"
 #include "audio/sound_links.hpp"
-#include "engine/loaded_wavetable.hpp"
+#include "engine/tables/loaded_wavetable.hpp"
 #include "params/synth_params.hpp"
 
 namespace tamberline::audio {

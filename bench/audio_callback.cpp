@@ -12,8 +12,8 @@
 
 #include "audio/audio_callback.hpp"
 #include "audio/open_output.hpp"
-#include "engine/basic_wave_tables.hpp"
-#include "engine/tests/config_fixture.hpp"
+#include "engine/tables/basic_wave_tables.hpp"
+#include "engine/core/tests/config_fixture.hpp"
 #include "host/engine_config_builder.hpp"
 #include "params/synth_params.hpp"
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/config.hpp"
+#include "engine/core/config.hpp"
 
 namespace tamberline::engine::bench {
 

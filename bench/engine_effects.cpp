@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "engine/denormals.hpp"
-#include "engine/effect_chain.hpp"
+#include "engine/numeric/denormals.hpp"
+#include "engine/fx/effect_chain.hpp"
 
 
 namespace {

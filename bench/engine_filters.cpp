@@ -7,11 +7,11 @@
 #include <random>
 #include <string>
 
-#include "engine/analog_filter.hpp"
-#include "engine/denormals.hpp"
-#include "engine/digital_filter.hpp"
-#include "engine/envelope.hpp"
-#include "engine/lfo.hpp"
+#include "engine/filters/analog_filter.hpp"
+#include "engine/numeric/denormals.hpp"
+#include "engine/filters/digital_filter.hpp"
+#include "engine/modulators/envelope.hpp"
+#include "engine/modulators/lfo.hpp"
 
 namespace tamberline::engine {
 namespace {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "bench/engine_bench_sounds.hpp"
-#include "engine/basic_wave_tables.hpp"
-#include "engine/engine.hpp"
-#include "engine/layer.hpp"
-#include "engine/particle_cloud.hpp"
-#include "engine/seed_counters.hpp"
-#include "engine/tests/config_fixture.hpp"
+#include "engine/tables/basic_wave_tables.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/layer.hpp"
+#include "engine/patterns/particle_cloud.hpp"
+#include "engine/numeric/seed_counters.hpp"
+#include "engine/core/tests/config_fixture.hpp"
 
 namespace tamberline::engine {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "engine/basic_wave_tables.hpp"
-#include "engine/inverse_fft.hpp"
-#include "engine/mip_levels.hpp"
-#include "engine/table_sample.hpp"
+#include "engine/tables/basic_wave_tables.hpp"
+#include "engine/tables/inverse_fft.hpp"
+#include "engine/tables/mip_levels.hpp"
+#include "engine/tables/table_sample.hpp"
 
 namespace tamberline::engine {
 namespace {

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "bench/engine_bench_sounds.hpp"
-#include "engine/basic_wave_tables.hpp"
-#include "engine/denormals.hpp"
-#include "engine/fm_operators.hpp"
-#include "engine/retired_tables.hpp"
-#include "engine/seed_counters.hpp"
-#include "engine/voice.hpp"
-#include "engine/voice_render.hpp"
+#include "engine/tables/basic_wave_tables.hpp"
+#include "engine/numeric/denormals.hpp"
+#include "engine/voice/fm_operators.hpp"
+#include "engine/core/retired_tables.hpp"
+#include "engine/numeric/seed_counters.hpp"
+#include "engine/voice/voice.hpp"
+#include "engine/voice/voice_render.hpp"
 
 namespace tamberline::engine {
 namespace {

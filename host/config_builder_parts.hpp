@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/config.hpp"
+#include "engine/core/config.hpp"
 #include "params/synth_params.hpp"
 
 namespace tamberline::host::config_parts {

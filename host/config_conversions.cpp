@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/names.hpp"
+#include "engine/core/names.hpp"
 #include "host/config_builder_parts.hpp"
 
 namespace tamberline::host::config_parts {

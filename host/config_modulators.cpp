@@ -1,8 +1,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/names.hpp"
-#include "engine/safe_math.hpp"
+#include "engine/core/names.hpp"
+#include "engine/numeric/safe_math.hpp"
 #include "host/config_builder_parts.hpp"
 
 namespace tamberline::host::config_parts {

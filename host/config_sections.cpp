@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "engine/names.hpp"
-#include "engine/safe_math.hpp"
+#include "engine/core/names.hpp"
+#include "engine/numeric/safe_math.hpp"
 #include "host/config_builder_parts.hpp"
 
 namespace tamberline::host::config_parts {

@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "engine/names.hpp"
-#include "engine/safe_math.hpp"
+#include "engine/core/names.hpp"
+#include "engine/numeric/safe_math.hpp"
 #include "host/config_builder_parts.hpp"
 #include "host/wavetable_source.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/basic_wave_tables.hpp"
-#include "engine/names.hpp"
+#include "engine/tables/basic_wave_tables.hpp"
+#include "engine/core/names.hpp"
 #include "host/config_builder_parts.hpp"
 
 namespace tamberline::host {

@@ -1,8 +1,8 @@
 #pragma once
 // Turns a sound's parameters into the engine's configuration at one sample rate: every word
 // resolved to a code, every number clamped to what the engine accepts. Never fails.
-#include "engine/config.hpp"
-#include "engine/loaded_wavetable.hpp"
+#include "engine/core/config.hpp"
+#include "engine/tables/loaded_wavetable.hpp"
 #include "params/synth_params.hpp"
 
 namespace tamberline::host {

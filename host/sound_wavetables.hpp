@@ -1,7 +1,7 @@
 #pragma once
 // The wavetables of the current sound, as every builder of a configuration from the
 // application's shared parameters and cache needs them.
-#include "engine/loaded_wavetable.hpp"
+#include "engine/tables/loaded_wavetable.hpp"
 #include "host/guarded.hpp"
 #include "host/wavetable_cache.hpp"
 #include "host/wavetable_catalog.hpp"

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/loaded_wavetable.hpp"
+#include "engine/tables/loaded_wavetable.hpp"
 
 namespace tamberline::host {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/names.hpp"
-#include "engine/splitmix64.hpp"
+#include "engine/core/names.hpp"
+#include "engine/numeric/splitmix64.hpp"
 #include "params/json_writer.hpp"
 
 namespace tamberline::host {

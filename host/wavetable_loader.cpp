@@ -5,7 +5,7 @@
 #include <cmath>
 #include <span>
 
-#include "engine/inverse_fft.hpp"
+#include "engine/tables/inverse_fft.hpp"
 #include "host/classic_wavetable.hpp"
 #include "host/factory_wavetable.hpp"
 #include "host/wavetable_families.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/loaded_wavetable.hpp"
+#include "engine/tables/loaded_wavetable.hpp"
 #include "host/frame_spectrum.hpp"
 #include "host/wavetable_catalog.hpp"
 #include "host/wavetable_frames.hpp"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/names.hpp"
+#include "engine/core/names.hpp"
 #include "params/flat_name_grammar.hpp"
 #include "params/fx_names.hpp"
 #include "params/name_table.hpp"

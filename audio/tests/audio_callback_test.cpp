@@ -8,7 +8,7 @@
 
 #include "audio/sample_conversion.hpp"
 #include "audio/tests/driven_callback.hpp"
-#include "engine/layer.hpp"
+#include "engine/core/layer.hpp"
 
 namespace tamberline::audio {
 namespace {

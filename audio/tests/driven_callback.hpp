@@ -9,8 +9,8 @@
 
 #include "audio/audio_callback.hpp"
 #include "audio/open_output.hpp"
-#include "engine/basic_wave_tables.hpp"
-#include "engine/tests/config_fixture.hpp"
+#include "engine/tables/basic_wave_tables.hpp"
+#include "engine/core/tests/config_fixture.hpp"
 
 namespace tamberline::audio::testing {
 

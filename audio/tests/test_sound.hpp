@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "audio/open_output.hpp"
-#include "engine/tests/config_fixture.hpp"
+#include "engine/core/tests/config_fixture.hpp"
 
 namespace tamberline::audio::testing {
 

@@ -1,6 +1,6 @@
 #include "host/config_builder_parts.hpp"
 #include "host/engine_config_builder.hpp"
-#include "engine/names.hpp"
+#include "engine/core/names.hpp"
 
 #include <gtest/gtest.h>
 

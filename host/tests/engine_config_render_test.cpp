@@ -1,7 +1,7 @@
 // A patch becomes sound: the builder's configuration rendered by the engine.
-#include "engine/denormals.hpp"
-#include "engine/engine.hpp"
-#include "engine/master_limiter.hpp"
+#include "engine/numeric/denormals.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/master_limiter.hpp"
 #include "host/engine_config_builder.hpp"
 
 #include <gtest/gtest.h>

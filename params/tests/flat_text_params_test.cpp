@@ -1,7 +1,7 @@
 // The text flat names: words checked with the engine's parsers, switches, step-value lists.
 #include <gtest/gtest.h>
 
-#include "engine/names.hpp"
+#include "engine/core/names.hpp"
 #include "flat_test_support.hpp"
 
 namespace tamberline::params {

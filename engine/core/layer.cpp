@@ -1,0 +1,121 @@
+#include "engine/core/layer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/tables/sine_table.hpp"
+
+namespace tamberline::engine {
+
+namespace {
+
+std::size_t polyphony_of(const EngineConfig& config) {
+    return std::clamp<std::uint64_t>(config.polyphony, 1, max_polyphony);
+}
+
+void resize_pool(Layer& layer, std::size_t n) {
+    const std::size_t old = layer.voices.size();
+    if (n == old) return;
+    if (n > old) {
+        for (std::size_t s = old; s < n; ++s) layer.voices.push_back(no_voice);
+        return;
+    }
+    // A shrink cuts the voices beyond the new size at once, without a release tail.
+    for (std::size_t s = n; s < old; ++s)
+        if (layer.voices[s] != no_voice) layer.spare_voices.push_back(layer.voices[s]);
+    layer.voices.resize(n);
+    layer.note_map.erase_slots_from(n);
+    if (layer.steal_cursor >= n) layer.steal_cursor = 0;
+}
+
+// A configuration dropped on the audio thread must not free a wavetable there.
+void retire_config_tables(EngineConfig& config, RetiredTables& retired) {
+    for (auto& osc : config.oscillators) retired.retire(osc.table);
+}
+
+}  // namespace
+
+Layer new_layer(EngineConfig config) {
+    const float sr = config.sample_rate;
+    Layer layer;
+    layer.effects = new_effect_chain(sr, config.seed_from_clock);
+    layer.particle = new_particle_cloud(config.particle, sr);
+    layer.arp = new_arpeggiator(config.arp, sr);
+    sine_table();
+    layer.tables = basic_tables_for_rate(sr);
+    layer.voice_storage.reserve(voice_storage_count);
+    for (std::size_t i = 0; i < voice_storage_count; ++i) {
+        layer.voice_storage.emplace_back(sr);
+        layer.spare_voices.push_back(static_cast<std::uint8_t>(voice_storage_count - 1 - i));
+    }
+    resize_pool(layer, polyphony_of(config));
+    layer.config = std::move(config);
+    return layer;
+}
+
+void apply_patch(Layer& layer, EngineConfig& config) {
+    resize_pool(layer, polyphony_of(config));
+    std::swap(layer.config, config);
+    EngineConfig& now = layer.config;
+
+    // The player's hands stay where they are: controllers, wheel and pressure carry over, the
+    // wheel rescaled to the new bend range.
+    now.controllers = config.controllers;
+    now.controllers.pitch_bend = std::max(now.bend_range, 0.0f) * layer.wheel_position;
+
+    if (std::fabs(now.sample_rate - config.sample_rate) > 0.5f) layer.tables = basic_tables_for_rate(now.sample_rate);
+    apply_particle_settings(layer.particle, now.particle);
+
+    const VoiceSnapshot snapshot = voice_snapshot(now, layer.tables);
+    for (std::size_t s = 0; s < layer.voices.size(); ++s)
+        if (Voice* v = slot_voice(layer, s)) refresh_voice(*v, snapshot, layer.retired);
+}
+
+void set_patch_all(std::vector<Layer>& layers, EngineConfig& config) {
+    if (layers.empty()) return;
+    for (std::size_t i = 1; i < layers.size(); ++i) {
+        EngineConfig copy = config;
+        apply_patch(layers[i], copy);
+        retire_config_tables(copy, layers[i].retired);
+    }
+    apply_patch(layers[0], config);
+}
+
+Voice* slot_voice(Layer& layer, std::size_t slot) {
+    const std::uint8_t i = layer.voices[slot];
+    return i == no_voice ? nullptr : &layer.voice_storage[i];
+}
+
+const Voice* slot_voice(const Layer& layer, std::size_t slot) {
+    const std::uint8_t i = layer.voices[slot];
+    return i == no_voice ? nullptr : &layer.voice_storage[i];
+}
+
+void push_release_tail(Layer& layer, std::uint8_t storage) {
+    if (layer.release_tails.size() >= release_tail_capacity) {
+        layer.spare_voices.push_back(layer.release_tails[0]);
+        layer.release_tails.erase(0);
+    }
+    layer.release_tails.push_back(storage);
+}
+
+void free_slot(Layer& layer, std::size_t slot) {
+    if (layer.voices[slot] != no_voice) layer.spare_voices.push_back(layer.voices[slot]);
+    layer.voices[slot] = no_voice;
+    layer.note_map.erase_slot(slot);
+}
+
+std::uint8_t take_spare_voice(Layer& layer) {
+    const std::uint8_t i = layer.spare_voices.back();
+    layer.spare_voices.pop_back();
+    return i;
+}
+
+void share_controllers(Layer& layer) {
+    for (std::size_t s = 0; s < layer.voices.size(); ++s)
+        if (Voice* v = slot_voice(layer, s)) v->controllers = layer.config.controllers;
+    for (auto i : layer.release_tails) layer.voice_storage[i].controllers = layer.config.controllers;
+}
+
+}  // namespace tamberline::engine

@@ -1,0 +1,190 @@
+#include "engine/filters/analog_filter.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "engine/filters/control_clamp.hpp"
+#include "engine/filters/cutoff_scale.hpp"
+#include "engine/filters/state_variable_filter.hpp"
+#include "engine/numeric/tanh_f32.hpp"
+
+namespace tamberline::engine {
+
+namespace {
+
+constexpr float pi = std::numbers::pi_v<float>;
+
+// Thermal scale of the ladder: small, so the stages stay nearly linear at normal levels and
+// saturate only for very large internal values.
+constexpr float thermal = 0.000025f;
+
+// True when the coefficients must be computed again for this sample's cutoff and resonance.
+bool coefficients_moved(AnalogFilter& f, float rho) {
+    if (f.cutoff == f.coef_cutoff && rho == f.coef_resonance) return false;
+    f.coef_cutoff = f.cutoff;
+    f.coef_resonance = rho;
+    return true;
+}
+
+float ladder_tick(AnalogFilter& f, float x, float rho) {
+    if (coefficients_moved(f, rho)) {
+        const float h = clamp_control(f.cutoff / f.ladder_rate, 0.0f, 0.49f);
+        const float c_f = 1.873f * h * h * h + 0.4955f * h * h - 0.649f * h + 0.9988f;
+        const float c_r = -3.9364f * h * h + 1.8409f * h + 0.9968f;
+        f.ladder_tune = (1.0f - std::exp(-2.0f * pi * (h / 2.0f) * c_f)) / thermal;
+        f.ladder_res = 4.0f * clamp_control(rho, 0.0f, 1.0f) * c_r;
+    }
+    const float tune = f.ladder_tune;
+    const float res = f.ladder_res;
+    auto t = [](float v) { return tanh_f32(v * thermal); };
+    auto& y = f.ladder_states;
+    auto& ty = f.ladder_tanh;
+
+    // Two half-steps per sample; the first is fed back from the previous mean output, the
+    // second from the mean of the last output and this half-step's.
+    const float a = y[0] + tune * (tanh_f32((x - res * f.ladder_delay) * thermal) - ty[0]);
+    const float ta = t(a);
+    const float b = y[1] + tune * (ta - safe_clamp(ty[1], -1.0f, 1.0f));
+    const float tb = t(b);
+    const float c = y[2] + tune * (tb - safe_clamp(ty[2], -1.0f, 1.0f));
+    const float tc = t(c);
+    const float d = y[3] + tune * (tc - t(y[3]));
+
+    const float a2 = a + tune * (tanh_f32((x - res * (f.ladder_last + d) / 2.0f) * thermal) - ta);
+    const float ta2 = t(a2);
+    const float b2 = b + tune * (ta2 - tb);
+    const float tb2 = t(b2);
+    const float c2 = c + tune * (tb2 - tc);
+    const float tc2 = t(c2);
+    const float d2 = d + tune * (tc2 - t(d));
+
+    y = {a2, b2, c2, d2};
+    ty = {ta2, tb2, tc2};
+    f.ladder_delay = (d + d2) / 2.0f;
+    f.ladder_last = d2;
+    return (0.9f * res + 1.0f) * f.ladder_delay;  // makes up the level lost to resonance
+}
+
+float sem_tick(AnalogFilter& f, float x, float rho) {
+    if (coefficients_moved(f, rho)) {
+        const float fc = clamp_control(f.cutoff, 10.0f, 0.49f * f.sem_rate);
+        const float g = f.sem_g = std::tan(pi * fc / f.sem_rate);
+        const float k = 1.0f / std::max(3.5f * rho + 0.5f, 0.5f);  // damping 2 .. 0.25
+        f.sem_kg = k + g;
+        f.sem_m = 1.0f / (1.0f + g * (g + k));
+    }
+    const float g = f.sem_g;
+    const float kg = f.sem_kg;
+    const float m = f.sem_m;
+    auto& s = f.sem_states;
+    float bp = g * m * (x - kg * s[0] - s[1]) + s[0];
+    bp = bp / std::sqrt(1.0f + bp * bp / 9.0f);  // soft limit: |bp| stays below 3
+    const float lp = g * bp + s[1];
+    s[0] = 2.0f * bp - s[0];
+    s[1] = 2.0f * lp - s[1];
+    if (!std::isfinite(s[0]) || !std::isfinite(s[1])) {
+        s = {0.0f, 0.0f};
+        return 0.0f;
+    }
+    return lp;
+}
+
+float limited_g(float fc, float sample_rate) {
+    const float g = std::tan(pi * fc / sample_rate);
+    return g < 0.49f ? g : 0.49f;  // NaN gives 0.49 as well
+}
+
+float acid_tick(AnalogFilter& f, float x, float rho) {
+    if (coefficients_moved(f, rho)) {
+        f.acid_pole = std::exp(-251.32742f / f.sample_rate);  // a 40 Hz pole
+        f.section_g = limited_g(f.cutoff, f.sample_rate);
+    }
+    f.acid_hp += (x - f.acid_hp) * (1.0f - f.acid_pole);
+    const float u = x - f.acid_hp;
+    auto& s = f.acid_states;
+    const SvfOutputs o = svf_step(s[0], s[1], u, f.section_g, 2.0f - 1.55f * rho);
+    return (0.8f * rho * o.bp + o.lp) * 1.3f;  // the band-pass adds a peak that grows with resonance
+}
+
+float arp_tick(AnalogFilter& f, float x, float rho) {
+    if (coefficients_moved(f, rho)) {
+        // The cutoff sits 15 % higher.
+        const float fc = std::min(0.49f * f.sample_rate, std::max(10.0f, 1.15f * f.cutoff));
+        f.section_g = limited_g(fc, f.sample_rate);
+    }
+    const float g = f.section_g;
+    const float k = 2.0f - 1.75f * rho;
+    auto& s = f.arp_states;
+    const SvfOutputs first = svf_step(s[0], s[1], x, g, k);
+    const SvfOutputs second = svf_step(s[2], s[3], 0.15f * first.bp + first.lp, g, k);
+    return 0.35f * rho * second.bp + second.lp;
+}
+
+void clear_memories(AnalogFilter& f) {
+    f.ladder_tanh = {};
+    f.ladder_states = {};
+    f.ladder_last = 0.0f;
+    f.ladder_delay = 0.0f;
+    f.sem_states = {};
+    f.acid_states = {};
+    f.arp_states = {};
+    f.acid_hp = 0.0f;
+    f.dc_in = 0.0f;
+    f.dc_out = 0.0f;
+    f.coef_cutoff = f.coef_resonance = std::numeric_limits<float>::quiet_NaN();  // another model's
+}
+
+}  // namespace
+
+AnalogFilter make_analog_filter(const AnalogFilterSettings& settings, float sample_rate) {
+    AnalogFilter f;
+    f.sample_rate = sample_rate;
+    f.ladder_rate = sample_rate;
+    f.sem_rate = sample_rate;
+    f.model = settings.model;
+    afilter_apply_settings(f, settings);
+    return f;
+}
+
+void afilter_apply_settings(AnalogFilter& f, const AnalogFilterSettings& s) {
+    afilter_setup(f, s.pre_drive / 128.0f, cutoff_setting_hz(s.cutoff), s.reso / 128.0f);
+}
+
+void afilter_setup(AnalogFilter& f, float drive, float cutoff_hz, float resonance) {
+    f.drive = clamp_control(drive, 0.0f, 1.0f);
+    f.cutoff = clamp_control(cutoff_hz, 10.0f, 0.49f * f.sample_rate);
+    f.resonance = clamp_control(resonance, 0.0f, 1.0f);
+}
+
+void afilter_set_model(AnalogFilter& f, std::uint8_t model) {
+    if (f.model == model) return;
+    f.model = model;
+    clear_memories(f);
+}
+
+float afilter_process(AnalogFilter& f, float x) {
+    if (f.drive > 0.0001f) {
+        const float b = 2.5f * f.drive + 1.0f;
+        if (!(f.drive == f.drive_norm_for)) {
+            f.drive_norm = tanh_f32(b);
+            f.drive_norm_for = f.drive;
+        }
+        x = tanh_f32(b * x) / f.drive_norm;
+    }
+    const float rho = f.resonance;
+    float e;
+    switch (f.model) {
+    case afilter_model::sem: e = sem_tick(f, x, rho); break;
+    case afilter_model::acid: e = acid_tick(f, x, rho); break;
+    case afilter_model::arp: e = arp_tick(f, x, rho); break;
+    default: e = ladder_tick(f, x, rho); break;
+    }
+    const float out = 0.995f * f.dc_out + (e - f.dc_in);
+    f.dc_in = e;
+    f.dc_out = out;
+    return out;
+}
+
+}  // namespace tamberline::engine

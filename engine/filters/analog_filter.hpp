@@ -1,0 +1,77 @@
+#pragma once
+// The voice's second filter: four circuit-inspired low-pass models behind a common input drive
+// and a common output DC blocker. One per channel; nothing here allocates.
+#include <array>
+#include <cstdint>
+#include <limits>
+
+#include "engine/filters/filter_settings.hpp"
+
+namespace tamberline::engine {
+
+namespace afilter_model {
+enum : std::uint8_t {
+    ladder = 0,  // four-pole transistor ladder ("mini")
+    sem = 1,     // saturating two-pole state-variable
+    acid = 2,    // two-pole state-variable behind a 40 Hz input high-pass ("303")
+    arp = 3,     // two cascaded state-variable sections ("arp")
+};
+}  // namespace afilter_model
+
+struct AnalogFilter {
+    float drive = 0.0f;  // 0..1
+    float sample_rate = 44100.0f;
+    float cutoff = 1000.0f;  // Hz, 10..0.49 × sample_rate
+    float resonance = 0.0f;  // 0..1
+    // Ladder model.
+    std::array<float, 3> ladder_tanh{};    // tanh of the first three stage states
+    std::array<float, 4> ladder_states{};
+    float ladder_last = 0.0f;   // last fourth-stage output
+    float ladder_delay = 0.0f;  // mean of the last two fourth-stage outputs: the feedback source
+    float ladder_rate = 44100.0f;
+    float ladder_tune = 0.0f;   // stage coefficient of the current sample
+    float ladder_res = 0.0f;    // feedback gain of the current sample
+    // SEM model.
+    float sem_rate = 44100.0f;
+    std::array<float, 2> sem_states{};
+    float sem_g = 0.0f;
+    float sem_kg = 0.0f;
+    float sem_m = 0.0f;
+    // Acid and ARP models.
+    std::array<float, 2> acid_states{};
+    std::array<float, 4> arp_states{};  // two integrators per section
+    float acid_hp = 0.0f;               // input low-pass; its difference with the input is the high-pass
+    // DC blocker shared by every model.
+    float dc_in = 0.0f;
+    float dc_out = 0.0f;
+    std::uint8_t model = afilter_model::ladder;
+    // tanh(2.5 drive + 1), the drive's output normalisation, and the drive it is for.
+    float drive_norm = 1.0f;
+    float drive_norm_for = std::numeric_limits<float>::quiet_NaN();
+    // The cutoff and resonance the model's coefficients were computed for: a filter that
+    // stands still costs no exponential or tangent per sample.
+    float coef_cutoff = std::numeric_limits<float>::quiet_NaN();
+    float coef_resonance = std::numeric_limits<float>::quiet_NaN();
+    float acid_pole = 0.0f;  // the acid model's 40 Hz input pole
+    float section_g = 0.0f;  // the acid and ARP models' integrator gain
+};
+
+// The filter of a new note from the configuration's settings (drive, cutoff and resonance on
+// their 0..128 scales, the model code). `sample_rate` must be at least 20.41 Hz.
+AnalogFilter make_analog_filter(const AnalogFilterSettings& settings, float sample_rate);
+
+// Brings a sounding filter's drive, cutoff and resonance to new settings as at note start; its
+// memories and model stay (the render switches the model with afilter_set_model).
+void afilter_apply_settings(AnalogFilter& filter, const AnalogFilterSettings& settings);
+
+// Sets drive (0..1), cutoff (Hz, held to 10..0.49 × rate) and resonance (0..1); NaN gives the
+// low end of each range.
+void afilter_setup(AnalogFilter& filter, float drive, float cutoff_hz, float resonance);
+
+// Switches to another model; a change clears every memory so old states never click through.
+void afilter_set_model(AnalogFilter& filter, std::uint8_t model);
+
+// One sample through the filter.
+float afilter_process(AnalogFilter& filter, float x);
+
+}  // namespace tamberline::engine

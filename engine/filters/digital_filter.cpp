@@ -1,0 +1,238 @@
+#include "engine/filters/digital_filter.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/filters/control_clamp.hpp"
+#include "engine/filters/cutoff_scale.hpp"
+#include "engine/numeric/safe_math.hpp"
+#include "engine/filters/state_variable_filter.hpp"
+#include "engine/numeric/tanh_f32.hpp"
+
+namespace tamberline::engine {
+
+namespace {
+
+constexpr float pi = std::numbers::pi_v<float>;
+
+// Formant frequencies F1, F2, F3 (Hz) of the five vowels, and the order in which each of the
+// five rows walks through them as the cutoff rises.
+constexpr float vowel_formants[5][3] = {
+    {730.0f, 1090.0f, 2440.0f},
+    {530.0f, 1840.0f, 2480.0f},
+    {270.0f, 2290.0f, 3010.0f},
+    {570.0f, 840.0f, 2410.0f},
+    {300.0f, 870.0f, 2240.0f},
+};
+constexpr std::uint8_t vowel_rows[5][5] = {
+    {0, 1, 2, 3, 4},
+    {0, 2, 4, 1, 3},
+    {0, 3, 4, 2, 1},
+    {0, 1, 2, 4, 3},
+    {4, 0, 3, 2, 1},
+};
+
+bool kind_takes_drive(std::uint8_t kind) { return kind >= dfilter_kind::hp_ms20 && kind <= dfilter_kind::lp_8pole; }
+
+SvfOutputs svf_tick(std::array<float, 2>& s, float u, float g, float d) { return svf_step(s[0], s[1], u, g, d); }
+
+// The SEM morph: low-pass at 0, the middle output at 0.5, high-pass at 1.
+float sem_morph(const SvfOutputs& o, float mid, float morph) {
+    const float m = 2.0f * morph;
+    const float wh = std::max(m - 1.0f, 0.0f);
+    const float wl = std::max(1.0f - m, 0.0f);
+    const float wm = std::max(1.0f - wl - wh, 0.0f);
+    return wh * o.hp + wm * mid + wl * o.lp;
+}
+
+// A ladder of `poles` (2 or 4) one-pole stages with coefficient a and resonance feedback K taken
+// from the output predicted from the states before the update. Returns the last stage.
+float ladder_tick(std::array<float, 4>& s, int poles, float input, float k, float a) {
+    const float e = 1.0f - a;
+    const float a2 = a * a;
+    float predicted;
+    float a_pow;
+    if (poles == 2) {
+        predicted = e * s[1] + a * e * s[0];
+        a_pow = a2;
+    } else {
+        predicted = e * s[3] + a * e * s[2] + a2 * e * s[1] + a2 * a * e * s[0];
+        a_pow = a2 * a2;
+    }
+    const float u = tanh_f32((input - k * predicted) / (1.0f + k * a_pow));
+    s[0] += a * (u - s[0]);
+    for (int i = 1; i < poles; ++i) s[i] += a * (s[i - 1] - s[i]);
+    return s[poles - 1];
+}
+
+// Input gain that keeps the pass band level as the feedback K rises, and the matching
+// normalisation of the output.
+float input_gain(float k) { return (0.5f * k + 1.0f) / (0.25f * k + 1.0f); }
+float normalisation(float k) { return (0.5f * k + 1.0f) / (k + 1.0f) / (0.25f * k + 1.0f); }
+float at_least_035(float v) { return std::max(0.35f, v); }
+
+void compute_formants(DigitalFilter& f, std::uint8_t row, std::uint64_t vowel, float q) {
+    const float* hz = vowel_formants[vowel_rows[row][vowel]];
+    for (int j = 0; j < 3; ++j) {
+        const float w = 2.0f * pi * safe_clamp(hz[j] / f.sample_rate, 0.0001f, 0.49f);
+        const float alpha = std::sin(w) / (2.0f * q);
+        const float a0 = 1.0f + alpha;
+        FormantSection& s = f.formants[j];
+        s.b0 = alpha / a0;
+        s.b1 = 0.0f;
+        s.b2 = -alpha / a0;
+        s.a1 = -2.0f * std::cos(w) / a0;
+        s.a2 = (1.0f - alpha) / a0;
+    }
+    f.formant_row = row;
+    f.formant_vowel = static_cast<std::uint8_t>(vowel);
+    f.formant_q = q;
+}
+
+float formant_tick(FormantSection& s, float x) {
+    const float y = s.b0 * x + s.z1;
+    s.z1 = s.b1 * x - s.a1 * y + s.z2;
+    s.z2 = s.b2 * x - s.a2 * y;
+    return y;
+}
+
+float filter_kind(DigitalFilter& f, float x) {
+    const float g = f.coef_g;
+    const float a = f.coef_a;
+    const float rho = f.resonance;
+    const float k = 2.0f - 1.95f * rho;  // damping: 2 at no resonance, 0.05 at full
+    switch (f.kind) {
+    case dfilter_kind::sem_lp_bp_hp: {
+        const SvfOutputs o = svf_tick(f.svf, x, g, k);
+        return sem_morph(o, (2.0f - k) * o.bp, f.morph);
+    }
+    case dfilter_kind::sem_lp_no_hp: {
+        const SvfOutputs o = svf_tick(f.svf, x, g, k);
+        return sem_morph(o, o.lp + o.hp, f.morph);
+    }
+    case dfilter_kind::hp_ms20: return tanh_f32((3.0f * rho + 1.0f) * svf_tick(f.svf, x, g, 0.8f * k).hp);
+    case dfilter_kind::hp_3ler: return tanh_f32((1.5f * rho + 1.0f) * svf_tick(f.svf, x, g, k).hp);
+    case dfilter_kind::hp_stn12: return svf_tick(f.svf, x, g, k).hp;
+    case dfilter_kind::bp_3ler: return tanh_f32(2.0f * (2.0f - k) * svf_tick(f.svf, x, g, 0.8f * k).bp);
+    case dfilter_kind::bp_stn12: return 1.4f * (2.0f - k) * svf_tick(f.svf, x, g, k).bp;
+    case dfilter_kind::lp_ldr12: {
+        const float kk = 3.4f * rho;
+        return ladder_tick(f.ladder, 2, x, kk, a) / at_least_035(1.0f / (kk + 1.0f));
+    }
+    case dfilter_kind::lp_ldr24: {
+        const float kk = 4.1f * rho;
+        return ladder_tick(f.ladder, 4, x, kk, a) / at_least_035(1.0f / (kk + 1.0f));
+    }
+    case dfilter_kind::lp_fat12: {
+        const float kk = 3.4f * rho;
+        return ladder_tick(f.ladder, 2, input_gain(kk) * x, kk, a) / at_least_035(normalisation(kk));
+    }
+    case dfilter_kind::lp_fat24: {
+        const float kk = 4.1f * rho;
+        return ladder_tick(f.ladder, 4, input_gain(kk) * x, kk, a) / at_least_035(normalisation(kk));
+    }
+    case dfilter_kind::lp_gate: {
+        // Quiet signals are pushed down as the resonance rises.
+        const float kk = 3.0f * rho;
+        const float s4 = ladder_tick(f.ladder, 4, input_gain(kk) * x, kk, a);
+        return s4 * (1.0f - 0.8f * rho * (1.0f - std::min(std::fabs(s4), 1.0f)));
+    }
+    case dfilter_kind::lp_ms20: {
+        const float kk = 3.8f * rho;
+        const float s2 = ladder_tick(f.ladder, 2, x, kk, a);
+        return tanh_f32(s2 * (2.0f * rho + 1.0f)) / at_least_035(1.0f / (kk + 1.0f));
+    }
+    case dfilter_kind::lp_3ler: {
+        const float kk = 4.2f * rho;
+        const float s4 = ladder_tick(f.ladder, 4, input_gain(kk) * x, kk, a);
+        return tanh_f32(1.2f * s4) / at_least_035(normalisation(kk));
+    }
+    case dfilter_kind::lp_1pole: {
+        // exp(−2π fc / sr) = (1 − a)², so 1 − p = a (2 − a) from the cached coefficient.
+        f.pole += (x - f.pole) * (a * (2.0f - a));
+        return f.pole;
+    }
+    case dfilter_kind::lp_8pole: {
+        const float kk = 3.6f * rho;
+        const float l = 2.0f * rho;
+        const float s4 = ladder_tick(f.ladder, 4, input_gain(kk) * x, kk, a);
+        return ladder_tick(f.ladder2, 4, input_gain(l) * s4, l, a) / at_least_035(normalisation(kk));
+    }
+    case dfilter_kind::vowel: {
+        const float y1 = formant_tick(f.formants[0], x);
+        const float y2 = formant_tick(f.formants[1], x);
+        const float y3 = formant_tick(f.formants[2], x);
+        return tanh_f32(24.0f * (y1 + 0.55f * y2 + 0.3f * y3));
+    }
+    default: return svf_tick(f.svf, x, g, k).lp;  // lpStn12
+    }
+}
+
+}  // namespace
+
+DigitalFilter fresh_digital_filter(std::uint8_t kind, float sample_rate) {
+    DigitalFilter f;
+    f.kind = kind;
+    f.sample_rate = sample_rate;
+    return f;
+}
+
+DigitalFilter make_digital_filter(const DigitalFilterSettings& settings, float sample_rate) {
+    DigitalFilter f = fresh_digital_filter(settings.kind, sample_rate);
+    dfilter_apply_settings(f, settings);
+    return f;
+}
+
+void dfilter_apply_settings(DigitalFilter& f, const DigitalFilterSettings& s) {
+    if (f.kind != s.kind) f = fresh_digital_filter(s.kind, f.sample_rate);
+    const float drive = s.morph_drive / 128.0f > 0.0f ? s.morph_drive / 128.0f : 0.0f;
+    const float level = s.level / 64.0f > 0.0f ? s.level / 64.0f : 0.0f;
+    f.drive = kind_takes_drive(s.kind) ? std::min(drive, 1.0f) : 0.0f;
+    f.post = s.drive_post;
+    f.out_level = std::min(level, 2.0f);
+    dfilter_setup(f, cutoff_setting_hz(s.cutoff), s.reso / 128.0f, drive);
+}
+
+void dfilter_setup(DigitalFilter& f, float cutoff_hz, float resonance, float morph) {
+    const float cutoff = clamp_control(cutoff_hz, 10.0f, 0.49f * f.sample_rate);
+    const bool cutoff_moved = !(cutoff == f.cutoff);
+    f.cutoff = cutoff;
+    f.resonance = clamp_control(resonance, 0.0f, 1.0f);
+    f.morph = clamp_control(morph, 0.0f, 1.0f);
+    if (f.kind != dfilter_kind::vowel) return;
+
+    // The cutoff range 20 Hz..20 kHz is cut into five equal parts on a log scale, one per vowel;
+    // the morph picks the row. The log is taken only when the cutoff moved.
+    if (cutoff_moved || f.formant_row == 255) {
+        const float p = safe_clamp(std::log(std::max(cutoff, 20.0f) / 20.0f) / std::log(1000.0f), 0.0f, 0.999f);
+        f.vowel_index = floor_index(5.0f * p, 4);
+    }
+    const auto row = static_cast<std::uint8_t>(floor_index(5.0f * f.morph, 4));
+    const float q = std::max(0.1f, 12.0f * f.resonance + 4.0f);
+    if (row != f.formant_row || f.vowel_index != f.formant_vowel || !(q == f.formant_q)) {
+        compute_formants(f, row, f.vowel_index, q);
+    }
+}
+
+float dfilter_process(DigitalFilter& f, float x) {
+    const bool driven = f.drive > 0.0001f;
+    const float b = 6.0f * f.drive + 1.0f;
+    if (driven) {
+        if (!(f.drive == f.drive_norm_for)) {
+            f.drive_norm = 0.35f * tanh_f32(b) + 0.65f;
+            f.drive_norm_for = f.drive;
+        }
+        x = tanh_f32(b * x) / f.drive_norm;
+    }
+    if (!(f.cutoff == f.coef_cutoff)) {
+        f.coef_g = std::tan(pi * f.cutoff / f.sample_rate);
+        f.coef_a = 1.0f - std::exp(-pi * f.cutoff / f.sample_rate);
+        f.coef_cutoff = f.cutoff;
+    }
+    float y = filter_kind(f, x);
+    if (driven && f.post) y = tanh_f32(b * y) / f.drive_norm;
+    return y * f.out_level;
+}
+
+}  // namespace tamberline::engine

@@ -1,0 +1,270 @@
+#include "engine/filters/analog_filter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "engine/numeric/tanh_f32.hpp"
+#include "engine/filters/tests/filter_probe.hpp"
+#include "testsupport/alloc_counter.hpp"
+
+namespace tamberline::engine {
+namespace {
+
+using testing::Complex;
+using testing::db;
+using testing::pi;
+
+constexpr double rate = 48000.0;
+
+AnalogFilter tuned(std::uint8_t model, double cutoff, double resonance) {
+    AnalogFilterSettings s;
+    s.model = model;
+    s.pre_drive = 0.0f;
+    AnalogFilter f = make_analog_filter(s, static_cast<float>(rate));
+    afilter_setup(f, 0.0f, static_cast<float>(cutoff), static_cast<float>(resonance));
+    return f;
+}
+
+double gain_of(AnalogFilter f, double freq, double amplitude = 1e-3) {
+    return testing::sine_gain([&f](float x) { return afilter_process(f, x); }, freq, rate, amplitude);
+}
+
+testing::SvfResponse svf(double f, double fc, double d) { return testing::svf_response(f, fc, d, rate); }
+
+// The ladder without feedback: four one-poles at twice the rate, each input held for both
+// half-steps and the output the mean of the two half-step results.
+Complex ladder_reference(double f, double fc) {
+    const double h = fc / rate;
+    const double c_f = 1.873 * h * h * h + 0.4955 * h * h - 0.649 * h + 0.9988;
+    const double g = 1.0 - std::exp(-2.0 * pi * (h / 2.0) * c_f);
+    auto r = [g](Complex z) {
+        const Complex zi = 1.0 / z;
+        return (1.0 + zi) * (1.0 + z) / 2.0 * std::pow(g / (1.0 - (1.0 - g) * zi), 4);
+    };
+    const Complex half = std::polar(1.0, pi * f / rate);
+    return (r(half) + r(-half)) / 2.0;
+}
+
+struct ProbeCase {
+    const char* name;
+    std::uint8_t model;
+    double resonance;
+    std::function<Complex(double)> reference;  // before the DC blocker
+    double nominal_slope;                      // dB per octave from 4 to 8 × the cutoff; 0: not checked
+};
+
+TEST(AnalogFilter, GainAtCutoffAndStopBandSlope) {
+    const double fc = 1000.0;
+    auto sem = [fc](double rho) {
+        return [fc, rho](double f) { return svf(f, fc, 1.0 / std::max(3.5 * rho + 0.5, 0.5)).lp; };
+    };
+    auto acid = [fc](double rho) {
+        return [fc, rho](double f) {
+            const Complex input_hp = 1.0 - testing::one_pole(f, 1.0 - std::exp(-251.32742 / rate), rate);
+            const testing::SvfResponse r = svf(f, fc, 2.0 - 1.55 * rho);
+            return input_hp * (0.8 * rho * r.bp + r.lp) * 1.3;
+        };
+    };
+    auto arp = [fc](double rho) {
+        return [fc, rho](double f) {
+            const testing::SvfResponse r = svf(f, 1.15 * fc, 2.0 - 1.75 * rho);
+            return (0.35 * rho * r.bp + r.lp) * (0.15 * r.bp + r.lp);
+        };
+    };
+    const ProbeCase cases[] = {
+        {"ladder", afilter_model::ladder, 0.0, [fc](double f) { return ladder_reference(f, fc); }, 24},
+        {"sem", afilter_model::sem, 0.0, sem(0.0), 12},
+        {"sem reso", afilter_model::sem, 0.5, sem(0.5), 0},
+        {"acid", afilter_model::acid, 0.0, acid(0.0), 12},
+        {"acid reso", afilter_model::acid, 0.5, acid(0.5), 0},
+        {"arp", afilter_model::arp, 0.0, arp(0.0), 24},
+        {"arp reso", afilter_model::arp, 0.5, arp(0.5), 0},
+    };
+    for (const ProbeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AnalogFilter f = tuned(c.model, fc, c.resonance);
+        auto expected = [&](double freq) { return db(std::abs(c.reference(freq) * testing::dc_blocker(freq, rate))); };
+        EXPECT_NEAR(db(gain_of(f, fc)), expected(fc), 0.2);
+        const double lo = db(gain_of(f, 4 * fc)), hi = db(gain_of(f, 8 * fc));
+        EXPECT_NEAR(lo, expected(4 * fc), 0.2);
+        EXPECT_NEAR(hi, expected(8 * fc), 0.2);
+        if (c.nominal_slope > 0) {
+            EXPECT_NEAR(lo - hi, c.nominal_slope, 0.1 * c.nominal_slope + 0.5);
+        }
+    }
+    // About −12 dB at the cutoff for the ladder, −6 dB for the SEM.
+    EXPECT_NEAR(db(gain_of(tuned(afilter_model::ladder, fc, 0.0), fc)), -12.0, 1.0);
+    EXPECT_NEAR(db(gain_of(tuned(afilter_model::sem, fc, 0.0), fc)), -6.0, 0.5);
+}
+
+TEST(AnalogFilter, LadderResonanceRaisesThePeak) {
+    const double flat = db(gain_of(tuned(afilter_model::ladder, 1000, 0.0), 1000));
+    const double half = db(gain_of(tuned(afilter_model::ladder, 1000, 0.5), 1000));
+    const double full = db(gain_of(tuned(afilter_model::ladder, 1000, 0.95), 1000));
+    EXPECT_GT(half, flat + 8.0);
+    EXPECT_GT(full, half + 6.0);
+    EXPECT_TRUE(std::isfinite(full));
+}
+
+TEST(AnalogFilter, DirectCurrentSettlesToZero) {
+    for (std::uint8_t model = 0; model < 4; ++model) {
+        for (double rho : {0.0, 0.7}) {  // below the ladder's self-oscillation
+            for (float drive : {0.0f, 1.0f}) {
+                AnalogFilter f = tuned(model, 500, rho);
+                f.drive = drive;
+                float y = 1.0f;
+                for (int i = 0; i < 2 * 48000; ++i) y = afilter_process(f, 0.5f);
+                EXPECT_LT(std::fabs(y), 1e-6f) << int(model) << " " << rho << " " << drive;
+            }
+        }
+    }
+}
+
+TEST(AnalogFilter, InputDrive) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> noise(-2.0f, 2.0f);
+    for (std::uint8_t model = 0; model < 4; ++model) {
+        // Drive 0 (and up to 0.0001) feeds the input unchanged; drive 1 feeds tanh(3.5 x) / tanh(3.5).
+        AnalogFilter plain = tuned(model, 2000, 0.3);
+        AnalogFilter barely = plain;
+        barely.drive = 0.0001f;
+        AnalogFilter driven = plain;
+        driven.drive = 1.0f;
+        AnalogFilter shaped = plain;
+        for (int i = 0; i < 2000; ++i) {
+            const float x = noise(rng);
+            ASSERT_EQ(afilter_process(plain, x), afilter_process(barely, x));
+            ASSERT_EQ(afilter_process(driven, x), afilter_process(shaped, tanh_f32(3.5f * x) / tanh_f32(3.5f)));
+        }
+        driven.drive = 0.5f;  // a new drive takes effect at once: tanh(2.25 x) / tanh(2.25)
+        for (int i = 0; i < 100; ++i) {
+            const float x = noise(rng);
+            ASSERT_EQ(afilter_process(driven, x), afilter_process(shaped, tanh_f32(2.25f * x) / tanh_f32(2.25f)));
+        }
+    }
+}
+
+TEST(AnalogFilter, SemLimitsItsBandPassAndRecoversFromBlowUps) {
+    AnalogFilter f = tuned(afilter_model::sem, 3000, 1.0);
+    for (int i = 0; i < 48000; ++i) {
+        const float s1 = f.sem_states[0];
+        const float y = afilter_process(f, (i / 50) % 2 ? 1e5f : -1e5f);
+        ASSERT_TRUE(std::isfinite(y));
+        // The new state is 2 bp − the old one, and the limited |bp| never exceeds 3.
+        ASSERT_LE(std::fabs(f.sem_states[0] + s1) / 2.0f, 3.0001f) << i;
+    }
+    f.sem_states = {std::numeric_limits<float>::infinity(), 0.0f};
+    // The blown-up sample gives 0 into the DC blocker and clears both states.
+    const float dc_out = f.dc_out, dc_in = f.dc_in;
+    EXPECT_EQ(afilter_process(f, 0.5f), 0.995f * dc_out + (0.0f - dc_in));
+    EXPECT_EQ(f.sem_states, (std::array<float, 2>{}));
+    EXPECT_TRUE(std::isfinite(afilter_process(f, 0.5f)));
+}
+
+TEST(AnalogFilter, ModelChangeClearsTheMemoriesOnce) {
+    AnalogFilter f = tuned(afilter_model::ladder, 1000, 0.5);
+    for (int i = 0; i < 1000; ++i) afilter_process(f, std::sin(0.1f * static_cast<float>(i)));
+    const AnalogFilter before = f;
+    afilter_set_model(f, afilter_model::ladder);  // the same model: nothing happens
+    EXPECT_EQ(f.ladder_states, before.ladder_states);
+    EXPECT_EQ(f.dc_out, before.dc_out);
+    afilter_set_model(f, afilter_model::arp);
+    EXPECT_EQ(f.model, afilter_model::arp);
+    EXPECT_EQ(f.ladder_states, (std::array<float, 4>{}));
+    EXPECT_EQ(f.ladder_tanh, (std::array<float, 3>{}));
+    EXPECT_EQ(f.ladder_delay, 0.0f);
+    EXPECT_EQ(f.ladder_last, 0.0f);
+    EXPECT_EQ(f.dc_in, 0.0f);
+    EXPECT_EQ(f.dc_out, 0.0f);
+    EXPECT_EQ(f.cutoff, before.cutoff);
+    EXPECT_EQ(f.resonance, before.resonance);
+    // The new model starts from silence: its first output is its response to the first sample.
+    AnalogFilter fresh = tuned(afilter_model::arp, 1000, 0.5);
+    EXPECT_EQ(afilter_process(f, 0.25f), afilter_process(fresh, 0.25f));
+}
+
+TEST(AnalogFilter, BuiltFromSettings) {
+    AnalogFilterSettings s;
+    s.model = afilter_model::acid;
+    s.pre_drive = 16.0f;
+    s.cutoff = 64.0f;
+    s.reso = 64.0f;
+    const AnalogFilter f = make_analog_filter(s, 48000.0f);
+    EXPECT_EQ(f.model, afilter_model::acid);
+    EXPECT_EQ(f.drive, 0.125f);
+    EXPECT_NEAR(f.cutoff, 20.0f * std::sqrt(1000.0f), 0.01f);
+    EXPECT_EQ(f.resonance, 0.5f);
+    EXPECT_EQ(f.sample_rate, 48000.0f);
+    EXPECT_EQ(f.ladder_rate, 48000.0f);
+    EXPECT_EQ(f.sem_rate, 48000.0f);
+
+    // 20 kHz passes at 44.1 kHz, is held to 0.49 × the rate below it; settings over 128 hold.
+    s.cutoff = 128.0f;
+    EXPECT_EQ(make_analog_filter(s, 44100.0f).cutoff, 20000.0f);
+    EXPECT_FLOAT_EQ(make_analog_filter(s, 22050.0f).cutoff, 0.49f * 22050.0f);
+    s.pre_drive = 500.0f;
+    s.reso = 500.0f;
+    EXPECT_EQ(make_analog_filter(s, 44100.0f).drive, 1.0f);
+    EXPECT_EQ(make_analog_filter(s, 44100.0f).resonance, 1.0f);
+
+    // New settings keep the memories and the model (the render switches models itself).
+    AnalogFilter running = make_analog_filter(s, 48000.0f);
+    for (int i = 0; i < 100; ++i) afilter_process(running, 0.5f);
+    const auto memories = running.acid_states;
+    s.reso = 10.0f;
+    s.model = afilter_model::sem;
+    afilter_apply_settings(running, s);
+    EXPECT_EQ(running.acid_states, memories);
+    EXPECT_EQ(running.model, afilter_model::acid);
+    EXPECT_FLOAT_EQ(running.resonance, 10.0f / 128.0f);
+}
+
+TEST(AnalogFilter, ExtremesStayFinite) {
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<float> noise(-1e5f, 1e5f);
+    for (std::uint8_t model = 0; model < 4; ++model) {
+        for (float cutoff : {10.0f, 1000.0f, 0.49f * 48000.0f}) {
+            for (float drive : {0.0f, 1.0f}) {
+                AnalogFilter f = tuned(model, cutoff, 1.0);
+                f.drive = drive;
+                for (int i = 0; i < 24000; ++i) {
+                    const float x = (i / 41) % 2 ? 1e5f : (i % 3 ? -1e5f : noise(rng));
+                    ASSERT_TRUE(std::isfinite(afilter_process(f, x))) << int(model) << " " << cutoff << " " << i;
+                }
+                for (int i = 0; i < 24000; ++i) ASSERT_TRUE(std::isfinite(afilter_process(f, 0.0f)));
+            }
+        }
+    }
+}
+
+TEST(AnalogFilter, NonFiniteControls) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (std::uint8_t model = 0; model < 4; ++model) {
+        for (float bad : {nan, inf, -inf}) {
+            AnalogFilter f = tuned(model, 1000, 0.5);
+            afilter_setup(f, bad, bad, bad);
+            EXPECT_TRUE(std::isfinite(f.drive) && std::isfinite(f.cutoff) && std::isfinite(f.resonance));
+            for (int i = 0; i < 100; ++i) ASSERT_TRUE(std::isfinite(afilter_process(f, 0.5f))) << int(model) << " " << bad;
+            afilter_process(f, bad);  // a non-finite sample is carried along, never undefined
+        }
+    }
+}
+
+TEST(AnalogFilter, ProcessAllocatesNothing) {
+    std::vector<AnalogFilter> filters;
+    for (std::uint8_t model = 0; model < 4; ++model) filters.push_back(tuned(model, 1000, 0.5));
+    testsupport::CountAllocations count;
+    for (AnalogFilter& f : filters) {
+        for (int i = 0; i < 100; ++i) afilter_process(f, 0.1f);
+    }
+    EXPECT_EQ(count.allocations(), 0u);
+}
+
+}  // namespace
+}  // namespace tamberline::engine

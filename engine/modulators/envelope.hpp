@@ -1,0 +1,127 @@
+#pragma once
+// The six-stage envelope generator (delay, attack, hold, decay, sustain, release) with a
+// curvature per moving stage, stage loops, output quantising and velocity sensitivity.
+// Stepped once per sample; nothing here allocates.
+#include <cmath>
+#include <cstdint>
+
+#include "engine/modulators/envelope_settings.hpp"
+
+namespace tamberline::engine {
+
+namespace envelope_stage {
+enum : std::uint8_t {
+    idle = 0,
+    delay = 1,
+    attack = 2,
+    hold = 3,
+    decay = 4,
+    sustain = 5,
+    release = 6,
+};
+}  // namespace envelope_stage
+
+inline constexpr std::uint8_t envelope_loop_endless = 255;
+
+struct Envelope {
+    // Settings (times in seconds).
+    float delay = 0.0f;
+    float attack = 0.0001f;
+    float hold = 0.0f;
+    float decay = 0.0001f;
+    float sustain = 0.0f;
+    float release = 0.0001f;
+    float attackCurve = 0.0f;
+    float decayCurve = 0.0f;
+    float releaseCurve = 0.0f;
+    float level = 1.0f;
+    float velCurve = 0.0f;
+    float velEnv = 0.0f;
+    // Running state.
+    float output = 0.0f;        // stage value before quantising, level and velocity
+    float sample_rate = 44100.0f;
+    double time = 0.0;          // seconds spent in the current stage (double: see envelope_step)
+    float release_from = 0.0f;  // stage value at which the release started
+    float velocity = 1.0f;      // 0..1
+    std::uint8_t quantize = 0;  // output steps; 0 and 1 = continuous
+    std::uint8_t envLoop = 0;   // 0 off, 2..50 passes, 255 endless
+    std::uint8_t loops_left = 0;
+    std::uint8_t stage = envelope_stage::idle;
+    std::uint8_t stageLoop = 0;  // the looped section ends after: 0 attack, 1 hold, 2 decay
+    bool legato = false;
+    bool reset = false;
+    bool freerun = false;
+    bool invert = false;
+    bool release_pending = false;  // a note-off arrived while freerun kept the envelope going
+    bool output_stale = false;     // envelope_advance moved on without computing `output`
+    float velocity_gain = 1.0f;    // the velocity's output factor, fixed from start to settings change
+};
+
+// Curvature k in −64..64 applied to x in 0..1: 0 is linear, positive rises fast and settles,
+// negative starts slowly (x^9 at −64).
+float envelope_curve(float x, float k);
+
+// An idle envelope with the given settings, ready for envelope_start.
+Envelope make_envelope(const EnvelopeSettings& settings);
+
+// Replaces the settings of a sounding envelope; its stage, value, time, loop count and pending
+// release stay as they are. The sample rate stays too (a voice keeps its rate).
+void envelope_apply_settings(Envelope& envelope, const EnvelopeSettings& settings);
+
+// Note start: delay (or attack when there is none), from 0, with the note's velocity.
+void envelope_start(Envelope& envelope, float velocity);
+
+// The output and advance of the moving stages (and of sustain with a pending release).
+float envelope_step_moving(Envelope& envelope);
+
+// A stage value as the envelope gives it out: quantised, scaled by level and velocity.
+inline float envelope_scaled(const Envelope& e, float v) {
+    if (e.quantize > 1) {
+        const float q = static_cast<float>(e.quantize);
+        v = std::round(v * q) / q;
+    }
+    return v * e.level * e.velocity_gain;
+}
+
+// This sample's output; advances the envelope by one sample. A held sustain or an idle
+// envelope costs next to nothing.
+inline float envelope_step(Envelope& e) {
+    if (e.stage == envelope_stage::sustain && !e.release_pending) {
+        e.output = e.sustain;
+        e.output_stale = false;
+        return envelope_scaled(e, e.sustain);
+    }
+    if (e.stage == envelope_stage::idle) {
+        e.output = 0.0f;
+        e.output_stale = false;
+        return envelope_scaled(e, 0.0f);
+    }
+    return envelope_step_moving(e);
+}
+
+// envelope_advance for the moving stages.
+void envelope_advance_moving(Envelope& envelope);
+
+// Advances the envelope by one sample exactly as envelope_step does, for an envelope whose
+// output nobody reads: the stage value is computed only when something asks for it.
+inline void envelope_advance(Envelope& e) {
+    if (e.stage == envelope_stage::sustain && !e.release_pending) {
+        e.output = e.sustain;
+        e.output_stale = false;
+        return;
+    }
+    if (e.stage == envelope_stage::idle) {
+        e.output = 0.0f;
+        e.output_stale = false;
+        return;
+    }
+    envelope_advance_moving(e);
+}
+
+// Moves the envelope into its release from the value it has now; with freerun before the
+// sustain stage the release is only noted and taken at the end of the decay.
+void envelope_release(Envelope& envelope);
+
+inline bool envelope_finished(const Envelope& envelope) { return envelope.stage == envelope_stage::idle; }
+
+}  // namespace tamberline::engine

@@ -1,0 +1,132 @@
+#include "engine/modulators/lfo.hpp"
+
+#include <cmath>
+
+#include "engine/filters/control_clamp.hpp"
+#include "engine/numeric/safe_math.hpp"
+#include "engine/tables/sine_table.hpp"
+
+namespace tamberline::engine {
+
+namespace {
+
+constexpr float random_pattern_length = 7919.0f;  // held values per cycle of the random shapes
+constexpr float random_second_offset = 104729.0f;
+
+float wrap_start_phase(float phase) {
+    if (!std::isfinite(phase)) return 0.0f;
+    float p = std::fmod(phase, 1.0f);
+    if (p < 0.0f) p += 1.0f;
+    return p < 1.0f ? p : 0.0f;
+}
+
+float pulse(float x, float width) { return x < width ? 1.0f : -1.0f; }
+
+// The held value of position x (0..1) in the pattern, offset by `shift` places.
+float held_value(float x, float shift) {
+    return lfo_hash(static_cast<std::uint32_t>(floor_index(random_pattern_length * x + shift, 0xFFFFFFFFu)));
+}
+
+float wave_value(const Lfo& lfo) {
+    const auto phi = static_cast<float>(lfo.phase);
+    const float x = phase_fraction(phi);
+    switch (lfo.wave) {
+    case lfo_wave::step: {
+        const std::uint64_t n = lfo.steps < 3 ? 2 : (lfo.steps < 64 ? lfo.steps : 64);
+        return lfo.stepValues[floor_index(static_cast<float>(n) * phi, n - 1)];
+    }
+    case lfo_wave::triangle: return 1.0f - 4.0f * std::fabs(x - 0.5f);
+    case lfo_wave::saw_up: return 2.0f * x - 1.0f;
+    case lfo_wave::saw_down: return 1.0f - 2.0f * x;
+    case lfo_wave::square: return pulse(x, 0.5f);
+    case lfo_wave::pulse27: return pulse(x, 0.27f);
+    case lfo_wave::pulse13: return pulse(x, 0.13f);
+    case lfo_wave::sample_hold:
+    case lfo_wave::noise: return held_value(x, 0.0f) * 2.0f - 1.0f;
+    // Two held values added: a triangular distribution over −1..1.
+    case lfo_wave::random: return held_value(x, random_second_offset) + held_value(x, 0.0f) - 1.0f;
+    default: return sine_lookup(x);
+    }
+}
+
+float fade_factor(const Lfo& lfo) {
+    if (lfo.time < lfo.delay) return 0.0f;
+    if (lfo.fadeIn > 0.000001f) {
+        return clamp_control(static_cast<float>((lfo.time - lfo.delay) / lfo.fadeIn), 0.0f, 1.0f);
+    }
+    return 1.0f;
+}
+
+void advance_phase(Lfo& lfo, double dt) {
+    lfo.phase += static_cast<double>(lfo.rate) * dt;
+    if (lfo.phase >= 1.0) {
+        lfo.phase -= 1.0;
+        if (lfo.oneShot) lfo.finished = true;  // this sample's value is still given
+    }
+}
+
+}  // namespace
+
+void lfo_advance(Lfo& lfo) {
+    if (clamp_control(lfo.smooth, 0.0f, 0.999f) > 0.000001f) {
+        lfo_step(lfo);  // the smoothing memory follows the wave
+        return;
+    }
+    const double dt = 1.0 / static_cast<double>(lfo.sample_rate);
+    lfo.time += dt;
+    if (lfo.finished) return;
+    advance_phase(lfo, dt);
+}
+
+float lfo_hash(std::uint32_t n) {
+    const std::uint32_t a = (n * 0x9E3779B9u) ^ (n >> 16);
+    const std::uint32_t b = ((a * 0xEBCA6Bu) & 0xFFFFFFu) ^ (a >> 13);
+    return static_cast<float>(b) / 16777215.0f;
+}
+
+Lfo make_lfo(const LfoSettings& settings, float sample_rate, float phase_offset) {
+    Lfo lfo;
+    lfo_apply_settings(lfo, settings);
+    lfo.sample_rate = sample_rate;
+    lfo.phase = settings.trig_sync == lfo_trig_sync_off ? 0.0 : wrap_start_phase(settings.phase + phase_offset);
+    return lfo;
+}
+
+void lfo_apply_settings(Lfo& lfo, const LfoSettings& s) {
+    lfo.stepValues = s.step_values;
+    lfo.rate = clamp_control(s.rate, 0.0f, 200.0f);
+    lfo.delay = s.delay > 0.0f ? s.delay : 0.0f;
+    lfo.fadeIn = s.fade_in > 0.0f ? s.fade_in : 0.0f;
+    lfo.smooth = clamp_control(s.smooth, 0.0f, 0.999f);
+    lfo.steps = s.step_count < 2 ? 2 : (s.step_count > 64 ? 64 : s.step_count);
+    lfo.quantize = s.quantize;
+    lfo.wave = s.wave;
+    lfo.oneShot = s.one_shot;
+    lfo.semiLock = s.semi_lock;
+}
+
+float lfo_step(Lfo& lfo) {
+    // Time and phase are kept in double: float sums of per-sample steps drift by tens of percent
+    // within a minute and stop moving altogether for the slowest rates and longest fades.
+    const double dt = 1.0 / static_cast<double>(lfo.sample_rate);
+    lfo.time += dt;
+    if (lfo.finished) return 0.0f;
+    const float fade = fade_factor(lfo);
+    float w = wave_value(lfo);
+    if (lfo.quantize != 0) {
+        const float q = static_cast<float>(lfo.quantize);
+        w = std::round(w * q) / q;
+    }
+    if (lfo.semiLock) w = std::round(w * 24.0f) / 24.0f;
+
+    advance_phase(lfo, dt);
+
+    const float s = clamp_control(lfo.smooth, 0.0f, 0.999f);
+    if (s > 0.000001f) {
+        w = w * (1.0f - s) + s * lfo.smoothed;
+        lfo.smoothed = w;
+    }
+    return fade * w;
+}
+
+}  // namespace tamberline::engine

@@ -1,0 +1,66 @@
+#pragma once
+// The voice LFO: eleven wave shapes including a 64-step user table, start delay and fade-in,
+// output quantising, semitone locking, one-shot operation and smoothing. Stepped once per
+// sample; nothing here allocates.
+#include <array>
+#include <cstdint>
+
+#include "engine/modulators/lfo_settings.hpp"
+
+namespace tamberline::engine {
+
+namespace lfo_wave {
+enum : std::uint8_t {
+    sine = 0,
+    triangle = 1,
+    saw_up = 2,
+    saw_down = 3,
+    square = 4,
+    pulse27 = 5,
+    pulse13 = 6,
+    sample_hold = 7,
+    noise = 8,
+    random = 9,
+    step = 10,
+};
+}  // namespace lfo_wave
+
+inline constexpr std::uint8_t lfo_trig_sync_off = 2;  // free phase: every note starts at 0
+
+struct Lfo {
+    std::array<float, 64> stepValues{};  // user step table, −1..1
+    float rate = 0.0f;                   // cycles per second
+    float sample_rate = 44100.0f;
+    double phase = 0.0;                  // [0, 1); double, so 0.001 Hz still moves at 48 kHz
+    float delay = 0.0f;                  // seconds before the fade-in starts
+    float fadeIn = 0.0f;                 // seconds
+    float smooth = 0.0f;                 // 0..0.999
+    double time = 0.0;                   // seconds since the note started (double, as the envelope's)
+    float smoothed = 0.0f;               // last smoothed output
+    std::uint8_t steps = 2;              // user steps used, 2..64
+    std::uint8_t quantize = 0;           // output steps per unit, 0 = off
+    std::uint8_t wave = lfo_wave::sine;
+    bool oneShot = false;
+    bool semiLock = false;  // output rounded to 1/24
+    bool finished = false;  // the one-shot cycle has completed
+};
+
+// The LFO of a new note. `phase_offset` (cycles) is added to the setting's start phase; the
+// sum is wrapped into [0, 1). With trig_sync "off" the phase starts at 0 instead.
+Lfo make_lfo(const LfoSettings& settings, float sample_rate, float phase_offset);
+
+// Replaces the settings of a running LFO; its phase, time, smoothing memory and one-shot state
+// stay as they are.
+void lfo_apply_settings(Lfo& lfo, const LfoSettings& settings);
+
+// This sample's output in −1..1 (before the voice's level and depth); advances by one sample.
+float lfo_step(Lfo& lfo);
+
+// Advances by one sample exactly as lfo_step does, for an LFO whose output nobody reads: the
+// wave is computed only where the smoothing memory needs it.
+void lfo_advance(Lfo& lfo);
+
+// The fixed pattern of held values behind the random shapes: H(n) in 0..1.
+float lfo_hash(std::uint32_t n);
+
+}  // namespace tamberline::engine

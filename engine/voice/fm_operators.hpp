@@ -1,0 +1,77 @@
+#pragma once
+// The six-operator FM oscillator: six enveloped sines from the shared sine table, wired by one
+// of 32 fixed algorithms, one operator fed back onto itself. Fixed-size state: building,
+// resetting and sampling allocate nothing.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/modulators/envelope.hpp"
+#include "engine/voice/source_settings.hpp"
+
+namespace tamberline::engine {
+
+inline constexpr std::size_t fm_algorithm_count = 32;
+
+struct FmOperator {
+    float ratio = 1.0f;   // frequency ratio to the oscillator frequency
+    float detune = 0.0f;  // cents
+    float level = 0.0f;
+    float attack = 0.0f;
+    float decay = 0.0f;
+    float sustain = 0.0f;
+    float release = 0.0f;
+    float phase = 0.0f;      // cycles, [0, 1)
+    float mod_input = 0.0f;  // modulation input of the current sample
+    float out = 0.0f;
+    float raw = 0.0f;        // the plain sine behind `out`; the feedback source
+    float detune_factor = 1.0f;
+    float input_cache = 0.0f;  // the input `out` was computed for; NaN = none
+    float env_level = 0.0f;    // the envelope's output of the current sample
+    Envelope env;
+    bool carrier = true;     // modulates no other operator
+};
+
+// The operators that modulate one operator, in the order of the algorithm's pairs.
+struct FmModulators {
+    std::array<std::uint8_t, fm_operator_count> ops{};
+    std::uint8_t count = 0;
+};
+
+inline constexpr std::size_t fm_pass_count = 4;
+
+// The operators a sample's pass must compute because the final outputs depend on them, in
+// operator order; the others' results of that pass would never be read.
+struct FmPassOperators {
+    std::array<std::uint8_t, fm_operator_count> ops{};
+    std::uint8_t count = 0;
+};
+
+struct FmOperatorSet {
+    std::array<FmModulators, fm_operator_count> mod_lists{};
+    std::array<FmPassOperators, fm_pass_count> pass_ops{};
+    std::array<FmOperator, fm_operator_count> ops{};
+    std::uint8_t feedback_op = 5;
+    float feedback = 0.0f;  // 0..1
+    float sample_rate = 44100.0f;
+    bool gate = true;       // the voice is held
+};
+
+// The FM oscillator's settings: its algorithm code (0..31, larger means 31) and its special
+// parameters (feedback, then seven floats per operator).
+void make_fm_operators(FmOperatorSet& set, const PatchOscillator& settings, float sample_rate);
+
+// Refreshes a sounding set with new settings: routing, feedback operator and operator settings
+// follow the algorithm; phases, outputs and envelope stages keep running.
+void fm_apply_settings(FmOperatorSet& set, const PatchOscillator& settings);
+
+// Voice start: phases and sines 0, envelopes from their start, gate on.
+void reset_fm_operators(FmOperatorSet& set);
+
+// Voice release: gate off, every active operator envelope into its release.
+void release_fm_operators(FmOperatorSet& set);
+
+// One sample in −2..2 at `frequency` Hz; `released` is the voice's released flag.
+float fm_sample(FmOperatorSet& set, float frequency, bool released);
+
+}  // namespace tamberline::engine

@@ -1,0 +1,63 @@
+#pragma once
+// The super stack: seven detuned copies of one wave, spread across the stereo field and
+// high-passed at the fundamental. Fixed-size state.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "engine/tables/basic_wave_tables.hpp"
+#include "engine/voice/source_settings.hpp"
+#include "engine/tables/table_sample.hpp"
+
+namespace tamberline::engine {
+
+inline constexpr std::size_t stack_copy_count = 7;
+
+struct OnePoleHighPass {
+    float coef = 1.0f;
+    float in = 0.0f;   // last input
+    float out = 0.0f;  // last output
+};
+
+struct SuperStack {
+    WaveReference wave;  // the oscillator slot holds the shared table it points to
+    std::uint64_t mip_level = 0;
+    std::array<float, stack_copy_count> phases{};  // [0, 1)
+    float detune = 0.0f;     // 0..1
+    float mix = 0.0f;        // 0..1
+    float mod_value = 0.0f;
+    std::array<OnePoleHighPass, 2> high_pass{};  // left, right
+    float sample_rate = 44100.0f;
+    float cached_freq = 0.0f;  // phase increment the level and high-pass were chosen for
+    float spread_setting = std::numeric_limits<float>::quiet_NaN();  // detune the spread was computed for
+    float spread = 0.0f;
+    // Per copy, what the settings fix: its increment factor 1 + D × δ for the current spread,
+    // and its left and right gains for the mix.
+    std::array<float, stack_copy_count> copy_rate{};
+    std::array<float, stack_copy_count> copy_left{};
+    std::array<float, stack_copy_count> copy_right{};
+};
+
+struct StereoSample {
+    float left = 0.0f;
+    float right = 0.0f;
+};
+
+// A new note's stack at `frequency` Hz: wave, detune and mix from the settings, phases 0.
+void make_super_stack(SuperStack& stack, const PatchOscillator& settings, float frequency, float sample_rate);
+
+// New wave, detune and mix for a sounding stack; phases and filters keep running.
+void super_stack_apply_settings(SuperStack& stack, const PatchOscillator& settings);
+
+// Random start phases from one seed-counter value, the note and the slot.
+void seed_stack_phases(SuperStack& stack, std::uint32_t counter, std::uint8_t note, std::size_t slot);
+
+// The spread D of the copies for a detune setting x in 0..1.
+float stack_spread(float x);
+
+// One frame at `increment` cycles per sample (already floored above 0); `detune_mod` is the
+// detune route sum.
+StereoSample super_stack_sample(SuperStack& stack, const BasicWaveTables* tables, float increment, float detune_mod);
+
+}  // namespace tamberline::engine

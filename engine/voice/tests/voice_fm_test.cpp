@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "engine/voice/fm_operators.hpp"
+#include "engine/tables/sine_table.hpp"
+
+namespace tamberline::engine {
+namespace {
+
+constexpr float rate = 44100.0f;
+
+struct Op {
+    float ratio = 1.0f;
+    float level = 0.0f;
+    float attack = 0.002f;
+    float decay = 0.3f;
+    float sustain = 0.5f;
+    float release = 0.3f;
+};
+
+PatchOscillator fm_settings(std::uint8_t algorithm, float feedback, const std::array<Op, 6>& ops) {
+    PatchOscillator osc = default_patch_oscillator(7);
+    osc.variant = algorithm;
+    osc.special_params[0] = feedback;
+    for (std::size_t k = 0; k < 6; ++k) {
+        osc.special_params[fm_operator_param(k, 0)] = ops[k].ratio;
+        osc.special_params[fm_operator_param(k, 1)] = 0.0f;
+        osc.special_params[fm_operator_param(k, 2)] = ops[k].level;
+        osc.special_params[fm_operator_param(k, 3)] = ops[k].attack;
+        osc.special_params[fm_operator_param(k, 4)] = ops[k].decay;
+        osc.special_params[fm_operator_param(k, 5)] = ops[k].sustain;
+        osc.special_params[fm_operator_param(k, 6)] = ops[k].release;
+    }
+    return osc;
+}
+
+FmOperatorSet started(const PatchOscillator& settings) {
+    FmOperatorSet set;
+    make_fm_operators(set, settings, rate);
+    reset_fm_operators(set);
+    return set;
+}
+
+TEST(FmOperators, AllCarriersAreSixEnvelopedSinesFromTheSineTable) {
+    std::array<Op, 6> ops;
+    const float ratios[] = {0.5f, 1.0f, 1.5f, 2.0f, 3.0f, 7.0f};
+    const float levels[] = {0.9f, 0.3f, 0.6f, 0.2f, 0.75f, 0.4f};
+    for (std::size_t k = 0; k < 6; ++k) ops[k] = Op{ratios[k], levels[k], 0.001f * (k + 1), 0.05f, 0.3f, 0.1f};
+    for (std::uint8_t algorithm : {31, 32, 200}) {
+        SCOPED_TRACE(int(algorithm));
+        const PatchOscillator settings = fm_settings(algorithm, 0.0f, ops);
+        FmOperatorSet set = started(settings);
+
+        // The reference: six envelopes and phases of their own, summed by hand.
+        std::array<Envelope, 6> envs;
+        std::array<float, 6> phases{};
+        for (std::size_t k = 0; k < 6; ++k) {
+            EnvelopeSettings e;
+            e.attack = ops[k].attack;
+            e.decay = ops[k].decay;
+            e.sustain = ops[k].sustain;
+            e.release = ops[k].release;
+            e.sample_rate = rate;
+            envs[k] = make_envelope(e);
+            envelope_start(envs[k], 1.0f);
+        }
+        const float f = 220.0f;
+        for (int n = 0; n < 4000; ++n) {
+            float expected = 0.0f;
+            for (std::size_t k = 0; k < 6; ++k) {
+                const float env = envelope_step(envs[k]);
+                phases[k] += ops[k].ratio * f * 1.0f / rate;
+                if (phases[k] >= 1.0f) phases[k] -= std::floor(phases[k]);
+                expected += ops[k].level * 0.5f * sine_lookup(phases[k]) * env;
+            }
+            ASSERT_FLOAT_EQ(fm_sample(set, f, false), expected) << n;
+        }
+    }
+}
+
+TEST(FmOperators, OneModulatorMatchesItsClosedForm) {
+    // Algorithm 31: operator 6 modulates operator 5; the others are silent carriers.
+    std::array<Op, 6> ops;
+    const float modulator_level = 0.8f;
+    ops[4] = Op{1.0f, 1.0f, 0.0001f, 0.1f, 1.0f, 0.1f};
+    ops[5] = Op{2.0f, modulator_level, 0.0001f, 0.1f, 1.0f, 0.1f};
+    FmOperatorSet set = started(fm_settings(30, 0.0f, ops));
+    const float f = 330.0f;
+    float carrier_phase = 0.0f;
+    float modulator_phase = 0.0f;
+    for (int n = 0; n < 5000; ++n) {
+        const float y = fm_sample(set, f, false);
+        carrier_phase += 1.0f * f * 1.0f / rate;
+        modulator_phase += 2.0f * f * 1.0f / rate;
+        if (carrier_phase >= 1.0f) carrier_phase -= std::floor(carrier_phase);
+        if (modulator_phase >= 1.0f) modulator_phase -= std::floor(modulator_phase);
+        if (n < 10) continue;  // the attack takes under five samples
+        const double two_pi = 2.0 * std::numbers::pi;
+        const double modulation = modulator_level * 0.5 * std::sin(two_pi * modulator_phase);
+        const double expected = 0.5 * std::sin(two_pi * (carrier_phase + modulation));
+        ASSERT_NEAR(y, expected, 2e-5) << n;
+    }
+}
+
+TEST(FmOperators, FeedbackStaysBounded) {
+    for (std::uint8_t algorithm = 0; algorithm < 32; ++algorithm) {
+        std::array<Op, 6> ops;
+        for (auto& op : ops) op = Op{1.0f, 1.0f, 0.0001f, 1.0f, 1.0f, 0.1f};
+        FmOperatorSet set = started(fm_settings(algorithm, 1.0f, ops));
+        bool moving = false;
+        float previous = 0.0f;
+        for (int n = 0; n < 20000; ++n) {
+            const float y = fm_sample(set, 50.0f + 10.0f * static_cast<float>(n % 300), false);
+            ASSERT_TRUE(std::isfinite(y));
+            ASSERT_LE(std::fabs(y), 2.0f);
+            moving = moving || y != previous;
+            previous = y;
+        }
+        EXPECT_TRUE(moving) << int(algorithm);
+    }
+}
+
+TEST(FmOperators, FullFeedbackAddsNineTenthsOfTheOperatorsLastSine) {
+    std::array<Op, 6> ops;
+    ops[5] = Op{1.0f, 1.0f, 0.0001f, 0.1f, 1.0f, 0.1f};
+    FmOperatorSet set = started(fm_settings(31, 1.0f, ops));
+    float phase = 0.0f;
+    float raw = 0.0f;
+    for (int n = 0; n < 3000; ++n) {
+        const float y = fm_sample(set, 440.0f, false);
+        phase += 440.0f / rate;
+        if (phase >= 1.0f) phase -= std::floor(phase);
+        for (int pass = 0; pass < 4; ++pass) {
+            const float x = phase + 0.9f * raw;
+            raw = sine_lookup(x - std::floor(x));
+        }
+        if (n >= 10) {
+            ASSERT_FLOAT_EQ(y, 0.5f * raw) << n;  // the envelope is at 1 by then
+        }
+    }
+}
+
+TEST(FmOperators, SilentOperatorsGiveSilenceWhateverTheFeedback) {
+    std::array<Op, 6> ops;  // every level 0
+    FmOperatorSet set = started(fm_settings(0, 1.0f, ops));
+    for (int n = 0; n < 2000; ++n) ASSERT_EQ(fm_sample(set, 440.0f, false), 0.0f);
+}
+
+TEST(FmOperators, SixCarriersInPhaseAreClampedAtTwo) {
+    std::array<Op, 6> ops;
+    for (auto& op : ops) op = Op{1.0f, 1.0f, 0.0001f, 1.0f, 1.0f, 0.1f};
+    FmOperatorSet set = started(fm_settings(31, 0.0f, ops));
+    float peak = 0.0f;
+    for (int n = 0; n < 2000; ++n) peak = std::max(peak, std::fabs(fm_sample(set, 441.0f, false)));
+    EXPECT_EQ(peak, 2.0f);
+}
+
+TEST(FmOperators, AlgorithmTableSetsRoutingCarriersAndFeedback) {
+    std::array<Op, 6> ops;
+    const struct {
+        std::uint8_t algorithm;
+        std::uint8_t feedback_op;
+        std::array<bool, 6> carriers;
+        std::size_t modulators_of_1;
+    } cases[] = {
+        {0, 5, {true, false, true, false, false, false}, 1},
+        {15, 5, {true, false, false, false, false, false}, 3},  // 16: 2, 3, 5 into 1
+        {17, 2, {true, false, false, false, false, false}, 3},  // 18
+        {21, 5, {true, false, true, true, true, false}, 1},     // 22
+        {31, 5, {true, true, true, true, true, true}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.algorithm));
+        FmOperatorSet set = started(fm_settings(c.algorithm, 0.5f, ops));
+        EXPECT_EQ(set.feedback_op, c.feedback_op);
+        for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(set.ops[k].carrier, c.carriers[k]) << k;
+        EXPECT_EQ(set.mod_lists[0].count, c.modulators_of_1);
+    }
+}
+
+TEST(FmOperators, RatioAndDetuneSetThePhaseStep) {
+    std::array<Op, 6> ops;
+    ops[0].ratio = 0.5f;
+    PatchOscillator settings = fm_settings(31, 0.0f, ops);
+    settings.special_params[fm_operator_param(1, 1)] = 1200.0f;  // one octave up
+    FmOperatorSet set = started(settings);
+    fm_sample(set, 100.0f, false);
+    EXPECT_FLOAT_EQ(set.ops[0].phase, 0.5f * 100.0f / rate);
+    EXPECT_FLOAT_EQ(set.ops[1].phase, 200.0f / rate);
+}
+
+TEST(FmOperators, ReleaseRunsTheOperatorEnvelopesDown) {
+    std::array<Op, 6> ops;
+    for (auto& op : ops) op = Op{1.0f, 0.5f, 0.0001f, 0.01f, 0.8f, 0.02f};
+    FmOperatorSet set = started(fm_settings(31, 0.3f, ops));
+    for (int n = 0; n < 2000; ++n) fm_sample(set, 440.0f, false);
+    release_fm_operators(set);
+    EXPECT_FALSE(set.gate);
+    for (const auto& op : set.ops) EXPECT_EQ(op.env.stage, envelope_stage::release);
+    for (int n = 0; n < 2000; ++n) fm_sample(set, 440.0f, true);
+    EXPECT_FALSE(set.gate);
+    for (int n = 0; n < 10; ++n) EXPECT_EQ(fm_sample(set, 440.0f, true), 0.0f);
+}
+
+TEST(FmOperators, NewSettingsKeepTheOperatorsRunning) {
+    std::array<Op, 6> ops;
+    for (auto& op : ops) op = Op{1.0f, 0.5f, 0.0001f, 0.01f, 0.8f, 0.02f};
+    FmOperatorSet set = started(fm_settings(0, 0.3f, ops));
+    for (int n = 0; n < 500; ++n) fm_sample(set, 440.0f, false);
+    const float phase = set.ops[3].phase;
+    const std::uint8_t stage = set.ops[3].env.stage;
+    fm_apply_settings(set, fm_settings(31, 0.3f, ops));
+    EXPECT_EQ(set.ops[3].phase, phase);
+    EXPECT_EQ(set.ops[3].env.stage, stage);
+    EXPECT_TRUE(set.ops[3].carrier);
+    EXPECT_EQ(set.mod_lists[0].count, 0);
+}
+
+TEST(FmOperators, ExtremeFrequenciesAndLevelsStayFinite) {
+    std::array<Op, 6> ops;
+    for (auto& op : ops) op = Op{1e5f, 1e5f, -1e5f, 1e5f, 1e5f, -1e5f};
+    for (float f : {0.0f, -1e5f, 1e5f, 1e30f, INFINITY, -INFINITY, NAN}) {
+        FmOperatorSet set = started(fm_settings(0, 1e5f, ops));
+        for (int n = 0; n < 500; ++n) {
+            const float y = fm_sample(set, f, false);
+            ASSERT_TRUE(std::isfinite(y)) << f;
+            ASSERT_LE(std::fabs(y), 2.0f);
+        }
+    }
+}
+
+// The operator passes as plainly written: four passes of every operator, each recomputing an
+// operator whose input changed, stopping at a pass that changes nothing.
+float reference_fm_sample(FmOperatorSet& set, float frequency, bool released) {
+    if (!released) set.gate = true;
+    for (FmOperator& op : set.ops) {
+        op.env_level = envelope_step(op.env);
+        op.phase += op.ratio * frequency * op.detune_factor / set.sample_rate;
+        if (op.phase >= 1.0f || !std::isfinite(op.phase)) op.phase = phase_fraction(op.phase);
+        op.input_cache = std::numeric_limits<float>::quiet_NaN();
+    }
+    for (int pass = 0; pass < 4; ++pass) {
+        bool changed = false;
+        for (std::size_t k = 0; k < 6; ++k) {
+            float in = 0.0f;
+            for (std::uint8_t i = 0; i < set.mod_lists[k].count; ++i) in += set.ops[set.mod_lists[k].ops[i]].out;
+            if (k == set.feedback_op) in += set.feedback * 0.9f * set.ops[k].raw;
+            set.ops[k].mod_input = in;
+        }
+        for (FmOperator& op : set.ops) {
+            if (std::bit_cast<std::uint32_t>(op.mod_input) == std::bit_cast<std::uint32_t>(op.input_cache)) continue;
+            op.input_cache = op.mod_input;
+            op.raw = sine_lookup(phase_fraction(op.phase + op.mod_input));
+            op.out = op.level * 0.5f * op.raw * op.env_level;
+            changed = true;
+        }
+        if (!changed) break;
+    }
+    float sum = 0.0f;
+    for (const FmOperator& op : set.ops) {
+        if (op.carrier) sum += op.out;
+    }
+    return std::clamp(sum, -2.0f, 2.0f);
+}
+
+TEST(FmOperators, EveryAlgorithmGivesTheSamplesOfThePlainPasses) {
+    std::array<Op, 6> ops;
+    const float ratios[] = {1.0f, 2.0f, 0.5f, 3.5f, 1.01f, 7.0f};
+    for (std::size_t k = 0; k < 6; ++k) ops[k] = Op{ratios[k], 0.4f + 0.1f * k, 0.001f, 0.2f, 0.6f, 0.05f};
+    std::array<Op, 6> with_nan = ops;
+    with_nan[3].level = std::numeric_limits<float>::quiet_NaN();
+    for (std::uint8_t algorithm = 0; algorithm < fm_algorithm_count; ++algorithm) {
+        for (float feedback : {0.0f, 0.45f, 1.0f}) {
+            FmOperatorSet set = started(fm_settings(algorithm, feedback, ops));
+            FmOperatorSet reference = set;
+            auto same_samples = [&](int count, bool released) {
+                for (int n = 0; n < count; ++n) {
+                    const float y = fm_sample(set, 330.0f + static_cast<float>(n % 50), released);
+                    const float expected = reference_fm_sample(reference, 330.0f + static_cast<float>(n % 50), released);
+                    if (std::bit_cast<std::uint32_t>(y) != std::bit_cast<std::uint32_t>(expected)) return false;
+                }
+                return true;
+            };
+            EXPECT_TRUE(same_samples(600, false)) << "algorithm " << int(algorithm) << ", feedback " << feedback;
+            // A level that is not a number reaches the inputs mid-note, then goes again.
+            fm_apply_settings(set, fm_settings(algorithm, feedback, with_nan));
+            fm_apply_settings(reference, fm_settings(algorithm, feedback, with_nan));
+            EXPECT_TRUE(same_samples(50, false)) << "algorithm " << int(algorithm) << " with a NaN level";
+            fm_apply_settings(set, fm_settings(algorithm, feedback, ops));
+            fm_apply_settings(reference, fm_settings(algorithm, feedback, ops));
+            release_fm_operators(set);
+            release_fm_operators(reference);
+            EXPECT_TRUE(same_samples(300, true)) << "algorithm " << int(algorithm) << " released";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tamberline::engine

@@ -1,0 +1,426 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "engine/voice/tests/voice_rig.hpp"
+#include "engine/voice/tests/voice_signal_analysis.hpp"
+#include "engine/voice/voice_modulation.hpp"
+
+namespace tamberline::engine {
+namespace {
+
+using testing::VoiceRig;
+
+const float extremes[] = {-1e5f, -128.0f, -64.0f, -2.0f, -1.0f, 0.0f, 0.5f, 1.0f, 2.0f, 64.0f, 128.0f, 1e5f};
+
+bool all_finite(const VoiceRig& rig) {
+    for (std::size_t i = 0; i < rig.left.size(); ++i) {
+        if (!std::isfinite(rig.left[i]) || !std::isfinite(rig.right[i])) return false;
+    }
+    for (float m : rig.voice->meters) {
+        if (!std::isfinite(m)) return false;
+    }
+    return true;
+}
+
+bool audible(const VoiceRig& rig) {
+    for (std::size_t i = 0; i < rig.left.size(); ++i) {
+        if (rig.left[i] != 0.0f || rig.right[i] != 0.0f) return true;
+    }
+    return false;
+}
+
+// Every source on at a moderate level, both filters, the analog stage and a few modulators.
+EngineConfig sounding_config() {
+    EngineConfig c = testing::init_patch_config();
+    for (std::size_t i = 1; i < oscillator_count; ++i) {
+        c.oscillators[i].on = true;
+        c.oscillators[i].level = 0.4f;
+        c.oscillators[i].basic_wave = static_cast<std::uint8_t>(i % 4);
+        c.oscillators[i].mode = static_cast<std::uint8_t>(i % 8);
+    }
+    for (auto& n : c.noise) {
+        n.on = true;
+        n.level = 0.2f;
+    }
+    c.digital_filter.bypass = false;
+    c.digital_filter.cutoff = 100.0f;
+    c.analog_filter.bypass = false;
+    c.analog_filter.cutoff = 100.0f;
+    c.analog_amount = 0.2f;
+    c.fm_index = 0.3f;
+    c.fm_algorithm = 50;
+    c.lfos[0].dest = 1;
+    c.lfos[0].amount = 0.3f;
+    c.lfos[1].dest = 2;
+    c.lfos[1].amount = 10.0f;
+    return c;
+}
+
+struct Knob {
+    const char* name;
+    std::function<void(EngineConfig&, float)> set;
+};
+
+void each_osc(EngineConfig& c, const std::function<void(PatchOscillator&)>& f) {
+    for (auto& o : c.oscillators) f(o);
+}
+
+void envelope_times(EnvelopeSettings& e, float v) { e.delay = e.attack = e.hold = e.decay = e.release = v; }
+void envelope_shape(EnvelopeSettings& e, float v) {
+    e.sustain = e.attack_curve = e.decay_curve = e.release_curve = e.level = e.vel_curve = e.vel_env = v;
+}
+
+std::vector<Knob> knobs() {
+    std::vector<Knob> k;
+    auto osc = [&](const char* name, float PatchOscillator::*field) {
+        k.push_back({name, [field](EngineConfig& c, float v) { each_osc(c, [&](PatchOscillator& o) { o.*field = v; }); }});
+    };
+    osc("osc pitch", &PatchOscillator::pitch);
+    osc("osc level", &PatchOscillator::level);
+    osc("osc pan", &PatchOscillator::pan);
+    osc("osc width", &PatchOscillator::width);
+    osc("osc feedback", &PatchOscillator::feedback);
+    osc("osc keytrack", &PatchOscillator::keytrack);
+    osc("osc initial level", &PatchOscillator::initial_level);
+    osc("osc env level", &PatchOscillator::env_level);
+    osc("osc velocity", &PatchOscillator::velocity);
+    osc("osc polyat", &PatchOscillator::polyat);
+    osc("osc phase", &PatchOscillator::phase);
+    osc("osc table position", &PatchOscillator::table_position);
+    k.push_back({"osc special", [](EngineConfig& c, float v) { each_osc(c, [&](PatchOscillator& o) { o.special_params.fill(v); }); }});
+    k.push_back({"osc envelope times", [](EngineConfig& c, float v) { each_osc(c, [&](PatchOscillator& o) { envelope_times(o.envelope, v); }); }});
+    k.push_back({"osc envelope shape", [](EngineConfig& c, float v) { each_osc(c, [&](PatchOscillator& o) { envelope_shape(o.envelope, v); }); }});
+    auto noise = [&](const char* name, float NoiseSettings::*field) {
+        k.push_back({name, [field](EngineConfig& c, float v) { for (auto& n : c.noise) n.*field = v; }});
+    };
+    noise("noise level", &NoiseSettings::level);
+    noise("noise pan", &NoiseSettings::pan);
+    noise("noise initial level", &NoiseSettings::initial_level);
+    noise("noise env level", &NoiseSettings::env_level);
+    noise("noise velocity", &NoiseSettings::velocity);
+    noise("noise polyat", &NoiseSettings::polyat);
+    for (float DigitalFilterSettings::*field :
+         {&DigitalFilterSettings::morph_drive, &DigitalFilterSettings::cutoff, &DigitalFilterSettings::reso,
+          &DigitalFilterSettings::env_amt, &DigitalFilterSettings::lfo_amt, &DigitalFilterSettings::keytrack,
+          &DigitalFilterSettings::level}) {
+        k.push_back({"digital filter", [field](EngineConfig& c, float v) { c.digital_filter.*field = v; }});
+    }
+    for (float AnalogFilterSettings::*field :
+         {&AnalogFilterSettings::pre_drive, &AnalogFilterSettings::cutoff, &AnalogFilterSettings::reso,
+          &AnalogFilterSettings::env_amt, &AnalogFilterSettings::lfo_amt, &AnalogFilterSettings::keytrack}) {
+        k.push_back({"analog filter", [field](EngineConfig& c, float v) { c.analog_filter.*field = v; }});
+    }
+    for (float VcaSettings::*field : {&VcaSettings::oscs_level, &VcaSettings::vca_level, &VcaSettings::initial_level,
+                                      &VcaSettings::lfo3_amount, &VcaSettings::velocity_env, &VcaSettings::polyat}) {
+        k.push_back({"amplifier", [field](EngineConfig& c, float v) { c.vca.*field = v; }});
+    }
+    for (float LfoSettings::*field : {&LfoSettings::rate, &LfoSettings::amount, &LfoSettings::delay, &LfoSettings::fade_in,
+                                      &LfoSettings::phase, &LfoSettings::level, &LfoSettings::smooth}) {
+        k.push_back({"lfo", [field](EngineConfig& c, float v) {
+                         for (std::size_t i = 0; i < lfo_count; ++i) {
+                             c.lfos[i].*field = v;
+                             c.lfos[i].dest = static_cast<std::uint8_t>(i + 1);
+                         }
+                     }});
+    }
+    k.push_back({"lfo steps", [](EngineConfig& c, float v) { for (auto& l : c.lfos) { l.step_values.fill(v); l.wave = 10; } }});
+    k.push_back({"envelope times", [](EngineConfig& c, float v) {
+                     for (auto& e : c.envelopes) envelope_times(e, v);
+                     for (auto& e : c.noise_envelopes) envelope_times(e, v);
+                 }});
+    k.push_back({"envelope shape", [](EngineConfig& c, float v) {
+                     for (auto& e : c.envelopes) envelope_shape(e, v);
+                     for (auto& e : c.noise_envelopes) envelope_shape(e, v);
+                 }});
+    for (float EngineConfig::*field : {&EngineConfig::fm_index, &EngineConfig::ring_amount, &EngineConfig::master_level,
+                                       &EngineConfig::pan, &EngineConfig::global_pitch, &EngineConfig::scan_position,
+                                       &EngineConfig::analog_amount, &EngineConfig::glide}) {
+        k.push_back({"voice", [field](EngineConfig& c, float v) { c.*field = v; }});
+    }
+    k.push_back({"tuning", [](EngineConfig& c, float v) { c.tuning_cents.fill(v); }});
+    k.push_back({"controllers", [](EngineConfig& c, float v) {
+                     c.controllers.cc.fill(v);
+                     c.controllers.mod_wheel = c.controllers.pitch_bend = c.controllers.expression = v;
+                     c.controllers.sustain = c.controllers.channel_pressure = v;
+                 }});
+    for (std::uint64_t dest = 0; dest < 34; ++dest) {
+        k.push_back({"routes", [dest](EngineConfig& c, float v) {
+                         for (std::uint8_t kind = 0; kind <= source_constant; ++kind) {
+                             ModRoute r;
+                             r.source_kind = kind;
+                             r.source_index = kind % 11;
+                             r.source_cc = static_cast<std::uint8_t>(kind * 13);
+                             r.dest_code = dest;
+                             r.dest_index = kind % 11;
+                             r.amount = v;
+                             if (c.routes.size() < max_route_count) c.routes.push_back(r);
+                         }
+                     }});
+    }
+    return k;
+}
+
+TEST(VoiceRender, EachSettingAtItsLimitsKeepsTheOutputFinite) {
+    std::size_t renders = 0;
+    std::size_t heard = 0;
+    for (const Knob& knob : knobs()) {
+        for (float v : extremes) {
+            SCOPED_TRACE(::testing::Message() << knob.name << " " << v);
+            EngineConfig config = sounding_config();
+            knob.set(config, v);
+            VoiceRig rig(config);
+            rig.start(69, 1.0f, 60.0f);
+            rig.render(600, 300);
+            ASSERT_TRUE(all_finite(rig));
+            ++renders;
+            heard += audible(rig);
+        }
+    }
+    EXPECT_GT(heard, renders * 3 / 4);  // the extremes are tried on a sounding voice
+}
+
+TEST(VoiceRender, ExpressionAndPressureAtTheirLimitsKeepTheOutputFinite) {
+    for (float v : extremes) {
+        SCOPED_TRACE(v);
+        VoiceRig rig(sounding_config());
+        Voice& voice = rig.start(69, v, v);
+        voice.poly_pressure = voice.mpe_bend = voice.mpe_timbre = voice.mpe_timbre_raw = voice.step_mod = v;
+        rig.render(600, 300);
+        ASSERT_TRUE(all_finite(rig));
+        retune_voice(voice, 127, v, v);
+        rig.render(300);
+        ASSERT_TRUE(all_finite(rig));
+    }
+}
+
+void fill_envelope(EnvelopeSettings& e, float v) {
+    envelope_times(e, v);
+    envelope_shape(e, v);
+}
+
+// Every level, amount, position and route of the configuration at `v`; with `times` the
+// envelope and LFO timings too, else they keep the fixture's quick envelopes.
+EngineConfig filled(float v, bool times, unsigned variant) {
+    EngineConfig c = testing::init_patch_config();
+    for (std::size_t i = 0; i < oscillator_count; ++i) {
+        PatchOscillator& o = c.oscillators[i];
+        o.on = true;
+        o.table_position = o.pitch = o.phase = o.feedback = o.keytrack = o.level = o.pan = o.width = v;
+        o.initial_level = o.env_level = o.velocity = o.polyat = v;
+        o.special_params.fill(v);
+        o.basic_wave = static_cast<std::uint8_t>((i + variant) % 4);
+        o.pitch_mode = static_cast<std::uint8_t>((i + variant) % 3);
+        o.mode = static_cast<std::uint8_t>((i + variant) % 8);
+        o.env_source = static_cast<std::uint8_t>((i + variant) % 4);
+        o.invert = (i + variant) % 2 == 0;
+        o.variant = static_cast<std::uint8_t>(o.kind == source_kind_fm ? (7 * variant) % 32 : variant % 4);
+        if (times) fill_envelope(o.envelope, v);
+    }
+    for (std::size_t g = 0; g < noise_count; ++g) {
+        NoiseSettings& n = c.noise[g];
+        n.on = true;
+        n.level = n.pan = n.initial_level = n.env_level = n.velocity = n.polyat = v;
+        n.kind = static_cast<std::uint8_t>((variant + 3 * g) % 8);
+        n.env_source = static_cast<std::uint8_t>(variant % 4);
+        if (times) fill_envelope(c.noise_envelopes[g], v);
+    }
+    if (times) {
+        for (auto& e : c.envelopes) fill_envelope(e, v);
+    }
+    auto& d = c.digital_filter;
+    d.morph_drive = d.cutoff = d.reso = d.env_amt = d.lfo_amt = d.keytrack = d.level = v;
+    d.kind = static_cast<std::uint8_t>((variant * 5) % 18);
+    d.bypass = false;
+    d.drive_post = variant % 2 == 1;
+    auto& a = c.analog_filter;
+    a.pre_drive = a.cutoff = a.reso = a.env_amt = a.lfo_amt = a.keytrack = v;
+    a.model = static_cast<std::uint8_t>(variant % 4);
+    a.bypass = false;
+    c.vca = VcaSettings{v, v, v, v, v, v};
+    for (std::size_t k = 0; k < lfo_count; ++k) {
+        LfoSettings& l = c.lfos[k];
+        l.step_values.fill(v);
+        l.amount = l.level = l.smooth = l.phase = v;
+        if (times) l.rate = l.delay = l.fade_in = v;
+        l.dest = static_cast<std::uint8_t>((k + variant) % 7);
+        l.wave = static_cast<std::uint8_t>((k + variant) % 11);
+    }
+    c.fm_index = c.ring_amount = c.master_level = c.pan = c.global_pitch = c.scan_position = c.analog_amount = v;
+    c.tuning_cents.fill(v);
+    c.glide = v;
+    c.controllers.cc.fill(v);
+    c.controllers.mod_wheel = c.controllers.pitch_bend = c.controllers.expression = v;
+    c.controllers.sustain = c.controllers.channel_pressure = v;
+    c.fm_algorithm = static_cast<std::uint8_t>(variant * 37);
+    c.routes.clear();
+    for (std::size_t r = 0; r < max_route_count; ++r) {
+        ModRoute route;
+        route.source_kind = static_cast<std::uint8_t>((r + variant) % 21);
+        route.source_index = r % 11;
+        route.source_cc = static_cast<std::uint8_t>(r * 7);
+        route.dest_code = (r * 3 + variant) % 32;
+        route.dest_index = r % 11;
+        route.amount = v;
+        c.routes.push_back(route);
+    }
+    return c;
+}
+
+TEST(VoiceRender, EverySettingAtOnceAtItsLimitsKeepsTheOutputFinite) {
+    const float values[] = {-1e5f, 1e5f, -128.0f, 128.0f, -64.0f, 64.0f, -2.0f, 2.0f, -1.0f, 1.0f, 0.0f, 0.5f};
+    for (float v : values) {
+        for (bool times : {false, true}) {
+            for (unsigned variant = 0; variant < 4; ++variant) {
+                SCOPED_TRACE(::testing::Message() << v << (times ? " with times " : " ") << variant);
+                VoiceRig rig(filled(v, times, variant));
+                for (std::uint8_t note : {0, 69, 127}) {
+                    Voice& voice = rig.start(note, variant % 2 ? 1.0f : 0.0f, v);
+                    voice.poly_pressure = voice.mpe_bend = voice.mpe_timbre = voice.step_mod = v;
+                    voice.mpe_timbre_raw = v;
+                    rig.render(1500, 500);
+                    release_voice(voice);
+                    std::vector<float> all = rig.left;
+                    all.insert(all.end(), rig.right.begin(), rig.right.end());
+                    rig.render(500, 500);
+                    all.insert(all.end(), rig.left.begin(), rig.left.end());
+                    all.insert(all.end(), rig.right.begin(), rig.right.end());
+                    for (std::size_t i = 0; i < all.size(); ++i) ASSERT_TRUE(std::isfinite(all[i])) << int(note) << " " << i;
+                    for (float m : voice.meters) ASSERT_TRUE(std::isfinite(m));
+                }
+            }
+        }
+    }
+}
+
+TEST(VoiceRender, BlockBoundariesMakeNoDifference) {
+    EngineConfig config = testing::init_patch_config();
+    config.oscillators[3].on = true;
+    config.oscillators[3].level = 0.5f;
+    config.oscillators[6].on = true;
+    config.oscillators[6].level = 0.5f;
+    config.noise[0].on = true;
+    config.noise[0].level = 0.2f;
+    config.digital_filter.bypass = false;
+    config.digital_filter.cutoff = 80.0f;
+    config.analog_filter.bypass = false;
+    config.lfos[0].dest = 2;
+    config.lfos[0].amount = 20.0f;
+    std::vector<float> reference;
+    for (std::size_t block : {4410u, 1u, 7u, 256u}) {
+        VoiceRig rig(config);
+        rig.start(60);
+        rig.render(4410, block);
+        if (reference.empty()) reference = rig.left;
+        else EXPECT_EQ(rig.left, reference) << block;
+    }
+}
+
+TEST(VoiceRender, WithoutALevelRouteOnlyTheInitialLevelSounds) {
+    EngineConfig config = testing::init_patch_config();
+    config.routes.clear();
+    VoiceRig rig(config);
+    rig.start(69);
+    rig.render(4410);
+    for (float x : rig.left) ASSERT_EQ(x, 0.0f);
+}
+
+TEST(VoiceRender, AFinishedStealFadeLeavesTheRestOfTheBlockAndStopsTheVoice) {
+    VoiceRig rig;
+    Voice& v = rig.start(69);
+    rig.render(1000);
+    v.fade_step = 1.0f / 128.0f;  // exact: the fade ends after frame 127
+    rig.render(300, 300);
+    const std::uint64_t count = v.sample_count;
+    EXPECT_EQ(count, 1000u + 127u);
+    EXPECT_EQ(v.fade_gain, 0.0f);
+    EXPECT_TRUE(voice_finished(v));
+    EXPECT_NE(rig.left[127], 0.0f);  // the last frame still sounds at 1/128
+    for (std::size_t i = 128; i < 300; ++i) ASSERT_EQ(rig.left[i], 0.0f) << i;
+    EXPECT_NE(rig.left[50], 0.0f);
+    rig.render(300, 300);
+    EXPECT_EQ(v.sample_count, count);  // each later call ends after its first frame
+}
+
+TEST(VoiceRender, TheAnalogStageBoundsLoudSumsAndLeavesItOutBelowItsThreshold) {
+    EngineConfig config = testing::init_patch_config();
+    config.oscillators[0].level = 2.0f;
+    config.oscillators[1].on = true;
+    config.oscillators[1].level = 2.0f;
+    config.analog_amount = 0.0001f;
+    VoiceRig raw(config);
+    raw.start(69);
+    raw.render(4410);
+    EXPECT_NEAR(testing::window_peaks(raw.tail(2205), 441).back(), 2.0f * std::sqrt(0.5f) * 2.0f * std::sqrt(0.5f), 0.01f);
+    config.analog_amount = 0.5f;
+    VoiceRig warm(config);
+    warm.start(69);
+    warm.render(4410);
+    EXPECT_LE(testing::window_peaks(warm.left, 441).back(), std::sqrt(0.5f) + 1e-6f);
+}
+
+TEST(VoiceRender, TheRingModulatorMultipliesByASineAtTheNotesPitch) {
+    EngineConfig config = testing::init_patch_config();
+    config.oscillators[0].pitch = 7.0f;  // 659 Hz against the ring's 440 Hz
+    config.ring_amount = 1.0f;
+    VoiceRig rig(config);
+    rig.start(69);
+    rig.render(1 << 16);
+    const auto mag = testing::magnitude_spectrum(rig.left);
+    const double carrier = 440.0 * std::pow(2.0, 7.0 / 12.0);
+    const double bin = 44100.0 / (1 << 16);
+    auto at = [&](double hz) { return mag[static_cast<std::size_t>(std::lround(hz / bin))]; };
+    EXPECT_NEAR(testing::peak_frequency(mag, 44100.0, 150.0, 300.0), carrier - 440.0, 0.5);
+    EXPECT_NEAR(testing::peak_frequency(mag, 44100.0, 1000.0, 1200.0), carrier + 440.0, 0.5);
+    EXPECT_LT(at(carrier), 0.01 * at(carrier + 440.0));
+}
+
+double rms(const std::vector<float>& x) {
+    double sum = 0.0;
+    for (float v : x) sum += static_cast<double>(v) * v;
+    return std::sqrt(sum / static_cast<double>(x.size()));
+}
+
+double filtered_rms(float dcutoff, float acutoff, bool digital, bool analog, std::uint8_t note = 69) {
+    EngineConfig config = testing::init_patch_config();
+    config.digital_filter.bypass = !digital;
+    config.digital_filter.cutoff = dcutoff;
+    config.digital_filter.keytrack = 0.0f;
+    config.analog_filter.bypass = !analog;
+    config.analog_filter.cutoff = acutoff;
+    config.analog_filter.keytrack = 0.0f;
+    config.analog_filter.pre_drive = 0.0f;
+    VoiceRig rig(config);
+    rig.start(note);
+    rig.render(8820);
+    return rms(rig.tail(4410));
+}
+
+TEST(VoiceRender, BothFiltersFollowTheirCutoffs) {
+    const double open = filtered_rms(128.0f, 128.0f, false, false);
+    EXPECT_NEAR(filtered_rms(128.0f, 128.0f, true, false), open, 0.02 * open);
+    EXPECT_LT(filtered_rms(0.0f, 128.0f, true, false), 0.01 * open);
+    EXPECT_NEAR(filtered_rms(128.0f, 128.0f, false, true), open, 0.05 * open);
+    EXPECT_LT(filtered_rms(128.0f, 0.0f, false, true), 0.01 * open);
+}
+
+TEST(VoiceRender, FilterKeyTrackingFollowsTheNote) {
+    EngineConfig config = testing::init_patch_config();
+    config.digital_filter.bypass = false;
+    config.digital_filter.cutoff = 40.0f;  // about 173 Hz at note 36
+    config.digital_filter.keytrack = 100.0f;
+    auto level_at = [&](std::uint8_t note) {
+        VoiceRig rig(config);
+        rig.start(note);
+        rig.render(8820);
+        return rms(rig.tail(4410));
+    };
+    // With full tracking the cutoff moves with the note, so the level hardly changes.
+    EXPECT_NEAR(level_at(84) / level_at(72), 1.0, 0.05);
+    config.digital_filter.keytrack = 0.0f;
+    EXPECT_LT(level_at(84) / level_at(72), 0.5);
+}
+
+}  // namespace
+}  // namespace tamberline::engine

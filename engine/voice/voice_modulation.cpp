@@ -1,0 +1,180 @@
+#include "engine/voice/voice_modulation.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/voice/voice.hpp"
+
+namespace tamberline::engine {
+
+std::uint8_t mod_sum_slot(const ModRoute& route) {
+    const std::uint64_t index = route.dest_index;
+    auto indexed = [&](std::size_t first, std::uint64_t slots) -> std::uint8_t {
+        return index < slots ? static_cast<std::uint8_t>(first + index) : no_mod_sum;
+    };
+    switch (route.dest_code) {
+    case dest_pitch:
+        return mod_sum::pitch;
+    case dest_osc_initial_level:
+        return static_cast<std::uint8_t>(mod_sum::osc_initial_level + std::min<std::uint64_t>(index, 9));
+    case dest_osc_env_level:
+        return static_cast<std::uint8_t>(mod_sum::osc_env_level + std::min<std::uint64_t>(index, 9));
+    case dest_osc_ratio:
+        return indexed(mod_sum::osc_ratio, oscillator_count);
+    case dest_osc_feedback:
+        return indexed(mod_sum::osc_feedback, oscillator_count);
+    case dest_osc_width:
+        return indexed(mod_sum::osc_width, oscillator_count);
+    case dest_osc_detune:
+        return indexed(mod_sum::osc_detune, oscillator_count);
+    case dest_noise_level:
+        return static_cast<std::uint8_t>(mod_sum::noise_level + (index == 0 ? 0 : 1));
+    case dest_noise_pan:
+        return static_cast<std::uint8_t>(mod_sum::noise_pan + (index == 0 ? 0 : 1));
+    case dest_lfo_rate:
+        return indexed(mod_sum::lfo_rate, lfo_count);
+    case dest_lfo_level:
+        return indexed(mod_sum::lfo_level, lfo_count);
+    default:
+        if (route.dest_code >= dest_ring && route.dest_code <= dest_scan) {
+            return static_cast<std::uint8_t>(mod_sum::single(static_cast<std::uint8_t>(route.dest_code)));
+        }
+        return no_mod_sum;
+    }
+}
+
+namespace {
+
+std::size_t limited(std::uint64_t index, std::size_t last) { return index < last ? static_cast<std::size_t>(index) : last; }
+
+float source_value(const Voice& v, const ModFrame& f, const ModRoute& r) {
+    switch (r.source_kind) {
+    case source_envelope: {
+        const std::size_t k = limited(r.source_index, envelope_count - 1);
+        // The amplitude envelope reaches the level unchanged: its invert flag does not apply.
+        if (k == 0 && r.dest_code == dest_level) return f.env_raw[0];
+        return f.env_used[k];
+    }
+    case source_lfo:
+        return f.lfo[limited(r.source_index, lfo_count - 1)];
+    case source_lfo_unipolar:
+        return f.lfo[limited(r.source_index, lfo_count - 1)] * 0.5f + 0.5f;
+    case source_osc_envelope:
+        return f.source_env[limited(r.source_index, oscillator_count + noise_count - 1)];
+    case source_velocity:
+        return v.velocity;
+    case source_note_number:
+        return static_cast<float>(v.note) / 127.0f;
+    case source_keytrack:
+        return (static_cast<float>(v.note) - 60.0f) / 60.0f;
+    case source_poly_pressure:
+        return v.poly_pressure;
+    case source_mono_pressure:
+        return v.controllers.channel_pressure;
+    case source_mod_wheel:
+        return v.controllers.mod_wheel;
+    case source_pitch_bend:
+        return v.controllers.pitch_bend;
+    case source_expression:
+        return v.controllers.expression;
+    case source_sustain:
+        return v.controllers.sustain;
+    case source_voice_random:
+        return v.note_random;
+    case source_voice_random_unipolar:
+        return v.note_random * 0.5f + 0.5f;
+    case source_mpe_x:
+        return v.mpe_bend;
+    case source_mpe_y:
+        return v.mpe_timbre;
+    case source_mpe_y_unipolar:
+        return v.mpe_timbre_raw;
+    case source_step_mod:
+        return v.step_mod;
+    case source_controller:
+        return v.controllers.cc[r.source_cc % 128];
+    case source_constant:
+        return 1.0f;
+    default:
+        return 0.0f;
+    }
+}
+
+bool own_envelope(std::uint8_t env_source) { return !(env_source >= 1 && env_source <= 3); }
+
+bool finite_steps(const Lfo& lfo) {
+    for (float v : lfo.stepValues)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+}  // namespace
+
+void read_modulators(Voice& voice) {
+    voice.env_read = {};
+    voice.osc_env_read = {};
+    voice.lfo_read = {};
+    voice.env_read[amplitude_envelope_index] = true;  // the meters show its output
+    auto general = [&](std::uint8_t env_source) {
+        if (!own_envelope(env_source)) voice.env_read[general_envelope_index(env_source - 1u)] = true;
+    };
+    for (std::size_t k = 0; k < oscillator_count; ++k) {
+        const OscillatorState& osc = voice.oscs[k];
+        if (!osc.on) continue;
+        if (own_envelope(osc.env_source)) voice.osc_env_read[k] = true;
+        general(osc.env_source);
+    }
+    for (std::size_t g = 0; g < noise_count; ++g) {
+        const NoiseSettings& s = voice.noise_settings[g];
+        if (!s.on) continue;
+        if (own_envelope(s.env_source)) voice.env_read[noise_envelope_index(g)] = true;
+        general(s.env_source);
+    }
+    if (!voice.dfilter_settings.bypass) {
+        voice.env_read[general_envelope_index(0)] = true;
+        voice.lfo_read[0] = true;
+    }
+    if (!voice.afilter_settings.bypass) {
+        voice.env_read[general_envelope_index(1)] = true;
+        voice.lfo_read[1] = true;
+    }
+    for (std::size_t i = 0; i < voice.routes.size(); ++i) {
+        const ModRoute& r = voice.routes[i];
+        if (voice.route_sums[i] == no_mod_sum) continue;
+        if (r.dest_code == dest_vca_lfo3) voice.lfo_read[2] = true;
+        switch (r.source_kind) {
+        case source_envelope:
+            voice.env_read[general_envelope_index(limited(r.source_index, envelope_count - 1))] = true;
+            break;
+        case source_lfo:
+        case source_lfo_unipolar:
+            voice.lfo_read[limited(r.source_index, lfo_count - 1)] = true;
+            break;
+        case source_osc_envelope: {
+            const std::size_t k = limited(r.source_index, oscillator_count + noise_count - 1);
+            if (k < oscillator_count) voice.osc_env_read[k] = true;
+            else voice.env_read[noise_envelope_index(k - oscillator_count)] = true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    // The amplifier scales the third LFO by its amount; at 0 a finite output counts for nothing.
+    if (voice.vca_settings.lfo3_amount != 0.0f) voice.lfo_read[2] = true;
+    for (std::size_t k = 0; k < lfo_count; ++k) {
+        if (voice.lfo_routes[k].dest != 0 && voice.lfo_routes[k].amount != 0.0f) voice.lfo_read[k] = true;
+        if (!finite_steps(voice.lfos[k])) voice.lfo_read[k] = true;
+    }
+}
+
+void apply_routes(const Voice& voice, const ModFrame& frame, ModSums& sums) {
+    for (std::size_t i = 0; i < voice.routes.size(); ++i) {
+        const std::uint8_t slot = voice.route_sums[i];
+        if (slot == no_mod_sum) continue;
+        const ModRoute& route = voice.routes[i];
+        sums[slot] += source_value(voice, frame, route) * route.amount;
+    }
+}
+
+}  // namespace tamberline::engine

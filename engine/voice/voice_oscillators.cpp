@@ -1,0 +1,232 @@
+#include "engine/voice/voice_oscillators.hpp"
+
+#include <cmath>
+#include <span>
+
+#include "engine/tables/band_limited_shape.hpp"
+#include "engine/tables/mip_levels.hpp"
+#include "engine/numeric/safe_math.hpp"
+#include "engine/tables/table_sample.hpp"
+#include "engine/voice/voice.hpp"
+
+namespace tamberline::engine {
+
+namespace {
+
+constexpr std::uint8_t mode_phase = 0;
+constexpr std::uint8_t mode_freq = 1;
+constexpr std::uint8_t mode_ring = 2;
+constexpr std::uint8_t mode_pw = 3;
+constexpr std::uint8_t mode_sync = 4;
+constexpr std::uint8_t mode_pd_square = 5;
+constexpr std::uint8_t mode_pd_pulse = 7;
+
+constexpr float min_increment = 1e-9f;
+
+// The increment the level choice and the stack use: at least 10^−9 cycles per sample (NaN too).
+float floored_increment(float increment) {
+    const float magnitude = std::fabs(increment);
+    return magnitude > min_increment ? magnitude : min_increment;
+}
+
+bool plays_table(const OscillatorState& osc) { return osc.has_table && osc.table != nullptr; }
+
+// The slot moves to another band-limited level only when its increment changes by 1 % or more.
+void choose_level(OscillatorState& osc, const BasicWaveTables* tables, float increment) {
+    if (osc.cached_freq > 0.0f && std::fabs(increment / osc.cached_freq - 1.0f) < 0.01f) return;
+    osc.cached_freq = increment;
+    std::span<const MipLevel> levels;
+    if (plays_table(osc)) levels = osc.table->levels;
+    else if (tables != nullptr) levels = tables->saw;
+    osc.mip_level = select_mip_level(levels, increment);
+}
+
+float pulse_width(const OscillatorState& osc, const ModSums& sums, std::size_t k) {
+    return safe_clamp(osc.width + sums[mod_sum::osc_width + k], 0.02f, 0.98f);
+}
+
+float plain_sample(const OscillatorState& osc, const BasicWaveTables* tables, float phase, float scan, float width) {
+    if (plays_table(osc)) return wavetable_sample(*osc.table, phase, scan, osc.mip_level);
+    return band_limited_shape(tables, osc.shape, osc.mip_level, phase, width);
+}
+
+struct SlotOutput {
+    std::array<float, oscillator_count> mono{};
+    std::array<float, oscillator_count> left{};
+    std::array<float, oscillator_count> right{};
+    std::array<float, oscillator_count> mix_level{};
+    std::array<float, oscillator_count> amplitude{};
+    std::array<float, oscillator_count> ring{};
+};
+
+}  // namespace
+
+void plan_slot_roles(Voice& voice) {
+    SlotRoles& roles = voice.slot_roles;
+    roles = SlotRoles{};
+    for (std::uint8_t k = 0; k < oscillator_count; ++k) {
+        const OscillatorState& osc = voice.oscs[k];
+        const bool plain = osc.source.kind == source_kind_table;
+        if (voice.slot_on[k]) {
+            roles.carriers.push_back(k);
+            if (!osc.has_table && osc.shape == basic_wave_square) roles.square_carriers.push_back(k);
+        } else if (plain) {
+            roles.modulators.push_back(k);
+            if (osc.mode == mode_pw) roles.width_modulators.push_back(k);
+        }
+        if (osc.on && (voice.slot_on[k] || !plain)) roles.heard.push_back(k);
+    }
+}
+
+StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& sums, float pitch_ratio, float scan,
+                           std::span<float, oscillator_count> peaks, OscillatorFrame& out) {
+    const BasicWaveTables* tables = voice.tables.get();
+    const float all_initial = sums.single(dest_all_osc_initial);
+    const float all_ratio = sums.single(dest_all_osc_ratio);
+    const float all_level = sums.single(dest_all_osc_level);
+    const SlotRoles& roles = voice.slot_roles;
+    SlotOutput slot;
+
+    for (std::size_t k = 0; k < oscillator_count; ++k) {
+        OscillatorState& osc = voice.oscs[k];
+        const float r = semitone_ratio(sums[mod_sum::osc_ratio + k] + all_ratio);
+        out.ratio[k] = r;
+        out.pd_amount[k] = 0.0f;
+        out.pd_kind[k] = 0;
+        slot.ring[k] = 1.0f;
+        // A slot that is off is not heard and modulates nothing: only its phase runs on (in the
+        // phase advance). Its source waits where it is until the slot is switched on again.
+        if (!osc.on) continue;
+        const float e = (osc.env_source >= 1 && osc.env_source <= 3) ? frame.env_raw[osc.env_source - 1u]
+                                                                        : frame.source_env[k];
+        const float a = safe_clamp((osc.env_level + sums[mod_sum::osc_env_level + k]) * e +
+                                       (osc.initial_level + sums[mod_sum::osc_initial_level + k] + all_initial) *
+                                           amount_factor(osc.velocity_amount, voice.velocity - 1.0f) *
+                                           amount_factor(osc.polyat_amount, voice.poly_pressure),
+                                   0.0f, 128.0f) /
+                        128.0f;
+        const float d = floored_increment(r * osc.phase_inc * pitch_ratio);
+        float left = 0.0f;
+        float right = 0.0f;
+        float mono = 0.0f;
+        SpecialSource& source = osc.source;
+        if (source.kind == source_kind_table) {
+            const float phase =
+                osc.phase + safe_clamp(osc.feedback + sums[mod_sum::osc_feedback + k], 0.0f, 1.0f) * osc.prev_out;
+            choose_level(osc, tables, d);
+            float v = plain_sample(osc, tables, phase, scan, pulse_width(osc, sums, k));
+            if (osc.invert) v = -v;
+            osc.prev_out = v;
+            mono = left = right = v * a;
+        } else {
+            // A special source replaces the plain sample, which would feed only itself.
+            const float f = r * osc.phase_inc * pitch_ratio * voice.sample_rate;
+            if (source.kind == source_kind_super_stack) {
+                const StereoSample s = super_stack_sample(source.stack, tables, d, sums[mod_sum::osc_detune + k]);
+                left = s.left;
+                right = s.right;
+            } else if (source.kind == source_kind_plucked_string) {
+                left = right = safe_clamp(string_sample(source.string, f), -1.0f, 1.0f);
+            } else {
+                left = right = safe_clamp(fm_sample(source.fm, f, voice.released), -2.0f, 2.0f);
+            }
+            if (osc.invert) {
+                left = -left;
+                right = -right;
+            }
+            left *= a;
+            right *= a;
+            mono = (left + right) / 2.0f;
+        }
+
+        const float level = safe_clamp(osc.level + all_level, 0.0f, 2.0f);
+        peaks[k] = std::max(peaks[k], std::fabs(level * mono));
+        slot.mono[k] = mono;
+        slot.left[k] = left;
+        slot.right[k] = right;
+        slot.mix_level[k] = level;
+        slot.amplitude[k] = a;
+    }
+
+    // Modulators: unlisted plain slots act on every carrier through their mode; one that is off
+    // acts with 0.
+    for (const std::uint8_t m : roles.modulators) {
+        OscillatorState& mod = voice.oscs[m];
+        const float a = mod.on ? slot.mono[m] * slot.mix_level[m] * voice.fm_depth : 0.0f;
+        const bool edge = a > 0.0f && mod.mod_sign <= 0.0f;
+        for (const std::uint8_t c : roles.carriers) {
+            OscillatorState& carrier = voice.oscs[c];
+            switch (mod.mode) {
+            case mode_phase:
+                carrier.phase += a;
+                break;
+            case mode_freq:
+                carrier.phase += a * carrier.phase_inc;
+                break;
+            case mode_ring:
+                slot.ring[c] *= a;
+                break;
+            case mode_pw:
+                break;
+            case mode_sync:
+                if (edge) carrier.phase = carrier.sync_phase;
+                break;
+            default:
+                if (mod.mode >= mode_pd_square && mod.mode <= mode_pd_pulse) {
+                    out.pd_amount[c] += std::fabs(a);
+                    out.pd_kind[c] = static_cast<std::uint8_t>(mod.mode - mode_pd_square + 1);
+                }
+                break;
+            }
+        }
+        mod.mod_sign = std::signbit(a) ? -1.0f : 1.0f;
+    }
+
+    // Pulse-width modulators: the last one sets the width of every square carrier.
+    for (const std::uint8_t m : roles.width_modulators) {
+        const float b = voice.oscs[m].on ? slot.mono[m] * slot.mix_level[m] * voice.fm_depth * 0.5f : 0.0f;
+        for (const std::uint8_t c : roles.square_carriers) {
+            OscillatorState& carrier = voice.oscs[c];
+            choose_level(carrier, tables, floored_increment(carrier.phase_inc * pitch_ratio));
+            const float w = safe_clamp(pulse_width(carrier, sums, c) + b, 0.02f, 0.98f);
+            float v = band_limited_shape(tables, basic_wave_square, carrier.mip_level, carrier.phase, w);
+            if (carrier.invert) v = -v;
+            slot.mono[c] = v * slot.amplitude[c];
+        }
+    }
+
+    StereoSum mix;
+    for (const std::uint8_t k : roles.heard) {
+        const OscillatorState& osc = voice.oscs[k];
+        if (osc.source.kind == source_kind_table) {
+            const float s = slot.ring[k] * slot.mono[k] * slot.mix_level[k];
+            mix.left += static_cast<double>(s) * osc.pan_left;
+            mix.right += static_cast<double>(s) * osc.pan_right;
+        } else {
+            mix.left += static_cast<double>(slot.mix_level[k]) * slot.left[k];
+            mix.right += static_cast<double>(slot.mix_level[k]) * slot.right[k];
+        }
+    }
+    return mix;
+}
+
+void advance_phases(Voice& voice, const OscillatorFrame& frame, float pitch_ratio) {
+    for (std::size_t k = 0; k < oscillator_count; ++k) {
+        OscillatorState& osc = voice.oscs[k];
+        float factor = 1.0f;
+        const float q = std::min(frame.pd_amount[k], 1.0f);
+        if (frame.pd_kind[k] != 0 && q > 0.0001f) {
+            const float h = safe_clamp(osc.phase, 0.0f, 0.9999f);
+            const float sigma = h < 0.5f ? 1.0f : -1.0f;
+            float g = sigma;
+            if (frame.pd_kind[k] == 2) g = 2.0f * h - 1.0f;
+            else if (frame.pd_kind[k] == 3) g = (2.0f * h - 1.0f) * sigma;
+            factor = safe_clamp(1.0f + 2.0f * q * g, 0.05f, 4.0f);
+        }
+        osc.phase += osc.phase_inc * frame.ratio[k] * pitch_ratio * factor;
+        if (osc.phase >= 1.0f) osc.phase -= 1.0f;
+        else if (osc.phase < 0.0f) osc.phase += 1.0f;
+    }
+}
+
+}  // namespace tamberline::engine

@@ -1,0 +1,46 @@
+#pragma once
+// The eight oscillator slots of a voice in one frame: amplitude, pitch and sample of every slot,
+// the cross-modulation of carriers by modulators, the stereo mix of what is heard, and the phase
+// advance at the end of the frame.
+#include <array>
+#include <cmath>
+#include <span>
+
+#include "engine/core/config.hpp"
+#include "engine/voice/voice_modulation.hpp"
+
+namespace tamberline::engine {
+
+struct Voice;
+
+// What the oscillator stage leaves for the phase advance of the same frame.
+struct OscillatorFrame {
+    std::array<float, oscillator_count> ratio{};      // each slot's pitch ratio from its routes
+    std::array<float, oscillator_count> pd_amount{};  // phase distortion from modulators
+    std::array<std::uint8_t, oscillator_count> pd_kind{};
+};
+
+// 2^(semitones / 12), exactly 1 for a shift of at most 0.0001 semitone.
+inline float semitone_ratio(float semitones) {
+    return std::fabs(semitones) <= 0.0001f ? 1.0f : std::exp2(semitones / 12.0f);
+}
+
+struct StereoSum {
+    double left = 0.0;
+    double right = 0.0;
+};
+
+// Runs every slot, the cross-modulation, the pulse-width pass and the mix. `pitch_ratio` is the
+// voice's pitch ratio R and `scan` the wavetable frame position S; `peaks` receive each slot's
+// block peak.
+StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& sums, float pitch_ratio, float scan,
+                           std::span<float, oscillator_count> peaks, OscillatorFrame& out);
+
+// Sorts the slots into their roles for the voice's current settings. Call after every change of
+// them, as read_modulators.
+void plan_slot_roles(Voice& voice);
+
+// Advances every slot's phase by its increment, pitch ratios and phase distortion.
+void advance_phases(Voice& voice, const OscillatorFrame& frame, float pitch_ratio);
+
+}  // namespace tamberline::engine

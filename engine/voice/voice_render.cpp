@@ -1,0 +1,294 @@
+#include "engine/voice/voice_render.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/filters/cutoff_scale.hpp"
+#include "engine/numeric/safe_math.hpp"
+#include "engine/tables/sine_table.hpp"
+#include "engine/numeric/tanh_f32.hpp"
+#include "engine/voice/voice.hpp"
+#include "engine/voice/voice_modulation.hpp"
+#include "engine/voice/voice_oscillators.hpp"
+
+namespace tamberline::engine {
+
+namespace {
+
+// LFO fixed destination codes.
+constexpr std::uint8_t lfo_dest_pitch = 1;
+constexpr std::uint8_t lfo_dest_cutoff = 2;
+constexpr std::uint8_t lfo_dest_reso = 3;
+constexpr std::uint8_t lfo_dest_vca = 4;
+constexpr std::uint8_t lfo_dest_pan = 5;
+constexpr std::uint8_t lfo_dest_wave = 6;
+
+constexpr float keytrack_scale = 1.0666667f;  // 128 / 120: one cutoff semitone per key at 100
+
+// A double sum as a float; beyond the float range it saturates instead of being undefined.
+float to_float(double x) {
+    constexpr double limit = std::numeric_limits<float>::max();
+    return static_cast<float>(safe_clamp(x, -limit, limit));
+}
+
+// Values that stay fixed for a whole block.
+struct BlockConstants {
+    float analog_smoothing;  // 30 ms one-pole coefficient
+    float ring_increment;    // cycles per sample of the ring sine at the note's pitch
+    bool dfilter_on;
+    bool afilter_on;
+    bool digital_drive;      // the digital filter kind takes a drive
+};
+
+// 20 × 1000^(c/128) for cutoff setting c, remembered for the next frame.
+float cutoff_hz(Voice& voice, std::size_t filter, float setting) {
+    if (setting != voice.cutoff_setting_cache[filter]) {
+        voice.cutoff_setting_cache[filter] = setting;
+        voice.cutoff_hz_cache[filter] = cutoff_setting_hz(safe_clamp(setting, 0.0f, 128.0f));
+    }
+    return voice.cutoff_hz_cache[filter];
+}
+
+void add_lfo_destinations(const Voice& voice, const ModFrame& frame, ModSums& sums, float& amplitude_factor) {
+    for (std::size_t k = 0; k < lfo_count; ++k) {
+        const LfoRoute& route = voice.lfo_routes[k];
+        if (route.dest == 0 || route.amount == 0.0f) continue;
+        const float v = route.amount * frame.lfo[k];
+        switch (route.dest) {
+        case lfo_dest_pitch:
+            sums[mod_sum::pitch] += v;
+            break;
+        case lfo_dest_cutoff:
+            sums[mod_sum::single(dest_d_cutoff)] += v;
+            break;
+        case lfo_dest_reso:
+            sums[mod_sum::single(dest_d_reso)] += v;
+            break;
+        case lfo_dest_vca:
+            amplitude_factor *= 1.0f + safe_clamp(v, -0.98f, 0.98f);
+            break;
+        case lfo_dest_pan:
+            sums[mod_sum::single(dest_pan)] += v;
+            break;
+        case lfo_dest_wave:
+            sums[mod_sum::single(dest_scan)] += v;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void control_digital_filters(Voice& voice, const ModFrame& frame, const ModSums& sums, const BlockConstants& block) {
+    const DigitalFilterSettings& s = voice.dfilter_settings;
+    const float keys = static_cast<float>(voice.note) - 36.0f;
+    const float c = s.cutoff + (s.env_amt + sums.single(dest_d_env_amt)) * frame.env_used[0] +
+                    (s.lfo_amt + sums.single(dest_d_lfo_amt)) * frame.lfo[0] + sums.single(dest_d_cutoff) +
+                    keys * s.keytrack / 100.0f * keytrack_scale;
+    const float hz = cutoff_hz(voice, 0, c);
+    const float resonance = safe_clamp(s.reso + sums.single(dest_d_reso), 0.0f, 128.0f) / 128.0f;
+    const float morph = safe_clamp(s.morph_drive + sums.single(dest_d_morph), 0.0f, 128.0f) / 128.0f;
+    const float drive =
+        block.digital_drive ? safe_clamp((s.morph_drive + sums.single(dest_d_drive)) / 128.0f, 0.0f, 1.0f) : 0.0f;
+    const float out_level = safe_clamp((s.level + sums.single(dest_d_level)) / 64.0f, 0.0f, 2.0f);
+    for (DigitalFilter& filter : voice.dfilters) {
+        filter.drive = drive;
+        filter.out_level = out_level;
+        dfilter_setup(filter, hz, resonance, morph);
+    }
+}
+
+void control_analog_filters(Voice& voice, const ModFrame& frame, const ModSums& sums) {
+    const AnalogFilterSettings& s = voice.afilter_settings;
+    // A model change clears the memories at the first frame that sees it, bypassed or not.
+    for (AnalogFilter& filter : voice.afilters) {
+        if (filter.model != s.model) afilter_set_model(filter, s.model);
+    }
+    if (s.bypass) return;
+    const float keys = static_cast<float>(voice.note) - 36.0f;
+    const float drive = safe_clamp((s.pre_drive + sums.single(dest_a_pre_drive)) / 128.0f, 0.0f, 1.0f);
+    const float c = s.cutoff + (s.env_amt + sums.single(dest_a_env_amt)) * frame.env_used[1] +
+                    (s.lfo_amt + sums.single(dest_a_lfo_amt)) * frame.lfo[1] + sums.single(dest_a_cutoff) +
+                    keys * s.keytrack / 100.0f * keytrack_scale;
+    const float hz = cutoff_hz(voice, 1, c);
+    const float resonance = safe_clamp(s.reso + sums.single(dest_a_reso), 0.0f, 128.0f) / 128.0f;
+    for (AnalogFilter& filter : voice.afilters) afilter_setup(filter, drive, hz, resonance);
+}
+
+float amplifier_gain(const Voice& voice, const ModFrame& frame, const ModSums& sums, float level, float lfo_factor) {
+    const VcaSettings& s = voice.vca_settings;
+    const float o = safe_clamp(safe_clamp(s.vca_level / 128.0f, 0.0f, 1.0f) + sums.single(dest_vca_level) / 128.0f, 0.0f, 1.0f);
+    const float ceiling = level * o;
+    const float v = std::max(0.0f, (voice.velocity - 1.0f) * safe_clamp(s.velocity_env / 64.0f, -1.0f, 1.0f) + 1.0f);
+    const float p = amount_factor(s.polyat, voice.poly_pressure);
+    const float l = std::max(0.0f, frame.lfo[2] * (s.lfo3_amount + sums.single(dest_vca_lfo3)) / 64.0f + 1.0f);
+    const float e = safe_clamp(sums.single(dest_level), 0.0f, 1.0f);
+    const float g = std::max(0.0f, lfo_factor * level * o * (std::max(0.0f, s.initial_level / 128.0f) + l * p * v * e));
+    return std::min(ceiling, g);
+}
+
+void add_noise(Voice& voice, const ModFrame& frame, const ModSums& sums, StereoSum& mix,
+               std::array<float, meter_count>& peaks) {
+    for (std::size_t g = 0; g < noise_count; ++g) {
+        const NoiseSettings& s = voice.noise_settings[g];
+        if (!s.on) continue;
+        const float l = safe_clamp(s.level + sums[mod_sum::noise_level + g], 0.0f, 1.0f);
+        if (!(l > 0.0005f)) continue;  // skipped: the generator does not advance
+        const std::size_t source = oscillator_count + g;
+        const float e = (s.env_source >= 1 && s.env_source <= 3) ? frame.env_raw[s.env_source - 1u] : frame.source_env[source];
+        const float a = safe_clamp((s.env_level + sums[mod_sum::osc_env_level + source]) * e +
+                                    (s.initial_level + sums[mod_sum::osc_initial_level + source]) *
+                                        amount_factor(s.velocity, voice.velocity - 1.0f) *
+                                        amount_factor(s.polyat, voice.poly_pressure),
+                                0.0f, 128.0f);
+        const float w = noise_sample(voice.noise_gens[g], s.kind);
+        float y = a / 128.0f * (l * (w * noise_gain(s.kind)));
+        if (s.invert) y = -y;
+        const float q = 2.0f * safe_clamp(s.pan + sums[mod_sum::noise_pan + g], 0.0f, 1.0f) - 1.0f;
+        mix.left += static_cast<double>(y) * std::sqrt((1.0f - q) / 2.0f);
+        mix.right += static_cast<double>(y) * std::sqrt((1.0f + q) / 2.0f);
+        peaks[source] = std::max(peaks[source], std::min(std::fabs(y), 1.0f));
+    }
+}
+
+// The analog stage: saturates loud notes and pulls quiet ones back to their own loudness.
+void analog_stage(Voice& voice, float& left, float& right, float smoothing) {
+    const float d = 1.0f + 3.0f * voice.analog_amount;
+    const float yl = tanh_f32(d * left);
+    const float yr = tanh_f32(d * right);
+    const float p_in = (left * left + right * right) / 2.0f;
+    const float p_out = (yl * yl + yr * yr) / 2.0f;
+    voice.analog_power_in += (1.0f - smoothing) * (p_in - voice.analog_power_in);
+    voice.analog_power_out += (1.0f - smoothing) * (p_out - voice.analog_power_out);
+    const float k = voice.analog_power_out > 1e-12f
+                        ? safe_clamp(std::sqrt(voice.analog_power_in / voice.analog_power_out), 0.1f, 1.0f)
+                        : 1.0f / d;
+    left = safe_clamp(k * yl, -1.0f, 1.0f);
+    right = safe_clamp(k * yr, -1.0f, 1.0f);
+}
+
+// One frame; false when the steal fade ended in it.
+bool render_frame(Voice& voice, float& out_left, float& out_right, float level, const BlockConstants& block,
+                  std::array<float, meter_count>& peaks) {
+    // Modulators nothing reads only advance; their frame values stay 0 and are never used.
+    ModFrame frame;
+    for (std::size_t k = 0; k < envelope_count; ++k) {
+        const std::size_t index = general_envelope_index(k);
+        Envelope& env = voice.envs[index];
+        if (!voice.env_read[index]) {
+            envelope_advance(env);
+            continue;
+        }
+        const float raw = envelope_step(env);
+        frame.env_raw[k] = raw;
+        frame.env_used[k] = env.invert ? 1.0f - raw : raw;
+    }
+    for (std::size_t k = 0; k < lfo_count; ++k) {
+        if (!voice.lfo_read[k]) {
+            lfo_advance(voice.lfos[k]);
+            continue;
+        }
+        frame.lfo[k] = lfo_step(voice.lfos[k]) * voice.lfo_depths[k] * voice.lfo_levels[k];
+    }
+    for (std::size_t k = 0; k < oscillator_count; ++k) {
+        Envelope& env = voice.oscs[k].env;
+        if (voice.osc_env_read[k]) frame.source_env[k] = envelope_step(env);
+        else envelope_advance(env);
+    }
+    for (std::size_t g = 0; g < noise_count; ++g) {
+        const std::size_t index = noise_envelope_index(g);
+        if (voice.env_read[index]) frame.source_env[oscillator_count + g] = envelope_step(voice.envs[index]);
+        else envelope_advance(voice.envs[index]);
+    }
+
+    ModSums sums;
+    float lfo_amplitude = 1.0f;
+    add_lfo_destinations(voice, frame, sums, lfo_amplitude);
+    apply_routes(voice, frame, sums);
+
+    if (block.dfilter_on) control_digital_filters(voice, frame, sums, block);
+    control_analog_filters(voice, frame, sums);
+    const float gain = amplifier_gain(voice, frame, sums, level, lfo_amplitude);
+
+    if (voice.glide_offset != 0.0f) {
+        voice.glide_offset *= voice.glide_coef;
+        if (std::fabs(voice.glide_offset) < 0.0001f) voice.glide_offset = 0.0f;
+    }
+    const float pitch_ratio = semitone_ratio(sums[mod_sum::pitch] + voice.mpe_bend + voice.glide_offset);
+    const float pan = safe_clamp(voice.pan + sums.single(dest_pan), 0.0f, 1.0f);
+    const float scan = std::max(0.0f, voice.scan_position + sums.single(dest_scan));
+
+    OscillatorFrame osc_frame;
+    StereoSum mix = oscillator_stage(voice, frame, sums, pitch_ratio, scan,
+                                     std::span<float, oscillator_count>(peaks.data(), oscillator_count), osc_frame);
+    add_noise(voice, frame, sums, mix, peaks);
+
+    const double oscs_level = std::max(voice.vca_settings.oscs_level / 128.0f, 0.0f);
+    mix.left *= oscs_level;
+    mix.right *= oscs_level;
+    const float ring = safe_clamp(voice.ring_depth + sums.single(dest_ring), 0.0f, 1.0f);
+    if (ring > 0.001f) {
+        const float s = sine_lookup(voice.ring_phase);
+        voice.ring_phase += block.ring_increment * pitch_ratio;
+        if (voice.ring_phase >= 1.0f) voice.ring_phase -= 1.0f;
+        const float factor = s * ring + 1.0f - ring;
+        mix.left *= factor;
+        mix.right *= factor;
+    }
+
+    float left = to_float(mix.left);
+    float right = to_float(mix.right);
+    if (voice.analog_amount > 0.0001f) analog_stage(voice, left, right, block.analog_smoothing);
+    if (block.dfilter_on) {
+        left = dfilter_process(voice.dfilters[0], left);
+        right = dfilter_process(voice.dfilters[1], right);
+    }
+    if (block.afilter_on) {
+        left = afilter_process(voice.afilters[0], left);
+        right = afilter_process(voice.afilters[1], right);
+    }
+    const float amp = gain * voice.fade_gain;
+    out_left += std::sqrt(1.0f - pan) * left * amp;
+    out_right += std::sqrt(pan) * right * amp;
+    if (voice.fade_step > 0.0f) {
+        voice.fade_gain -= voice.fade_step;
+        if (voice.fade_gain <= 0.0f) {
+            voice.fade_gain = 0.0f;
+            return false;
+        }
+    }
+
+    for (std::size_t k = 0; k < lfo_count; ++k) {
+        const float rate = safe_clamp(voice.lfo_rates[k] + sums[mod_sum::lfo_rate + k], 0.0f, 200.0f);
+        if (std::fabs(rate - voice.lfos[k].rate) > 0.000001f) voice.lfos[k].rate = rate;
+        voice.lfo_depths[k] = safe_clamp(1.0f + sums[mod_sum::lfo_level + k], 0.0f, 1.0f);
+    }
+    advance_phases(voice, osc_frame, pitch_ratio);
+    voice.sample_count += 1;
+    return true;
+}
+
+}  // namespace
+
+void render_voice(Voice& voice, std::span<float> left, std::span<float> right, float level) {
+    const std::size_t n = std::min(left.size(), right.size());
+    const std::uint8_t kind = voice.dfilter_settings.kind;
+    const BlockConstants block{
+        std::exp(-1.0f / (0.03f * voice.sample_rate)),
+        440.0f * std::exp2((voice.pitch - 69.0f) / 12.0f) / voice.sample_rate,
+        !voice.dfilter_settings.bypass,
+        !voice.afilter_settings.bypass,
+        kind >= 2 && kind <= 16,
+    };
+    std::array<float, meter_count> peaks{};
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!render_frame(voice, left[i], right[i], level, block, peaks)) break;
+    }
+    for (std::size_t s = 0; s < meter_count; ++s) {
+        const float m = std::min(peaks[s], 1.0f);
+        voice.meters[s] = m > voice.meters[s] ? m : voice.meters[s] * 0.86f;
+    }
+}
+
+}  // namespace tamberline::engine
