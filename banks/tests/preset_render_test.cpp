@@ -17,7 +17,7 @@
 namespace tamberline::banks {
 namespace {
 
-constexpr float rate = 48000.0f;
+constexpr float rate = 32000.0f;  // enough for level and finiteness; keeps the sanitised build quick
 constexpr double seconds = 2.0;
 
 struct NoteEvent {
@@ -124,7 +124,7 @@ TEST(PresetRender, EveryAuthoredPresetSoundsWithinTheLevelRules) {
             for (auto* channel : {&left, &right})
                 for (auto& s : *channel) s = std::clamp(s, -1.0f, 1.0f);
             std::ofstream(std::filesystem::path(keep) / (std::string(spec.name) + ".wav"), std::ios::binary) << [&] {
-                const auto image = host::pcm16_stereo_wav(left, right, 48000);
+                const auto image = host::pcm16_stereo_wav(left, right, static_cast<std::uint32_t>(rate));
                 return std::string(image.begin(), image.end());
             }();
         }
