@@ -1,7 +1,7 @@
 // tamberline-render: renders notes held together for a few seconds into a 16-bit stereo WAV file
 // and prints how long it took, for tests, listening and benchmarks.
 //
-//   tamberline-render [--patch FILE.json] [--notes 60,64,67] [--seconds S] [--rate HZ]
+//   tamberline-render [--patch FILE.json | --preset NAME] [--notes 60,64,67] [--seconds S] [--rate HZ]
 //                     [--block FRAMES] --out FILE.wav
 #include <charconv>
 #include <cmath>
@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "banks/preset_audition.hpp"
 #include "engine/tables/basic_wave_tables.hpp"
 #include "engine/core/config.hpp"
 #include "engine/core/engine.hpp"
@@ -30,6 +31,7 @@ using namespace tamberline;
 
 struct Options {
     std::optional<std::string> patch;
+    std::optional<std::string> preset;  // an authored factory preset, by name
     std::vector<std::uint8_t> notes{60};
     double seconds = 2.0;
     double rate = 48000.0;
@@ -38,7 +40,7 @@ struct Options {
 };
 
 constexpr std::string_view usage =
-    "usage: tamberline-render [--patch FILE.json] [--notes 60,64,67] [--seconds S] [--rate HZ] "
+    "usage: tamberline-render [--patch FILE.json | --preset NAME] [--notes 60,64,67] [--seconds S] [--rate HZ] "
     "[--block FRAMES] --out FILE.wav";
 
 int fail(std::string_view message) {
@@ -73,6 +75,8 @@ std::optional<std::string> parse_options(int argc, char** argv, Options& o) {
         const std::string_view value = argv[++i];
         if (flag == "--patch") {
             o.patch = std::string(value);
+        } else if (flag == "--preset") {
+            o.preset = std::string(value);
         } else if (flag == "--notes") {
             if (!parse_notes(value, o.notes)) return "--notes takes note numbers 0..127 separated by commas";
         } else if (flag == "--seconds") {
@@ -136,7 +140,16 @@ int main(int argc, char** argv) {
         if (!params) return fail(*options.patch + ": " + params.error());
         config = host::build_engine_config(*params, rate, {});
     }
+    float final_gain = 1.0f;
+    if (options.preset) {
+        const auto spec = banks::find_authored_preset(*options.preset);
+        if (!spec) return fail(*options.preset + ": no authored preset has this name");
+        banks::PresetSound sound = banks::preset_sound(spec->settings, rate);
+        config = std::move(sound.config);
+        final_gain = sound.params.finalGain;
+    }
     engine::Engine synth = engine::new_engine(std::move(config));
+    engine::apply_final_gain(synth, final_gain);
     for (auto note : options.notes) engine::note_on(synth, note, 0.8f);
 
     const auto frames = static_cast<std::size_t>(std::llround(options.seconds * options.rate));
