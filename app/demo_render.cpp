@@ -11,9 +11,12 @@
 #include "host/wavetable_cache_fill.hpp"
 #include "host/wavetable_catalog.hpp"
 #include "host/wavetable_source.hpp"
+#include "library/data_dir.hpp"
 #include "library/write_file_whole.hpp"
 
 namespace tamberline::app {
+
+namespace fs = std::filesystem;
 
 namespace {
 constexpr std::array<std::uint8_t, 12> figure = {60, 64, 67, 72, 67, 64, 60, 57, 64, 67, 72, 76};
@@ -50,8 +53,12 @@ std::expected<void, std::string> render_demo(AppState& state, const std::string&
     engine::WavetableMap tables;
     if (auto held = state.wavetable_cache->lock()) tables = (**held).tables;
     const auto wav = render_demo_wav(params, tables);
-    // The path exactly as given: no extension added, no folder created.
-    return library::write_file_whole(out_path, std::span<const char>(wav.data(), wav.size()));
+    // The path exactly as given: no extension added. The page renders into the default export
+    // folder, which is the program's own and may not exist yet; no other folder is created.
+    const std::span<const char> bytes(wav.data(), wav.size());
+    const fs::path target(out_path);
+    if (target.parent_path() == library::exports_dir()) return library::write_file_creating_parents(target, bytes);
+    return library::write_file_whole(target, bytes);
 }
 
 void render(AppState& state, CommandRequest& request) {

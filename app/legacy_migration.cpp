@@ -23,6 +23,8 @@ void copy_tree(const fs::path& source, const fs::path& target, std::uint64_t& co
     fs::directory_iterator entries(source, ec);
     if (ec) return;
     fs::create_directories(target, ec);
+    // An entry that fails below is skipped alone and the rest of the folder is still copied;
+    // only a listing the system cannot read any further ends the folder.
     for (auto it = entries; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         const fs::directory_entry& entry = *it;
@@ -48,7 +50,7 @@ void copy_dir_recursive(const fs::path& source, const fs::path& target, std::uin
     std::error_code ec;
     const fs::path root = fs::canonical(source, ec);
     if (ec) return;
-    fs::create_directories(target, ec);
+    // The target is created only once the source proves listable (copy_tree does it).
     const fs::path target_root = fs::weakly_canonical(target, ec);
     copy_tree(source, target, copied, root, target_root);
 }

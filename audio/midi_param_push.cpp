@@ -50,21 +50,24 @@ void MidiParamPush::run(std::stop_token stop) {
     }
 }
 
+void post_sound_config(MidiSlots& slots, const params::SynthParams& sound) {
+    bool linked = false;
+    if (const auto link = slots.engine_link->lock()) linked = (*link)->has_value();
+    // Without an output the configuration would only be freed again.
+    if (!linked) return;
+    const auto tables = host::copy_wavetable_map(*slots.wavetable_cache);
+    const float rate = static_cast<float>(slots.sample_rate->load());
+    auto config = std::make_unique<engine::EngineConfig>(host::build_engine_config(sound, rate, tables));
+    push_engine_event(*slots.engine_link, SetConfig{std::move(config)});
+}
+
 void MidiParamPush::post_current_sound() {
     std::optional<params::SynthParams> sound;
     {
         std::lock_guard<std::mutex> serial(*slots_.sound_change);
         if (const auto held = slots_.current_params->lock()) sound = **held;
         if (!sound) return;
-        bool linked = false;
-        if (const auto link = slots_.engine_link->lock()) linked = (*link)->has_value();
-        // Without an output the configuration would only be freed again.
-        if (linked) {
-            const auto tables = host::copy_wavetable_map(*slots_.wavetable_cache);
-            const float rate = static_cast<float>(slots_.sample_rate->load());
-            auto config = std::make_unique<engine::EngineConfig>(host::build_engine_config(*sound, rate, tables));
-            push_engine_event(*slots_.engine_link, SetConfig{std::move(config)});
-        }
+        post_sound_config(slots_, *sound);
     }
     emit_frontend_event(*slots_.app_handle_slot, "midi-params", params::write_synth_params_json(*sound));
 }

@@ -1,8 +1,9 @@
 #pragma once
-// Controller sweeps change the sound many times a second; rebuilding the whole configuration
-// and sending the whole record to the page for each message would swamp both. Changes are
-// stored at once, and a worker thread posts the sound as it then stands at most once per
-// interval, the last value winning.
+// MPE timbre (controller 74 on every sounding note) changes the sound many times a second;
+// rebuilding the whole configuration and sending the whole record to the page for each message
+// would swamp both. Those changes are stored at once, and a worker thread posts the sound as it
+// then stands at most once per interval, the last value winning. Every other controller posts
+// its sound at once on the MIDI thread, so it reaches the engine before a later note.
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -14,6 +15,10 @@
 namespace tamberline::audio {
 
 inline constexpr std::chrono::milliseconds midi_param_push_interval{20};
+
+// Builds `sound` at the output's rate and posts it when an output runs. The caller holds
+// `sound_change` and took `sound` under the parameter lock.
+void post_sound_config(MidiSlots& slots, const params::SynthParams& sound);
 
 class MidiParamPush {
 public:

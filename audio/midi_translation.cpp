@@ -1,6 +1,8 @@
 #include "audio/midi_translation.hpp"
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "audio/midi_cc_map.hpp"
@@ -139,11 +141,22 @@ void handle_midi_cc(std::uint8_t controller, std::uint8_t value, MidiContext& co
     }
     const MidiCcRow* row = find_midi_cc_row(controller);
     if (!row) return;
+    std::optional<params::SynthParams> sound;
     {
-        const auto params = context.slots.current_params->lock();
-        if (!params || !apply_midi_cc_row(*row, value, **params)) return;
+        std::unique_lock<std::mutex> serial(*context.slots.sound_change);
+        {
+            const auto params = context.slots.current_params->lock();
+            if (!params || !apply_midi_cc_row(*row, value, **params)) return;
+            // MPE timbre arrives for every note many times a second: only it is coalesced.
+            if (controller == 74 && (*params)->mpe) {
+                context.param_push.request();
+                return;
+            }
+            sound = **params;
+        }
+        post_sound_config(context.slots, *sound);
     }
-    context.param_push.request();
+    emit_frontend_event(*context.slots.app_handle_slot, "midi-params", params::write_synth_params_json(*sound));
 }
 
 }  // namespace tamberline::audio

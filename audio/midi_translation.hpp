@@ -43,7 +43,8 @@ void emit_midi_note(FrontendSlot& slot, std::uint8_t note, bool on, float veloci
 void on_midi_message(double timestamp, std::span<const std::uint8_t> message, MidiContext& context);
 
 // The controllers that act before the controller map (64 sustain, 120 and 123 all notes off),
-// then the map; a changed parameter is posted through the context's coalescing push.
+// then the map. A changed parameter is built and posted at once from the copy taken under the
+// parameter lock; only MPE timbre (74 with MPE on) goes through the context's coalescing push.
 void handle_midi_cc(std::uint8_t controller, std::uint8_t value, MidiContext& context);
 
 }  // namespace tamberline::audio

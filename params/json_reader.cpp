@@ -1,6 +1,7 @@
 #include "params/json_reader.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "params/json_writer.hpp"
@@ -67,10 +68,16 @@ std::string describe_json_value(const json& value) {
             out = "integer `";
             append_integer(out, value.get<std::int64_t>());
             break;
-        case value_t::number_float:
+        case value_t::number_float: {
+            // The number as the writer writes it: in f32 form. One beyond the f32 range keeps
+            // its own digits, since the writer would show it as null.
             out = "floating point `";
-            append_f64_text(out, value.get<double>());
+            const double number = value.get<double>();
+            const float narrowed = static_cast<float>(number);
+            if (std::isfinite(narrowed) || !std::isfinite(number)) append_f32_text(out, narrowed);
+            else append_f64_text(out, number);
             break;
+        }
         case value_t::string:
             out = "string ";
             append_json_string(out, value.get_ref<const std::string&>());

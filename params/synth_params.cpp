@@ -66,8 +66,10 @@ std::vector<OscDto> default_osc_list() {
 
 std::vector<LfoDto> default_lfo_list() {
     std::vector<LfoDto> lfos(5);
+    // LFO 1 is routed to the cutoff but silent: the cutoff scale is 0..128, and any large amount
+    // would shut the filter on every cycle of the first sound a user hears.
     lfos[0].dest = "cutoff";
-    lfos[0].amount = 800.0f;
+    lfos[0].amount = 0.0f;
     return lfos;
 }
 

@@ -103,6 +103,21 @@ json dropped_paths(GtkSelectionData* data) {
 
 }  // namespace
 
+namespace {
+
+// The window itself wears the page's background, so nothing light shows before the page paints.
+void paint_background(GtkWidget* window, unsigned rgb) {
+    char css[64];
+    std::snprintf(css, sizeof css, "window { background-color: #%06X; }", rgb & 0xFFFFFFu);
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
+}  // namespace
+
 DesktopWindow::DesktopWindow(ShellContext context, ShellConfig config)
     : context_(std::move(context)),
       config_(std::move(config)),
@@ -178,6 +193,7 @@ void DesktopWindow::open() {
     for (int size : {16, 32, 48, 64, 128}) icons = g_list_append(icons, draw_window_icon(size));
     gtk_window_set_icon_list(GTK_WINDOW(window_), icons);
     g_list_free_full(icons, g_object_unref);
+    paint_background(window_, settings.background_rgb);
     g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure_event), this);
 
@@ -396,6 +412,65 @@ bool DesktopWindow::is_decorated() { return gtk_window_get_decorated(GTK_WINDOW(
 bool DesktopWindow::is_resizable() { return gtk_window_get_resizable(GTK_WINDOW(window_)); }
 bool DesktopWindow::is_visible() { return gtk_widget_get_visible(window_); }
 std::string DesktopWindow::title() { return gtk_window_get_title(GTK_WINDOW(window_)); }
+
+// The frame offers maximize while the window can be resized; GTK has no separate switch.
+bool DesktopWindow::is_maximizable() { return is_resizable(); }
+bool DesktopWindow::is_minimizable() { return true; }
+bool DesktopWindow::is_closable() { return gtk_window_get_deletable(GTK_WINDOW(window_)); }
+bool DesktopWindow::is_enabled() { return gtk_widget_get_sensitive(window_); }
+
+std::string DesktopWindow::theme() {
+    gboolean prefer_dark = FALSE;
+    gchar* name = nullptr;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name,
+                 nullptr);
+    const bool dark = prefer_dark || (name && g_str_has_suffix(name, "-dark"));
+    g_free(name);
+    return dark ? "dark" : "light";
+}
+
+namespace {
+
+MonitorInfo monitor_info(GdkMonitor* monitor) {
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);
+    const int scale = gdk_monitor_get_scale_factor(monitor);
+    const char* model = gdk_monitor_get_model(monitor);
+    return {model ? model : "", {area.x * scale, area.y * scale}, {area.width * scale, area.height * scale},
+            static_cast<double>(scale)};
+}
+
+}  // namespace
+
+std::vector<MonitorInfo> DesktopWindow::monitors() {
+    std::vector<MonitorInfo> all;
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
+        all.push_back(monitor_info(gdk_display_get_monitor(display, i)));
+    return all;
+}
+
+std::optional<MonitorInfo> DesktopWindow::current_monitor() {
+    GdkWindow* gdk = gtk_widget_get_window(window_);
+    if (!gdk) return std::nullopt;
+    GdkMonitor* monitor = gdk_display_get_monitor_at_window(gtk_widget_get_display(window_), gdk);
+    if (!monitor) return std::nullopt;
+    return monitor_info(monitor);
+}
+
+std::optional<MonitorInfo> DesktopWindow::primary_monitor() {
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(gtk_widget_get_display(window_));
+    if (!monitor) return std::nullopt;
+    return monitor_info(monitor);
+}
+
+PixelPosition DesktopWindow::cursor_position() {
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    int x = 0, y = 0;
+    if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
+    return {x * scale(), y * scale()};
+}
 
 void DesktopWindow::set_size(PixelSize logical) {
     gtk_window_resize(GTK_WINDOW(window_), std::max(logical.width, context_.window.min_width),

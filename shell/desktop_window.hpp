@@ -37,6 +37,15 @@ public:
     bool is_resizable() override;
     bool is_visible() override;
     std::string title() override;
+    bool is_maximizable() override;
+    bool is_minimizable() override;
+    bool is_closable() override;
+    bool is_enabled() override;
+    std::string theme() override;
+    std::vector<MonitorInfo> monitors() override;
+    std::optional<MonitorInfo> current_monitor() override;
+    std::optional<MonitorInfo> primary_monitor() override;
+    PixelPosition cursor_position() override;
     void set_size(PixelSize logical) override;
     void set_position(PixelPosition logical) override;
     void maximize() override;

@@ -1,6 +1,7 @@
 #include "shell/loopback_server.hpp"
 
 #include "shell/embedded_files.hpp"
+#include "shell/page_files.hpp"
 #include "shell/event_hub.hpp"
 #include "shell/open_url.hpp"
 #include "shell/recorded_window.hpp"
@@ -253,7 +254,7 @@ private:
             co_return http_response(405, "Method Not Allowed", "text/plain", "GET only", policy_, keep);
         if (request.method != "GET" && request.method != "HEAD")
             co_return http_response(405, "Method Not Allowed", "text/plain", "GET only", policy_, keep);
-        auto file = read_embedded_file(request.path);
+        auto file = read_page_file(request.path);
         const bool head = request.method == "HEAD";
         if (!file) co_return http_response(404, "Not Found", "text/plain; charset=utf-8", file.error(), policy_, keep, head);
         co_return http_response(200, "OK", content_type_for(request.path == "/" ? "/index.html" : request.path), *file,

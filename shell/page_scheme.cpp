@@ -1,6 +1,7 @@
 #include "shell/page_scheme.hpp"
 
 #include "shell/embedded_files.hpp"
+#include "shell/page_files.hpp"
 #include "shell/shell_settings.hpp"
 
 #include <libsoup/soup.h>
@@ -38,7 +39,7 @@ void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
     // Only the page's own host; anything else under the scheme is not the page's.
     const bool own_host = uri.starts_with(std::string(page_origin) + "/");
     std::expected<std::string, std::string> file = std::unexpected(std::string("not found"));
-    if (own_host && path) file = read_embedded_file(path);
+    if (own_host && path) file = read_page_file(path);
     if (file) answer(request, 200, std::move(*file), content_type_for(path), policy);
     else answer(request, 404, file.error(), "text/plain; charset=utf-8", policy);
     g_free(path);

@@ -21,6 +21,15 @@ public:
     bool is_resizable() override { return true; }
     bool is_visible() override { return true; }
     std::string title() override;
+    bool is_maximizable() override { return true; }
+    bool is_minimizable() override { return true; }
+    bool is_closable() override { return true; }
+    bool is_enabled() override { return true; }
+    std::string theme() override { return "dark"; }
+    std::vector<MonitorInfo> monitors() override { return {screen()}; }
+    std::optional<MonitorInfo> current_monitor() override { return screen(); }
+    std::optional<MonitorInfo> primary_monitor() override { return screen(); }
+    PixelPosition cursor_position() override { return {}; }
     void set_size(PixelSize logical) override;
     void set_position(PixelPosition logical) override { position_ = logical; }
     void maximize() override { maximized_ = true; }
@@ -28,6 +37,7 @@ public:
     void toggle_maximize() override { maximized_ = !maximized_; }
 
 private:
+    static MonitorInfo screen() { return {"screen", {}, {1920, 1200}, 1.0}; }
     PixelSize size_;
     PixelPosition position_;
     bool maximized_ = false;

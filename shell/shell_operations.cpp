@@ -24,6 +24,12 @@ namespace {
 json size_json(PixelSize s) { return {{"width", s.width}, {"height", s.height}}; }
 json position_json(PixelPosition p) { return {{"x", p.x}, {"y", p.y}}; }
 
+json monitor_json(const MonitorInfo& m) {
+    return {{"name", m.name}, {"position", position_json(m.position)}, {"size", size_json(m.size)}, {"scaleFactor", m.scale_factor}};
+}
+
+json monitor_json(const std::optional<MonitorInfo>& m) { return m ? monitor_json(*m) : json(nullptr); }
+
 // A logical coordinate: a finite number that fits a window's geometry.
 std::expected<int, std::string> read_pixels(const json& args, const std::string& name, std::string_view key) {
     auto value = read_number_arg(args, name, key);
@@ -56,6 +62,10 @@ void ShellOperations::run(const std::string& name, const json& args, const Respo
     if (op == "app.version") return answer(std::string(app_version));
     if (op == "app.name") return answer(std::string(product_name));
     if (op == "app.identifier") return answer(std::string(app_identifier));
+    // The shell is built with the program, so it carries the program's version.
+    if (op == "app.shell_version") return answer(std::string(app_version));
+    if (op == "app.package_kind") return answer(nullptr);  // not installed from a package format the shell knows
+    if (op == "app.multiple_windows") return answer(false);
 
     if (op == "event.listen") {
         auto event = read_text_arg(args, name, "event");
@@ -69,7 +79,7 @@ void ShellOperations::run(const std::string& name, const json& args, const Respo
         events_.unlisten(*id);
         return answer(nullptr);
     }
-    if (op == "event.emit") {
+    if (op == "event.emit" || op == "event.emit_to") {
         auto event = read_text_arg(args, name, "event");
         if (!event) return fail(event.error());
         if (!is_event_name(*event)) return fail(invalid_args_text("event", name, "not an event name: " + *event));
@@ -92,6 +102,21 @@ void ShellOperations::run(const std::string& name, const json& args, const Respo
     if (op == "window.is_resizable") return answer(window_.is_resizable());
     if (op == "window.is_visible") return answer(window_.is_visible());
     if (op == "window.title") return answer(window_.title());
+    if (op == "window.is_maximizable") return answer(window_.is_maximizable());
+    if (op == "window.is_minimizable") return answer(window_.is_minimizable());
+    if (op == "window.is_closable") return answer(window_.is_closable());
+    if (op == "window.is_enabled") return answer(window_.is_enabled());
+    if (op == "window.theme") return answer(window_.theme());
+    if (op == "window.available_monitors") {
+        json all = json::array();
+        for (const auto& m : window_.monitors()) all.push_back(monitor_json(m));
+        return answer(all);
+    }
+    if (op == "window.current_monitor") return answer(monitor_json(window_.current_monitor()));
+    if (op == "window.primary_monitor") return answer(monitor_json(window_.primary_monitor()));
+    if (op == "window.cursor_position") return answer(position_json(window_.cursor_position()));
+    if (op == "window.list") return answer(json::array({std::string(main_window.label)}));
+    if (op == "webview.list") return answer(json::array({{{"label", std::string(main_window.label)}, {"windowLabel", std::string(main_window.label)}}}));
 
     if (op == "window.set_size") {
         const auto size = read_pixel_pair(args, name, "width", "height");

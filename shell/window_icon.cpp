@@ -38,4 +38,41 @@ GdkPixbuf* draw_window_icon(int size) {
     return icon;
 }
 
+namespace {
+
+void append_le(std::string& out, unsigned value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+std::string encode_ico(int size) {
+    GdkPixbuf* icon = draw_window_icon(size);
+    gchar* png = nullptr;
+    gsize png_size = 0;
+    const bool saved = gdk_pixbuf_save_to_buffer(icon, &png, &png_size, "png", nullptr, nullptr);
+    g_object_unref(icon);
+    if (!saved) return {};
+    std::string ico;
+    append_le(ico, 0, 2);  // reserved
+    append_le(ico, 1, 2);  // an icon
+    append_le(ico, 1, 2);  // one image
+    append_le(ico, static_cast<unsigned>(size % 256), 1);
+    append_le(ico, static_cast<unsigned>(size % 256), 1);
+    append_le(ico, 0, 1);  // no palette
+    append_le(ico, 0, 1);
+    append_le(ico, 1, 2);   // planes
+    append_le(ico, 32, 2);  // bits per pixel
+    append_le(ico, static_cast<unsigned>(png_size), 4);
+    append_le(ico, 6 + 16, 4);  // the image follows the one directory entry
+    ico.append(png, png_size);
+    g_free(png);
+    return ico;
+}
+
+}  // namespace
+
+const std::string& window_icon_ico() {
+    static const std::string ico = encode_ico(32);
+    return ico;
+}
+
 }  // namespace tamberline::shell

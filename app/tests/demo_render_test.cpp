@@ -74,6 +74,13 @@ TEST(DemoRender, WritesExactlyThePathOrTheSystemsWords) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "No such file or directory");
     EXPECT_FALSE(fs::exists(dir / "no"));
+
+    // The default export folder, where the page renders, is made when it is missing.
+    ::setenv("TAMBERLINE_DATA_DIR", (dir / "data").c_str(), 1);
+    const fs::path exported = dir / "data" / "patches" / "exports" / "tamberline-demo.wav";
+    EXPECT_TRUE(render_demo(state, exported.string()));
+    ::unsetenv("TAMBERLINE_DATA_DIR");
+    EXPECT_EQ(fs::file_size(exported), 529244u);
     fs::remove_all(dir);
 }
 

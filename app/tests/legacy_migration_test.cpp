@@ -71,5 +71,24 @@ TEST_F(Migration, ALinkBackIntoTheTreeIsNotFollowed) {
     EXPECT_FALSE(fs::exists(dir_ / "out" / "loop"));
 }
 
+// A source that cannot be listed leaves no target behind; an entry that cannot be copied is
+// skipped and the rest of its folder still is.
+TEST_F(Migration, UnlistableSourceCreatesNothingAndAFailedEntryIsSkipped) {
+    touch(dir_ / "plain");
+    std::uint64_t copied = 0;
+    copy_dir_recursive(dir_ / "plain", dir_ / "out", copied);
+    EXPECT_EQ(copied, 0u);
+    EXPECT_FALSE(fs::exists(dir_ / "out"));
+
+    const fs::path source = dir_ / "src";
+    for (const char* f : {"a.tamberline", "b.tamberline", "c.tamberline", "sub/d.tamberline"}) touch(source / f);
+    fs::create_symlink(dir_ / "missing", source / "broken.tamberline");
+    touch(dir_ / "out" / "b.tamberline" / "occupied");  // a folder where a file should go
+    copy_dir_recursive(source, dir_ / "out", copied);
+    EXPECT_EQ(copied, 3u);
+    for (const char* f : {"a.tamberline", "c.tamberline", "sub/d.tamberline"}) EXPECT_TRUE(fs::is_regular_file(dir_ / "out" / f)) << f;
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "broken.tamberline"));
+}
+
 }  // namespace
 }  // namespace tamberline::app

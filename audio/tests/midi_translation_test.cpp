@@ -202,14 +202,34 @@ TEST(MidiTranslation, EmptyOrPoisonedSlotsDropWhatTheyWouldCarry) {
     EXPECT_TRUE(fixture.frontend->events().empty());
 }
 
-TEST(MidiTranslation, ControllerSweepCostsAtMostOnePostPerInterval) {
+// A controller's new sound reaches the engine before a note sent right after it, so the note
+// is heard with it; controller 74 without MPE is an ordinary controller.
+TEST(MidiTranslation, ControllerSoundIsPostedBeforeTheNextNote) {
+    for (std::uint8_t controller : {55, 74, 7}) {
+        RunningSoundSlots fixture;
+        MidiContext context(fixture.slots);
+        on_midi_message(0.0, Bytes{0xB0, controller, 20}, context);
+        on_midi_message(0.0, Bytes{0x90, 60, 127}, context);
+        const std::string cc = "ControlChange " + std::to_string(controller) + " 20";
+        EXPECT_EQ(describe(fixture.drain()), (std::vector<std::string>{cc, "SetConfig 48000.0", "ChannelNoteOn 60 1.0 ch0 unison false"}))
+            << "controller " << int(controller);
+        const auto events = fixture.frontend->events();
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0].name, "midi-params");
+        EXPECT_EQ(events[0].json, params::write_synth_params_json(fixture.sound()));
+        EXPECT_EQ(events[1].name, "midi-note");
+    }
+}
+
+TEST(MidiTranslation, MpeTimbreSweepCostsAtMostOnePostPerInterval) {
     RunningSoundSlots fixture;
+    fixture.edit([](params::SynthParams& p) { p.mpe = true; });
     MidiContext context(fixture.slots);
     const auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < 4; ++round) {
-        for (std::uint8_t value = 0; value < 128; ++value) on_midi_message(0.0, Bytes{0xB0, 74, value}, context);
+        for (std::uint8_t value = 0; value < 128; ++value) on_midi_message(0.0, Bytes{0xB1, 74, value}, context);
     }
-    on_midi_message(0.0, Bytes{0xB0, 74, 100}, context);
+    on_midi_message(0.0, Bytes{0xB1, 74, 100}, context);
     context.param_push.settle();
     const auto elapsed = std::chrono::steady_clock::now() - start;
 

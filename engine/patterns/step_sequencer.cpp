@@ -95,15 +95,15 @@ void run_sequencer(StepSequencer& seq, float sample_rate, std::uint64_t frames, 
     const double v = static_cast<double>(sample_rate) * static_cast<double>(division_beats(seq.settings.division)) *
                      60.0 / static_cast<double>(safe_clamp(seq.arp_settings.tempo, 30.0f, 240.0f));
     if (!(v > 1.0) || frames == 0) return;
-    // Swing lengthens every odd step and shortens every even one by as much, so each pair of
-    // steps keeps the tempo's length.
+    // Swing lengthens every even step and shortens every odd one by as much, so the off-beat
+    // moves later (as the arpeggiator's does) and each pair of steps keeps the tempo's length.
     const double swing = (static_cast<double>(safe_clamp(seq.settings.swing, 25.0f, 75.0f)) - 50.0) / 100.0;
     double left = static_cast<double>(frames);
     while (left > 0.0) {
         if (seq.countdown <= 0.0) {
             const auto offset = saturating_cast<std::uint64_t>(static_cast<double>(frames) - left);
             for (std::size_t t = 0; t < sequencer_track_count; ++t) evaluate_lane(seq, t, v, offset, pending);
-            const double wait = seq.steps_played % 2 == 0 ? v * (1.0 - swing) : v * (1.0 + swing);
+            const double wait = seq.steps_played % 2 == 0 ? v * (1.0 + swing) : v * (1.0 - swing);
             ++seq.steps_played;
             seq.countdown = std::max(1.0, wait);
         }

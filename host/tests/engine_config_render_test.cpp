@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -63,6 +64,38 @@ TEST(PatchRender, InitPatchAndEverySectionSound) {
     EXPECT_TRUE(every.finite);
     EXPECT_GT(every.energy, 1.0);
     EXPECT_LE(every.peak, engine::limiter_ceiling + 1e-3f);
+}
+
+// The first sound a user hears holds steady: for a held note, the level and the brightness (the
+// energy of the sample-to-sample differences against the energy of the samples, which follows
+// the filter's cutoff) of every 25 ms window after the attack stay close to those of the others.
+TEST(PatchRender, InitPatchHoldsASteadySound) {
+    engine::ScopedFlushToZero flush;
+    auto engine = engine::new_engine(build_engine_config(params::default_synth_params(), 48000.0f, {}));
+    engine::note_on(engine, 60, 0.9f);
+    std::vector<float> left(1200), right(1200);
+    std::vector<double> level, brightness;
+    float previous = 0.0f;
+    for (int b = 0; b < 80; ++b) {
+        engine::render_block(engine, left, right);
+        double energy = 0.0, change = 0.0;
+        for (float v : left) {
+            energy += static_cast<double>(v) * v;
+            change += static_cast<double>(v - previous) * (v - previous);
+            previous = v;
+        }
+        if (b < 8) continue;
+        level.push_back(std::sqrt(energy / static_cast<double>(left.size())));
+        brightness.push_back(change / std::max(energy, 1e-12));
+    }
+    const auto spread = [](const std::vector<double>& v) {
+        const auto [low, high] = std::minmax_element(v.begin(), v.end());
+        return *low / *high;
+    };
+    ASSERT_GT(*std::max_element(level.begin(), level.end()), 1e-3);
+    // A chopping filter gives spreads near 0.005; a steady sound about 0.95 and 0.85.
+    EXPECT_GT(spread(level), 0.8);
+    EXPECT_GT(spread(brightness), 0.7);
 }
 
 // Any record at all builds and renders finite audio: random values for every kind of field,

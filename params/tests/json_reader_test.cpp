@@ -108,6 +108,11 @@ TEST(DescribeJsonValue, EscapesStringsAsTheWriterDoes) {
     EXPECT_EQ(describe_json_value(json("a\"b\n")), "string \"a\\\"b\\n\"");
     EXPECT_EQ(describe_json_value(json::parse("1.5")), "floating point `1.5`");
     EXPECT_EQ(describe_json_value(json::parse("-0.0")), "floating point `-0.0`");
+    // Numbers are described as the writer writes them, in f32 form; one beyond the f32 range
+    // keeps its own digits rather than reading as null.
+    EXPECT_EQ(describe_json_value(json::parse("2.000000001")), "floating point `2.0`");
+    EXPECT_EQ(describe_json_value(json::parse("0.30000000000000004")), "floating point `0.3`");
+    EXPECT_EQ(describe_json_value(json::parse("8.00000001e0")), "floating point `8.0`");
     EXPECT_EQ(describe_json_value(json::parse("1e300")), "floating point `1e+300`");
     EXPECT_EQ(describe_json_value(json::parse("-20")), "integer `-20`");
 }

@@ -42,7 +42,8 @@ TEST(SynthParams, InitPatchSoundsOnlyTheFirstTwoOscillators) {
     for (std::size_t i = 2; i < 8; ++i) EXPECT_FALSE(p.oscs[i].on) << i;
     EXPECT_TRUE(default_osc().on);
     EXPECT_EQ(p.noise, default_noise_list());
-    EXPECT_EQ(p.lfos[0].amount, 800.0f);
+    EXPECT_EQ(p.lfos[0].dest, "cutoff");
+    EXPECT_EQ(p.lfos[0].amount, 0.0f);
     EXPECT_EQ(p.envs[1].sustain, 0.0f);
     EXPECT_EQ(p.envs[2], default_env());
 }

@@ -47,6 +47,12 @@ try:
     status, _, text = request("GET", "/assets/no-such-file.js")
     check((status, text) == (404, "not found"), "a path outside the table answers not found")
 
+    connection.request("GET", "/favicon.ico")
+    icon = connection.getresponse()
+    icon_bytes = icon.read()
+    check(icon.status == 200 and icon.getheader("Content-Type") == "image/x-icon", "the window's icon is served as /favicon.ico")
+    check(icon_bytes[:6] == b"\x00\x00\x01\x00\x01\x00" and icon_bytes[22:30] == b"\x89PNG\r\n\x1a\n", "the icon is an ICO holding one PNG image")
+
     check(command("no_such_command") == (200, {"ok": False, "error": "Command no_such_command not found"}), "an unknown command is refused in its envelope")
     status, genres = command("sequence_genres")
     check(status == 200 and genres["ok"] and len(genres["value"]) == 20, "a command is answered with its value")

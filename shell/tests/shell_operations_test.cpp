@@ -43,6 +43,20 @@ TEST(ShellOperations, AnswersTheAppAndWindowQueries) {
         {"shell:window.scale_factor", "1.0"},
         {"shell:window.is_maximized", "false"},
         {"shell:window.title", "\"Tamberline\""},
+        // The rest of the read-only queries later parts of the page may use.
+        {"shell:app.shell_version", "\"0.2.59\""},
+        {"shell:app.package_kind", "null"},
+        {"shell:app.multiple_windows", "false"},
+        {"shell:window.is_maximizable", "true"},
+        {"shell:window.is_minimizable", "true"},
+        {"shell:window.is_closable", "true"},
+        {"shell:window.is_enabled", "true"},
+        {"shell:window.theme", "\"dark\""},
+        {"shell:window.cursor_position", R"({"x":0,"y":0})"},
+        {"shell:window.list", R"(["main"])"},
+        {"shell:window.available_monitors", R"([{"name":"screen","position":{"x":0,"y":0},"scaleFactor":1.0,"size":{"height":1200,"width":1920}}])"},
+        {"shell:window.primary_monitor", R"({"name":"screen","position":{"x":0,"y":0},"scaleFactor":1.0,"size":{"height":1200,"width":1920}})"},
+        {"shell:webview.list", R"([{"label":"main","windowLabel":"main"}])"},
     };
     for (const auto& [name, value] : cases) {
         const auto answer = f.call(name);
@@ -104,9 +118,11 @@ TEST(ShellOperations, ListenEmitAndUnlisten) {
 TEST(Capability, GrantsThePagesOperationsAndNotTheZoom) {
     for (const char* op : {"app.version", "event.listen", "event.unlisten", "window.inner_size", "window.outer_position",
                            "window.is_maximized", "window.set_size", "window.set_position", "window.maximize",
-                           "window.scale_factor"})
+                           "window.scale_factor", "window.is_closable", "window.available_monitors", "window.cursor_position",
+                           "window.theme", "window.list", "webview.list", "app.package_kind", "app.shell_version",
+                           "app.multiple_windows", "event.emit_to"})
         EXPECT_TRUE(is_granted(op)) << op;
-    for (const char* op : {"webview.set_zoom", "window.close", "window.minimize", "window.set_fullscreen", "fs.read"})
+    for (const char* op : {"webview.set_zoom", "window.close", "window.minimize", "window.set_fullscreen", "fs.read", ""})
         EXPECT_FALSE(is_granted(op)) << op;
 }
 

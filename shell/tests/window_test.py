@@ -48,6 +48,18 @@ def unique_colours(ppm_path):
     return len({pixels[i:i + pixel] for i in range(0, len(pixels) - pixel + 1, pixel)})
 
 
+def has_colour(ppm_path, rgb):
+    data = open(ppm_path, "rb").read()
+    header_end = 0
+    for _ in range(4):  # magic, width, height, maximum, each followed by one blank
+        while data[header_end:header_end + 1].isspace():
+            header_end += 1
+        while not data[header_end:header_end + 1].isspace():
+            header_end += 1
+    pixels = data[header_end + 1:]
+    return any(pixels[i:i + 3] == rgb for i in range(0, len(pixels) - 2, 3))
+
+
 def window_box(x, window):
     info = x.run("xwininfo", "-id", window).stdout
     value = lambda key: int(info.split(key)[1].split()[0])
@@ -65,6 +77,13 @@ try:
     found = x.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tamberline$", timeout=90)
     window = found.stdout.split()[0]
     check(len(found.stdout.split()) == 1, "exactly one window named Tamberline")
+    # Before the page paints, the window shows the page's dark background, never GTK's light grey.
+    shot_dir = os.environ.get("TAMBERLINE_SHOT_DIR", root)
+    width, height, left, top = window_box(x, window)
+    first_ppm = os.path.join(root, "shell-window-first.ppm")
+    x.run("import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}", "-depth", "8", first_ppm)
+    x.run("/usr/bin/convert", first_ppm, os.path.join(shot_dir, "shell-window-first.png"), check=False)
+    check(not has_colour(first_ppm, bytes([0xF6, 0xF5, 0xF4])), "the window is never painted light grey while the page loads")
 
     checks = wait_for(lambda: "ready for geometry" in read_report(report)[0] and read_report(report)[0], 90)
     check(bool(checks), "the page's test script ran and reported")
@@ -73,7 +92,6 @@ try:
     hints = x.run("xprop", "-id", window, "WM_NORMAL_HINTS").stdout
     check("program specified minimum size: 760 by 620" in hints, "the window asks for a minimum of 760 x 620")
 
-    shot_dir = os.environ.get("TAMBERLINE_SHOT_DIR", root)
     png, ppm = os.path.join(shot_dir, "shell-window.png"), os.path.join(root, "shell-window.ppm")
     # The web view draws through its own surface: only the screen shows what the user sees.
     width, height, left, top = window_box(x, window)

@@ -66,13 +66,25 @@ TEST(StepSequencer, StepsFallEveryStepLength) {
     }
 }
 
-TEST(StepSequencer, SwingKeepsEachPairOfStepsAtTheTempo) {
-    auto seq = lane_sequencer(16);
-    seq.settings.swing = 75.0f;
-    const auto events = play(seq, 48);
-    std::vector<std::uint64_t> at;
-    for (const auto& e : events) at.push_back(e.at);
-    EXPECT_EQ(at, (std::vector<std::uint64_t>{0, 4500, 12000, 16500, 24000, 28500, 36000, 40500}));
+// Swing above 50 delays the off-beat as the arpeggiator's does; below 50 it comes early.
+// Either way each pair of steps keeps the tempo's length.
+TEST(StepSequencer, SwingMovesTheOffBeatAndKeepsEachPairAtTheTempo) {
+    struct Case {
+        float swing;
+        std::vector<std::uint64_t> at;
+    };
+    const Case cases[] = {
+        {75.0f, {0, 7500, 12000, 19500, 24000, 31500, 36000, 43500}},
+        {25.0f, {0, 4500, 12000, 16500, 24000, 28500, 36000, 40500}},
+    };
+    for (const auto& c : cases) {
+        auto seq = lane_sequencer(16);
+        seq.settings.swing = c.swing;
+        const auto events = play(seq, 48);
+        std::vector<std::uint64_t> at;
+        for (const auto& e : events) at.push_back(e.at);
+        EXPECT_EQ(at, c.at) << "swing " << c.swing;
+    }
 }
 
 TEST(StepSequencer, LaneDirections) {

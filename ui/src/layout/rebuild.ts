@@ -8,6 +8,7 @@ import { VcaSection } from '../sections/vca';
 import { el, dispatchResize } from '../widgets/dom';
 import type { Arrangement } from './arrangement';
 import { layoutSections, registeredAreas, resetArea } from './panels';
+import { watchScrollCue } from './scrollCue';
 
 type SectionBuilder = (record: SynthParams) => HTMLElement;
 
@@ -33,12 +34,14 @@ function build(builders: [string, SectionBuilder][], record: SynthParams): [stri
 
 export function buildTopPanel(record: SynthParams): HTMLElement {
   topPanel = el('div', 'panel');
+  watchScrollCue(topPanel);
   layoutSections(topPanel, build(topSections, record), topDefaults, 'panelLayout');
   return topPanel;
 }
 
 export function buildBottomRow(record: SynthParams): HTMLElement {
   bottomRow = el('div', 'bottom-row');
+  watchScrollCue(bottomRow);
   layoutSections(bottomRow, build(bottomSections, record), bottomDefaults, 'bottomLayout2');
   return bottomRow;
 }

@@ -115,7 +115,7 @@ export function FinalMixerSection(record: SynthParams): HTMLElement {
   const activity = voiceLights.map(() => 0);
   const markAbsent = () => voiceLights.forEach((light, i) => light.classList.toggle('absent', i >= voices));
   const voiceBar = StepBar({
-    param: 'voices', value: voices, min: 1, max: 16, hint: translate('Polyphony: how many notes can sound at once (1–16)'),
+    param: 'voices', value: voices, min: 1, max: 16, label: translate('Voices'), hint: translate('Polyphony: how many notes can sound at once (1–16)'),
     onChange(value) {
       voices = Math.round(value);
       record.voices = voices;

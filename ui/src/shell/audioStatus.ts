@@ -1,7 +1,7 @@
 // The audio status line, renewed every second.
 import { invokeCommand } from '../bridge/commands';
 import { translate } from '../i18n/translate';
-import { showStatus } from './status';
+import { showPassingStatus } from './status';
 
 export interface AudioStatus {
   running: boolean;
@@ -29,7 +29,7 @@ export function audioStatusText(status: AudioStatus): string {
 
 export async function refreshAudioStatus(): Promise<void> {
   try {
-    showStatus(audioStatusText(await invokeCommand<AudioStatus>('audio_status')));
+    showPassingStatus(audioStatusText(await invokeCommand<AudioStatus>('audio_status')));
   } catch {
     // The status line keeps what it shows.
   }

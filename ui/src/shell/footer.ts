@@ -6,8 +6,14 @@ import { attachStatusLine, showStatus } from './status';
 import { el } from '../widgets/dom';
 import { LedButton } from '../widgets/frames';
 
-// The back end writes it relative to the program's working folder.
-export const demoWavPath = 'tamberline-demo.wav';
+// Written into the default export folder: the working folder of a program started from a menu
+// is unknown and may not be writable.
+export const demoWavName = 'tamberline-demo.wav';
+
+export function demoWavPath(folder: string): string {
+  const separator = folder.includes('\\') && !folder.includes('/') ? '\\' : '/';
+  return folder.endsWith(separator) ? folder + demoWavName : folder + separator + demoWavName;
+}
 
 export function buildFooter(keyboard: { allOff(): void }): HTMLElement {
   const footer = el('div', 'footer');
@@ -15,8 +21,9 @@ export function buildFooter(keyboard: { allOff(): void }): HTMLElement {
   setHelp(render, translate('Write the current patch to a short WAV file, as a sound check'));
   render.addEventListener('click', async () => {
     try {
-      await invokeCommand('render', { outPath: demoWavPath });
-      showStatus(translate('Rendered {path}', { path: demoWavPath }));
+      const path = demoWavPath(await invokeCommand<string>('default_export_dir'));
+      await invokeCommand('render', { outPath: path });
+      showStatus(translate('Rendered {path}', { path }));
     } catch (e) {
       showStatus(errorText(e));
     }

@@ -78,7 +78,7 @@ function buildUiDefaultParams(): SynthParams {
       defaultOscillator({ source: 'sine', level: 0.5, on: true, pan: 0.62 }),
     ],
     lfos: [
-      { rate: 4, wave: 'Sine', dest: 'cutoff', amount: 800 },
+      { rate: 4, wave: 'Sine', dest: 'cutoff', amount: 0 },
       { rate: 2, wave: 'Triangle', dest: 'off', amount: 0 },
       { rate: 4, wave: 'Sine', dest: 'off', amount: 0 },
       { rate: 4, wave: 'Sine', dest: 'off', amount: 0 },

@@ -121,6 +121,8 @@ export function StepBar(options: StepBarOptions): HTMLElement {
   track.addEventListener(
     'wheel',
     (event) => {
+      // With Ctrl held the wheel zooms the page and turns nothing.
+      if (event.ctrlKey) return;
       event.preventDefault();
       set(value + (event.deltaY > 0 ? -step : step));
     },

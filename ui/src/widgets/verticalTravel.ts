@@ -42,6 +42,8 @@ export function verticalTravel(surface: HTMLElement, activeMark: HTMLElement, t:
   surface.addEventListener(
     'wheel',
     (event) => {
+      // With Ctrl held the wheel zooms the page and turns nothing.
+      if (event.ctrlKey) return;
       event.preventDefault();
       const u = clamp(valueToUnit(t.value(), t.range) + (event.deltaY < 0 ? t.wheelStep : -t.wheelStep), 0, 1);
       t.commit(unitToValue(u, t.range));

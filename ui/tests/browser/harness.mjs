@@ -13,7 +13,7 @@ export const repoRoot = resolve(here, '../../..');
 export const serverBinary = process.env.TAMBERLINE_SERVE || join(repoRoot, 'build/release/tamberline-serve');
 export const outputDir = process.env.TAMBERLINE_TEST_OUT || join(repoRoot, 'build/ui-browser');
 
-// The back end runs in its own data folder, which is also its working folder (the demo WAV lands there).
+// The back end runs in its own data folder, which is also its working folder.
 // Without a sound server of its own it finds no output device, unless the caller passes one in env.
 export async function startServer(env = {}) {
   const dataDir = mkdtempSync(join(tmpdir(), 'tamberline-data-'));

@@ -118,16 +118,17 @@ test('Mutate sends the nudged patch with set_all and reports the count', async (
   });
 });
 
-test('Render demo WAV writes the file in the back end\'s working folder and says so', async (t) => {
+test('Render demo WAV writes the file into the default export folder and names its full path', async (t) => {
   await withPage(async ({ page, server }) => {
-    const reason = await missingCommands(server, ['render']);
+    const reason = await missingCommands(server, ['render', 'default_export_dir']);
     if (reason) return t.skip(reason);
     await openPage(page, server.url);
     await watchStatus(page);
     await page.locator('.tb-render').click();
-    await waitForStatus(page, 'Rendered tamberline-demo.wav', 60000);
-    const file = join(server.dataDir, 'tamberline-demo.wav');
+    const file = join(server.dataDir, 'patches', 'exports', 'tamberline-demo.wav');
+    await waitForStatus(page, `Rendered ${file}`, 60000);
     assert.ok(existsSync(file) && statSync(file).size > 44, 'a WAV file with samples');
+    assert.equal(existsSync(join(server.dataDir, 'tamberline-demo.wav')), false, 'nothing in the working folder');
   });
 });
 

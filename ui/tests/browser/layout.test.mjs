@@ -1,0 +1,187 @@
+// The page at the window's first and smallest sizes, in every language: everything reachable, nothing cut.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { closeChromium, openPage, withPage, ensureOutputDir } from './harness.mjs';
+
+after(closeChromium);
+
+const languages = ['en', 'fr', 'es', 'de', 'it', 'pt', 'nl', 'pl', 'ru', 'ja', 'zh'];
+
+// Storage is written from another page of the same origin before the page itself starts.
+async function openIn(page, server, lang, size) {
+  await page.setViewportSize(size);
+  await page.goto(`${server.origin}/fonts/LICENSE-fonts.txt`);
+  await page.evaluate((code) => localStorage.setItem('tamberline.lang', JSON.stringify(code)), lang);
+  await openPage(page, server.url);
+  // Let the packing settle after the fonts arrive.
+  await page.evaluate(() => document.fonts.ready);
+  await page.waitForTimeout(300);
+}
+
+// Texts whose box is narrower than the text inside it, for every caption of the selector.
+const cutTexts = (page, selector) => page.evaluate((sel) => [...document.querySelectorAll(sel)]
+  .filter((e) => e.offsetParent !== null && e.textContent.trim() !== '' && e.scrollWidth > e.clientWidth + 1)
+  .map((e) => `${e.textContent} (${e.scrollWidth} > ${e.clientWidth})`), selector);
+
+// What a user cannot reach or read at this size.
+function layoutFaults(page) {
+  return page.evaluate(() => {
+    const faults = [];
+    const view = { width: window.innerWidth, height: window.innerHeight };
+    for (const child of document.querySelectorAll('#app > *')) {
+      const r = child.getBoundingClientRect();
+      if (r.height > 0 && r.bottom > view.height + 0.5) faults.push(`${child.className} ends at ${Math.round(r.bottom)} below ${view.height}`);
+    }
+    for (const area of document.querySelectorAll('.panel, .bottom-row')) {
+      const box = area.getBoundingClientRect();
+      const scrolls = area.scrollHeight > area.clientHeight + 1;
+      // A panel that scrolls shows it, also where scroll bars appear only while scrolling: the
+      // edge where more lies hidden fades out.
+      const cue = area.classList.contains('more-below') || area.classList.contains('more-above');
+      if (scrolls !== cue) faults.push(`${area.className} ${scrolls ? 'scrolls without a scroll cue' : 'shows a scroll cue without scrolling'}`);
+      if (scrolls && box.height < 60) faults.push(`${area.className} is only ${Math.round(box.height)} px high`);
+      for (const section of area.querySelectorAll('[data-group-key]')) {
+        const s = section.getBoundingClientRect();
+        const key = section.getAttribute('data-group-key');
+        if (s.left < box.left - 0.5 || s.right > box.right + 0.5) faults.push(`${key} sticks out of its area sideways`);
+        // Every control inside the section lies within the section's body, not clipped at its side.
+        const body = section.querySelector('.group-body');
+        if (!body || section.classList.contains('folded')) continue;
+        const b = body.getBoundingClientRect();
+        for (const control of body.querySelectorAll('.ctl, .step-bar, .btn, select')) {
+          const c = control.getBoundingClientRect();
+          if (c.width === 0 || control.closest('[hidden]')) continue;
+          if (c.right > b.right + 1 || c.left < b.left - 1) faults.push(`${key}: ${control.textContent.trim().slice(0, 20) || control.className} clipped`);
+        }
+      }
+    }
+    return faults;
+  });
+}
+
+for (const size of [{ width: 1200, height: 1000 }, { width: 760, height: 620 }]) {
+  for (const lang of ['en', 'de']) {
+    test(`at ${size.width} × ${size.height} in ${lang} every section and the footer can be reached and no label is cut`, async () => {
+      await withPage(async ({ page, server }) => {
+        await openIn(page, server, lang, size);
+        const path = join(ensureOutputDir(), `layout-${size.width}x${size.height}-${lang}.png`);
+        await page.screenshot({ path });
+        console.log(`screenshot: ${path}`);
+        assert.deepEqual(await layoutFaults(page), []);
+        assert.deepEqual(await cutTexts(page, '.ctl-label, .step-label, .group-title, .section-head, .btn'), []);
+        const footer = await page.locator('.footer').boundingBox();
+        assert.ok(footer.y + footer.height <= size.height, `footer ends at ${footer.y + footer.height}`);
+        await page.locator('.tb-all-off').click();  // reachable and clickable
+        // Every section lies within what its area can scroll to.
+        const unreachable = await page.evaluate(() => [...document.querySelectorAll('.panel, .bottom-row')].flatMap((area) => {
+          const box = area.getBoundingClientRect();
+          return [...area.querySelectorAll('[data-group-key]')].filter((section) => {
+            const r = section.getBoundingClientRect();
+            const top = r.top - box.top + area.scrollTop;
+            return top < -0.5 || top + r.height > area.scrollHeight + 0.5;
+          }).map((section) => section.getAttribute('data-group-key'));
+        }));
+        assert.deepEqual(unreachable, []);
+      });
+    });
+  }
+}
+
+test('every Final Mixer caption reads whole in all eleven languages', async () => {
+  await withPage(async ({ page, server }) => {
+    for (const lang of languages) {
+      await openIn(page, server, lang, { width: 1200, height: 1000 });
+      const cut = await cutTexts(page, '.final-group .ctl-label, .final-group .step-label, .final-group .group-title, .final-group .section-head span, .final-group .btn');
+      assert.deepEqual(cut, [], lang);
+    }
+    const path = join(ensureOutputDir(), 'final-mixer-it.png');
+    await openIn(page, server, 'it', { width: 1200, height: 1000 });
+    await page.locator('.final-group').screenshot({ path });
+    console.log(`screenshot: ${path}`);
+  });
+});
+
+// Two different ideographs drawn by a font that lacks them come out as the same empty box.
+const drawsAsBoxes = (page, a, b) => page.evaluate(([x, y]) => {
+  const draw = (ch) => {
+    const canvas = document.createElement('canvas');
+    canvas.width = canvas.height = 40;
+    const g = canvas.getContext('2d');
+    g.font = `32px ${getComputedStyle(document.body).fontFamily}`;
+    g.fillStyle = '#fff';
+    g.fillText(ch, 2, 32);
+    return Array.from(g.getImageData(0, 0, 40, 40).data).join(',');
+  };
+  return draw(x) === draw(y);
+}, [a, b]);
+
+for (const [lang, a, b] of [['ja', 'グ', 'ボ'], ['zh', '音', '混']]) {
+  test(`${lang} renders its own glyphs, not empty boxes`, async () => {
+    await withPage(async ({ page, server }) => {
+      await openIn(page, server, lang, { width: 1200, height: 1000 });
+      assert.equal(await drawsAsBoxes(page, a, b), false);
+      const path = join(ensureOutputDir(), `layout-1200x1000-${lang}.png`);
+      await page.screenshot({ path });
+      console.log(`screenshot: ${path}`);
+    });
+  });
+}
+
+test('the polyphony step bar is captioned Voices', async () => {
+  await withPage(async ({ page, server }) => {
+    await openPage(page, server.url);
+    const bar = page.locator('.final-group .step-bar');
+    assert.equal(await bar.locator('.step-label').textContent(), 'Voices');
+    assert.deepEqual(await bar.locator('.step-btn').evaluateAll((b) => b.map((x) => x.getAttribute('aria-label'))), ['Voices: \u2212', 'Voices: +']);
+  });
+});
+
+test('an error on the status line stays at least four seconds before the audio status replaces it', async () => {
+  await withPage(async ({ page, server }) => {
+    await openPage(page, server.url);
+    await page.evaluate(() => {
+      window.__timed = [];
+      const line = document.querySelector('.status-line');
+      new MutationObserver(() => window.__timed.push({ t: performance.now(), text: line.textContent }))
+        .observe(line, { childList: true, characterData: true, subtree: true });
+    });
+    const error = 'Audio device lost: test';
+    await server.command('shell:event.emit', { event: 'audio-error', payload: error });
+    await page.waitForFunction((e) => window.__timed.some((s) => s.text === e), error);
+    await page.waitForFunction((e) => {
+      const i = window.__timed.findIndex((s) => s.text === e);
+      return window.__timed.slice(i + 1).some((s) => s.text !== e);
+    }, error, { timeout: 10000 });
+    const timed = await page.evaluate(() => window.__timed);
+    const shown = timed.findIndex((s) => s.text === error);
+    const replaced = timed.slice(shown + 1).find((s) => s.text !== error);
+    const held = replaced.t - timed[shown].t;
+    assert.ok(held >= 3950 && held < 6500, `held ${Math.round(held)} ms, then "${replaced.text}"`);
+  });
+});
+
+test('Ctrl with the wheel over a knob or a step bar only zooms', async () => {
+  await withPage(async ({ page, server }) => {
+    await openPage(page, server.url);
+    const zoomText = () => page.locator('.zoom-pct').textContent();
+    for (const target of ['.ctl[data-param="dFilterCutoff"] .knob', '.final-group .step-track']) {
+      const before = await page.evaluate(() => window.__sent.filter((c) => c.name.startsWith('set_')).length);
+      await page.locator(target).hover();
+      await page.keyboard.down('Control');
+      await page.mouse.wheel(0, -100);
+      await page.keyboard.up('Control');
+      await page.waitForFunction(() => document.querySelector('.zoom-pct').textContent === '110%');
+      await page.waitForTimeout(200);
+      const after = await page.evaluate(() => window.__sent.filter((c) => c.name.startsWith('set_')).length);
+      assert.equal(after, before, `${target} sent nothing`);
+      await page.keyboard.press('Control+0');
+      await page.waitForFunction(() => document.querySelector('.zoom-pct').textContent === '100%');
+      assert.equal(await zoomText(), '100%');
+    }
+    // Without Ctrl the wheel still turns the knob.
+    await page.locator('.ctl[data-param="dFilterCutoff"] .knob').hover();
+    await page.mouse.wheel(0, 100);
+    await page.waitForFunction(() => window.__sent.some((c) => c.name === 'set_param' && c.args.name === 'dFilterCutoff'));
+  });
+});
