@@ -46,11 +46,17 @@ std::optional<std::vector<std::uint16_t>> parse_words(std::string_view text) {
 }
 
 std::expected<std::string, std::string> read_whole_file(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a pipe or device named like a patch must not stall the listing.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
-    std::string bytes;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.resize(static_cast<std::size_t>(info.st_size));
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const bool folder = S_ISDIR(info.st_mode);
+        ::close(fd);
+        return std::unexpected(std::string(folder ? std::strerror(EISDIR) : "not a regular file"));
+    }
+    std::string bytes;
+    if (info.st_size > 0) bytes.resize(static_cast<std::size_t>(info.st_size));
     std::size_t have = 0;
     while (true) {
         if (have == bytes.size()) bytes.resize(bytes.size() + 4096);  // the file grew, or its size was unknown

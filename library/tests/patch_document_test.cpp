@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -151,6 +153,10 @@ TEST(PatchFile, FileWriterCreatesFoldersAndReplacesWhole) {
     EXPECT_EQ(parse_patch_file(missing).error(), missing.string() + ": No such file or directory");
     EXPECT_EQ(parse_patch_file(data.path()).error(), data.path().string() + ": Is a directory");
     EXPECT_TRUE(read_all(path).starts_with("# Tamberline patch"));
+
+    const fs::path pipe = data.path() / "Pipe.tamberline";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(parse_patch_file(pipe).error(), pipe.string() + ": not a regular file");  // answered, not waited for
 }
 
 }  // namespace
