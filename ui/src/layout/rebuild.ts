@@ -4,6 +4,8 @@ import { copyRecord, type SynthParams } from '../store/synthParams';
 import { AnalogSection } from '../sections/analog';
 import { FilterSection } from '../sections/filter';
 import { FinalMixerSection } from '../sections/finalMixer';
+import { applyMixerState } from '../sections/mixerState';
+import { OscillatorSection } from '../sections/oscillators';
 import { VcaSection } from '../sections/vca';
 import { el, dispatchResize } from '../widgets/dom';
 import type { Arrangement } from './arrangement';
@@ -13,6 +15,7 @@ type SectionBuilder = (record: SynthParams) => HTMLElement;
 
 // In build order; sections of later issues join these lists.
 const topSections: [string, SectionBuilder][] = [
+  ['osc', OscillatorSection],
   ['analog', AnalogSection],
   ['vcf', FilterSection],
   ['vca', VcaSection],
@@ -49,6 +52,8 @@ export function rebuildPanels(record: SynthParams): void {
   const copy = copyRecord(record);
   if (topPanel) layoutSections(topPanel, build(topSections, copy), topDefaults, 'panelLayout');
   if (bottomRow) layoutSections(bottomRow, build(bottomSections, copy), bottomDefaults, 'bottomLayout2');
+  // A solo stays in force across a rebuild.
+  applyMixerState(copy, true);
   if (topPanel) holdBackTitles(topPanel);
   if (bottomRow) holdBackTitles(bottomRow);
   performance.measure('rebuildPanels', 'rebuildPanels-start');
