@@ -4,6 +4,8 @@ import { copyRecord, type SynthParams } from '../store/synthParams';
 import { AnalogSection } from '../sections/analog';
 import { FilterSection } from '../sections/filter';
 import { FinalMixerSection } from '../sections/finalMixer';
+import { FmSection, RingSection } from '../sections/fm';
+import { MixerSection } from '../sections/mixer';
 import { applyMixerState } from '../sections/mixerState';
 import { OscillatorSection } from '../sections/oscillators';
 import { VcaSection } from '../sections/vca';
@@ -16,6 +18,9 @@ type SectionBuilder = (record: SynthParams) => HTMLElement;
 // In build order; sections of later issues join these lists.
 const topSections: [string, SectionBuilder][] = [
   ['osc', OscillatorSection],
+  ['fm', FmSection],
+  ['ring', RingSection],
+  ['mixer', MixerSection],
   ['analog', AnalogSection],
   ['vcf', FilterSection],
   ['vca', VcaSection],

@@ -117,3 +117,69 @@ test('the wavetable browser lists the whole catalog, auditions on the oscillator
     assert.equal(await page.locator('.modal-overlay').count(), 0);
   });
 });
+
+test('solo sends the ten effective switches, and unsolo the user\'s own', async () => {
+  await withPage(async ({ page, server }) => {
+    await openPage(page, server.url);
+    const initial = await params(server);
+    const own = [...initial.oscs.map((o) => (o.on ? 1 : 0)), ...initial.noise.map((n) => (n.on ? 1 : 0))];
+    assert.deepEqual([own[0], own[2]], [1, 0]);
+    const onSends = async () => (await sent(page, 'set_param')).filter((c) => /^osc\d+On$/.test(c.args.name));
+    const strip = (n) => page.locator('.mix-strip').nth(n - 1);
+    await strip(1).locator('.solo-key').click();
+    let sends = await onSends();
+    assert.deepEqual(sends.map((c) => c.args.name), Array.from({ length: 10 }, (_, i) => `osc${i + 1}On`));
+    assert.deepEqual(sends.map((c) => c.args.value), [1, 0, 0, 0, 0, 0, 0, 0, 0, 0]);
+    assert.equal(await page.locator('.mix-strip.muted').count(), 9);
+    await settle(page);
+    let p = await params(server);
+    assert.deepEqual([...p.oscs.map((o) => o.on), ...p.noise.map((n) => n.on)], [true, false, false, false, false, false, false, false, false, false]);
+    await strip(1).locator('.solo-key').click();
+    sends = (await onSends()).slice(10);
+    assert.deepEqual(sends.map((c) => c.args.value), own);
+    // Soloing a source that is off silences all ten; switching it on while soloed brings it alone.
+    await strip(3).locator('.solo-key').click();
+    assert.deepEqual((await onSends()).slice(20).map((c) => c.args.value), Array(10).fill(0));
+    await row(page, 3).locator('.osc-power').click();
+    assert.deepEqual((await onSends()).slice(30).map((c) => c.args.value), [0, 0, 1, 0, 0, 0, 0, 0, 0, 0]);
+    assert.equal(await strip(3).locator('.sq-sw').evaluate((b) => b.classList.contains('on')), true);
+    await strip(3).locator('.solo-key').click();
+    await settle(page);
+    p = await params(server);
+    assert.deepEqual(p.oscs.map((o) => (o.on ? 1 : 0)), own.slice(0, 8).map((on, i) => (i === 2 ? 1 : on)));
+  });
+});
+
+test('FM, particle and ring controls and the algorithm picker reach the back end', async () => {
+  await withPage(async ({ page, server }) => {
+    await openPage(page, server.url);
+    const fm = page.locator('.fm-group');
+    await fm.locator('select.fm-which').selectOption('5');
+    await fm.locator('.fm-mode-seg .seg-btn', { hasText: 'HTE Sync' }).click();
+    await typeKnob(page, 'osc5Width', 100);
+    await typeKnob(page, 'modIndex', 2.5);
+    await fm.locator('.particle-head .section-key').click();
+    assert.equal(await fm.locator('.particle-section.particle-off').count(), 1);
+    await typeKnob(page, 'particleDensity', 0.8);
+    await fm.locator('h3 .section-key').click();
+    assert.equal(await fm.evaluate((g) => g.classList.contains('group-off')), true);
+    await page.locator('.ring-group h3 .section-key').click();
+    await typeKnob(page, 'ringAmount', 0.4);
+
+    await row(page, 8).locator('.osc-expand').click();
+    const picker = page.locator('.dx-algo-pick');
+    const back = picker.locator('.dx-step').first();
+    assert.equal(await back.isDisabled(), true);
+    assert.equal(await back.getAttribute('title'), 'First algorithm');
+    await picker.locator('.dx-algo-pic').hover();
+    await page.mouse.wheel(0, 100);
+    assert.equal(await picker.locator('.dx-algo-name').textContent(), 'Algorithm 2');
+    assert.equal(await row(page, 8).locator('.osc-wt-name').textContent(), 'Algo 2');
+    await settle(page);
+    const p = await params(server);
+    assert.deepEqual(
+      [p.oscs[4].mode, p.oscs[4].width, p.modIndex, p.particle.on, p.particle.density, p.fmOn, p.ringOn, p.ringAmount, p.oscs[7].dx7Algorithm],
+      ['sync', 100, 2.5, false, 0.8, false, false, 0.4, 1],
+    );
+  });
+});
