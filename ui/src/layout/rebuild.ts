@@ -3,8 +3,10 @@ import { holdBackTitles } from '../shell/helpBubbles';
 import { copyRecord, type SynthParams } from '../store/synthParams';
 import { AnalogSection } from '../sections/analog';
 import { FilterSection } from '../sections/filter';
+import { EnvelopesSection } from '../sections/envelopes';
 import { FinalMixerSection } from '../sections/finalMixer';
 import { FmSection, RingSection } from '../sections/fm';
+import { LfoSection } from '../sections/lfo';
 import { MixerSection } from '../sections/mixer';
 import { applyMixerState } from '../sections/mixerState';
 import { OscillatorSection } from '../sections/oscillators';
@@ -24,6 +26,8 @@ const topSections: [string, SectionBuilder][] = [
   ['analog', AnalogSection],
   ['vcf', FilterSection],
   ['vca', VcaSection],
+  ['lfo', LfoSection],
+  ['env', EnvelopesSection],
 ];
 const bottomSections: [string, SectionBuilder][] = [['final', FinalMixerSection]];
 
