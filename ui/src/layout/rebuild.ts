@@ -9,6 +9,7 @@ import { FmSection, RingSection } from '../sections/fm';
 import { LfoSection } from '../sections/lfo';
 import { MixerSection } from '../sections/mixer';
 import { applyMixerState } from '../sections/mixerState';
+import { ModMatrixSection } from '../sections/modMatrix';
 import { OscillatorSection } from '../sections/oscillators';
 import { VcaSection } from '../sections/vca';
 import { el, dispatchResize } from '../widgets/dom';
@@ -26,6 +27,7 @@ const topSections: [string, SectionBuilder][] = [
   ['analog', AnalogSection],
   ['vcf', FilterSection],
   ['vca', VcaSection],
+  ['matrix', ModMatrixSection],
   ['lfo', LfoSection],
   ['env', EnvelopesSection],
 ];

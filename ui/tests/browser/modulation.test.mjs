@@ -1,4 +1,4 @@
-// Envelopes and LFOs against the real back end.
+// Envelopes, LFOs and the modulation matrix against the real back end.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeChromium, openPage, sent, withPage, typeKnob, knobValue } from './harness.mjs';
@@ -95,5 +95,66 @@ test('the LFO step editor sends one set_text_param per stroke; a destination cha
     const q = await params(server);
     // The back end keeps the destination under its label.
     assert.deepEqual([q.lfos[1].dest, q.lfos[1].amount, q.lfos[1].wave], ['Cutoff', -8000, 'Sine']);
+  });
+});
+
+test('matrix routes are added, edited, clamped to their destination and removed, 32 at most', async () => {
+  await withPage(async ({ page, server }) => {
+    await openPage(page, server.url);
+    const matrix = page.locator('.matrix-group');
+    const rows = matrix.locator('.mod-row');
+    const start = (await params(server)).mods.length;
+    assert.equal(await rows.count(), start);
+    const lastMods = async () => (await sent(page, 'set_mods')).at(-1).args.mods;
+
+    await rows.first().locator('select.mod-dest').selectOption('allOscLevel');
+    assert.deepEqual((await lastMods())[0], { source: 'env2', dest: 'allOscLevel', amount: 1 });
+    assert.equal(await knobValue(page, 'mod1Amount').textContent(), '1.00');
+    await rows.first().locator('select.mod-source').selectOption('lfo3+');
+    await typeKnob(page, 'mod1Amount', -0.25);
+
+    await matrix.locator('.mod-add').click();
+    assert.equal(await rows.count(), start + 1);
+    assert.deepEqual((await lastMods()).at(-1), { source: 'lfo1', dest: 'cutoff', amount: 500 });
+    assert.equal(await knobValue(page, `mod${start + 1}Amount`).textContent(), '64.00');
+    await settle(page);
+    let mods = (await params(server)).mods;
+    assert.deepEqual(mods[0], { source: 'lfo3+', dest: 'allOscLevel', amount: -0.25 });
+    assert.equal(mods.length, start + 1);
+    assert.equal(mods.at(-1).amount, 500);
+
+    await rows.nth(1).locator('select.mod-dest').selectOption('osc5Width');
+    await settle(page);
+    assert.equal((await params(server)).mods[1].amount, 0.5);
+
+    await rows.first().locator('.mod-remove').click();
+    assert.equal(await rows.count(), start);
+    await settle(page);
+    assert.equal((await params(server)).mods.length, start);
+
+    while ((await rows.count()) < 32) await matrix.locator('.mod-add').click();
+    assert.equal(await matrix.locator('.mod-full').isVisible(), true);
+    const calls = (await sent(page, 'set_mods')).length;
+    await matrix.locator('.mod-add').click();
+    assert.equal(await rows.count(), 32);
+    assert.equal((await sent(page, 'set_mods')).length, calls);
+    await settle(page);
+    assert.equal((await params(server)).mods.length, 32);
+  });
+});
+
+test('a matrix amount drag goes out as whole route lists, at most one per 40 ms', async () => {
+  await withPage(async ({ page, server }) => {
+    await openPage(page, server.url);
+    const knob = page.locator('.ctl[data-param="mod1Amount"] .knob');
+    await knob.scrollIntoViewIfNeeded();
+    const before = (await sent(page, 'set_mods')).length;
+    const took = await drag(page, knob, 0, -80);
+    const calls = (await sent(page, 'set_mods')).slice(before);
+    assert.ok(calls.length >= 2 && calls.length <= Math.ceil(took / 40) + 1, `${calls.length} set_mods in ${took.toFixed(0)} ms`);
+    assert.equal((await sent(page, 'set_param')).filter((c) => c.args.name === 'mod1Amount').length, 0);
+    await settle(page);
+    const amount = (await params(server)).mods[0].amount;
+    assert.ok(Math.abs(amount - calls.at(-1).args.mods[0].amount) < 1e-4 && amount > 40, `amount ${amount}`);
   });
 });
