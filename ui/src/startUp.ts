@@ -14,6 +14,10 @@ import { addKeyboardButton, buildTitleBar } from './shell/titleBar';
 import { setUpZoom } from './shell/zoom';
 import { currentLanguage } from './i18n/translate';
 import { OnScreenKeyboard } from './keyboard/onScreenKeyboard';
+import { meterPoller } from './bridge/meterPoller';
+import { feedMixerMeters } from './sections/mixerState';
+import { refreshOscillatorSourceTexts } from './sections/oscillators';
+import { wavetableNames } from './sections/wavetableBrowser';
 import { freshDefaultParams } from './store/defaults';
 import { onPatchReplaced, pageHistory, stepHistory } from './store/history';
 import { completePerformanceRoutes, getWorkingPatch, readStoredPatch, savePatchNow, setWorkingPatch } from './store/patchStore';
@@ -60,6 +64,22 @@ async function reapplyDevices(): Promise<void> {
   }
 }
 
+// Oscillators that play a wavetable by index alone get its name from the catalog.
+async function nameWavetables(records: SynthParams[]): Promise<void> {
+  const unnamed = (osc: Record<string, unknown>) => String(osc.source ?? '').startsWith('wt:') && !osc.wtName;
+  if (!records.some((r) => (r.oscs ?? []).some(unnamed))) return;
+  const names = await wavetableNames().catch(() => null);
+  if (!names) return;
+  for (const record of records) {
+    for (const osc of record.oscs ?? []) {
+      if (!unnamed(osc)) continue;
+      const name = names.get(Number(String(osc.source).slice(3)));
+      if (name) osc.wtName = name;
+    }
+  }
+  refreshOscillatorSourceTexts();
+}
+
 async function subscribe(event: string, handler: (payload: unknown) => void): Promise<void> {
   await listenEvent(event, handler).catch(() => {});
 }
@@ -81,6 +101,7 @@ export async function startUp(mount: HTMLElement | null): Promise<void> {
   const keyboard = new OnScreenKeyboard(3);
   const panelRecord = copyRecord(record);
   const topPanel = buildTopPanel(panelRecord);
+  void nameWavetables([record, panelRecord]);
   let divider: ReturnType<typeof buildSplitDivider> | null = null;
   const titleBar = buildTitleBar({ resetLayout: () => resetLayout(() => divider?.reset()) });
   addKeyboardButton(titleBar, keyboard);
@@ -97,6 +118,10 @@ export async function startUp(mount: HTMLElement | null): Promise<void> {
 
   await refreshAudioStatus();
   setInterval(() => void refreshAudioStatus(), 1000);
+  meterPoller.subscribe((snapshot) => {
+    feedMixerMeters(snapshot);
+    return true;
+  });
 
   void reapplyDevices();
   watchWindowGeometry(shellWindow());

@@ -3,7 +3,14 @@ import { holdBackTitles } from '../shell/helpBubbles';
 import { copyRecord, type SynthParams } from '../store/synthParams';
 import { AnalogSection } from '../sections/analog';
 import { FilterSection } from '../sections/filter';
+import { EnvelopesSection } from '../sections/envelopes';
 import { FinalMixerSection } from '../sections/finalMixer';
+import { FmSection, RingSection } from '../sections/fm';
+import { LfoSection } from '../sections/lfo';
+import { MixerSection } from '../sections/mixer';
+import { applyMixerState } from '../sections/mixerState';
+import { ModMatrixSection } from '../sections/modMatrix';
+import { OscillatorSection } from '../sections/oscillators';
 import { VcaSection } from '../sections/vca';
 import { el, dispatchResize } from '../widgets/dom';
 import type { Arrangement } from './arrangement';
@@ -14,9 +21,16 @@ type SectionBuilder = (record: SynthParams) => HTMLElement;
 
 // In build order; sections of later issues join these lists.
 const topSections: [string, SectionBuilder][] = [
+  ['osc', OscillatorSection],
+  ['fm', FmSection],
+  ['ring', RingSection],
+  ['mixer', MixerSection],
   ['analog', AnalogSection],
   ['vcf', FilterSection],
   ['vca', VcaSection],
+  ['matrix', ModMatrixSection],
+  ['lfo', LfoSection],
+  ['env', EnvelopesSection],
 ];
 const bottomSections: [string, SectionBuilder][] = [['final', FinalMixerSection]];
 
@@ -52,6 +66,8 @@ export function rebuildPanels(record: SynthParams): void {
   const copy = copyRecord(record);
   if (topPanel) layoutSections(topPanel, build(topSections, copy), topDefaults, 'panelLayout');
   if (bottomRow) layoutSections(bottomRow, build(bottomSections, copy), bottomDefaults, 'bottomLayout2');
+  // A solo stays in force across a rebuild.
+  applyMixerState(copy, true);
   if (topPanel) holdBackTitles(topPanel);
   if (bottomRow) holdBackTitles(bottomRow);
   performance.measure('rebuildPanels', 'rebuildPanels-start');

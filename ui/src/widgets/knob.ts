@@ -20,6 +20,8 @@ export interface KnobOptions {
   hideLabel?: boolean;
   onChange?: (value: number) => void;
   register?: Map<string, (value: number) => void>;
+  // Where the knob's values go; a single parameter change unless a section routes them elsewhere.
+  send?: (name: string, value: number) => unknown;
 }
 
 export function Knob(options: KnobOptions): HTMLElement {
@@ -27,7 +29,8 @@ export function Knob(options: KnobOptions): HTMLElement {
   const size = options.size ?? 'md';
   const kind = options.kind ?? 'plain';
   const builtValue = options.value;
-  const throttle = new ParamThrottle(40);
+  const send = options.send ?? sendParam;
+  const throttle = new ParamThrottle(40, send);
   let value = options.value;
 
   const column = el('div', `ctl ${size}`);
@@ -59,7 +62,7 @@ export function Knob(options: KnobOptions): HTMLElement {
   function commit(next: number): void {
     value = next;
     draw();
-    void sendParam(param, value);
+    void send(param, value);
     options.onChange?.(value);
   }
 

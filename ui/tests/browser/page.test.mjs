@@ -50,6 +50,7 @@ test('a one-second knob drag sends at most one set_param per 40 ms and the back 
   await withPage(async ({ page, server }) => {
     await openPage(page, server.url);
     const knob = page.locator('.ctl[data-param="dFilterCutoff"] .knob');
+    await knob.scrollIntoViewIfNeeded();
     const box = await knob.boundingBox();
     const x = box.x + box.width / 2;
     let y = box.y + box.height / 2;
@@ -181,7 +182,9 @@ test('a reload restores a moved section, the fold state, the split and the patch
     const sameColumn = () => page.evaluate(() =>
       document.querySelector('[data-group-key="vca"]').parentElement === document.querySelector('[data-group-key="analog"]').parentElement);
     assert.equal(await sameColumn(), true, 'VCA dropped under Analog');
-    assert.deepEqual(JSON.parse((await storage(page))['tamberline.panelLayout']), [['analog', 'vca'], ['vcf']]);
+    const stored = JSON.parse((await storage(page))['tamberline.panelLayout']);
+    assert.deepEqual(stored.find((column) => column.includes('vca')).slice(-2), ['analog', 'vca']);
+    assert.ok(stored.some((column) => column.length === 1 && column[0] === 'vcf'), JSON.stringify(stored));
 
     await analog.locator('.group-fold').click();
     const divider = await page.locator('.split-divider').boundingBox();

@@ -1,0 +1,27 @@
+// Small pieces the sound-editing sections share: number reading, drop-down lists and captioned fields.
+import { setHelp } from '../shell/helpBubbles';
+import { el } from '../widgets/dom';
+
+export const num = (value: unknown, fallback: number): number =>
+  typeof value === 'number' && Number.isFinite(value) ? value : fallback;
+
+export function choiceList(className: string, options: readonly (readonly [string, string])[], value: string, hint?: string): HTMLSelectElement {
+  const list = el('select', className ? `setting-select ${className}` : 'setting-select');
+  for (const [v, label] of options) {
+    const option = el('option', '', label);
+    option.value = v;
+    list.append(option);
+  }
+  // The back end keeps some words lower-cased; a value outside the list marks nothing, so the first entry shows.
+  const found = options.find(([v]) => v === value) ?? options.find(([v]) => v.toLowerCase() === value.toLowerCase());
+  if (found) list.value = found[0];
+  if (hint) setHelp(list, hint);
+  return list;
+}
+
+// A caption above its control.
+export function field(caption: string, control: HTMLElement, className = ''): HTMLElement {
+  const box = el('div', className ? `field ${className}` : 'field');
+  box.append(el('span', 'field-label', caption), control);
+  return box;
+}
