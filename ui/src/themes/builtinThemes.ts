@@ -1,6 +1,6 @@
 // The 89 built-in themes, in the Skins dialog's order. Each is a palette with its own page background,
 // corner radii and extra rules; base variables, fonts and pictures are merged in once at load.
-import { themePictures } from './pictures';
+import { pictureThemes, themePicture } from './pictures';
 import { fontVars, themeFonts } from './themeFonts';
 import { themeCss } from './themeCss';
 import { baseThemeVars, glowBackground, paletteVars, systemFontUi, type Palette, type ThemeRecord } from './themeRecord';
@@ -70,7 +70,7 @@ const specs: ThemeSpec[] = [
   },
   {
     id: 'dracula', name: 'Dracula', dark: true, plain: true, noPanelBg: true, noDialogBg: true, radius: r(8, 5),
-    palette: pal('#21222C', '#282A36', '#343746', '#F8F8F2', '#AEB6DC', '#BD93F9', '#1D1E27', '#F1FA8C', '#FF5555', '#50FA7B',
+    palette: pal('#21222C', '#282A36', '#343746', '#F8F8F2', '#AEB6DC', '#BD93F9', '#FFFFFF', '#F1FA8C', '#FF5555', '#50FA7B',
       { border: 'rgba(189,147,249,.22)' }),
   },
   {
@@ -135,7 +135,7 @@ const specs: ThemeSpec[] = [
   },
   {
     id: 'chocolate', name: 'Chocolate', dark: true, radius: r(12, 7),
-    palette: pal('#1A0F0A', '#2B1A12', '#37231A', '#F6E6D6', '#CCAD92', '#C9873F', '#1E120C', '#E8B86A', '#E0645A', '#8FC17A'),
+    palette: pal('#1A0F0A', '#2B1A12', '#37231A', '#F6E6D6', '#CCAD92', '#C9873F', '#FFFFFF', '#E8B86A', '#E0645A', '#8FC17A'),
     app: glowBackground('rgba(201,135,63,.16)', '#3A2418', '#140B07'),
   },
   {
@@ -146,7 +146,7 @@ const specs: ThemeSpec[] = [
   },
   {
     id: 'rainy', name: 'Rainy Days', dark: true, radius: r(10, 6),
-    palette: pal('#141A21', '#1C242D', '#243039', '#E3EAF0', '#A0B1BF', '#6E9BC5', '#0E141A', '#E8C872', '#E57373', '#7FC8A9'),
+    palette: pal('#141A21', '#1C242D', '#243039', '#E3EAF0', '#A0B1BF', '#6E9BC5', '#FFFFFF', '#E8C872', '#E57373', '#7FC8A9'),
     app: 'repeating-linear-gradient(104deg, rgba(170,200,230,.05) 0 1px, transparent 1px 14px), linear-gradient(180deg, #2A3744 0%, #11161C 100%)',
   },
   {
@@ -162,7 +162,7 @@ const specs: ThemeSpec[] = [
   },
   {
     id: 'rockies', name: 'Rocky Mountains', dark: true, radius: r(12, 7),
-    palette: pal('#0B1322', 'rgba(14,24,42,.9)', '#17243D', '#EEF3FA', '#AEBDD0', '#F08A4B', '#1A0F08', '#FFC46B', '#FF6B6B', '#6FD08C'),
+    palette: pal('#0B1322', 'rgba(14,24,42,.9)', '#17243D', '#EEF3FA', '#AEBDD0', '#F08A4B', '#FFFFFF', '#FFC46B', '#FF6B6B', '#6FD08C'),
     app: ['#1B2A4A', '#6B4A5E', '#D9825A', '#0B1322'],
   },
   {
@@ -173,7 +173,7 @@ const specs: ThemeSpec[] = [
   },
   {
     id: 'swamps', name: 'Swamps', dark: true, radius: r(10, 6),
-    palette: pal('#0E140A', '#172012', '#1F2A18', '#E4ECD4', '#A9B791', '#8DB03E', '#10160C', '#D9B44A', '#D9644A', '#8DB03E'),
+    palette: pal('#0E140A', '#172012', '#1F2A18', '#E4ECD4', '#A9B791', '#8DB03E', '#FFFFFF', '#D9B44A', '#D9644A', '#8DB03E'),
     app: 'radial-gradient(900px 400px at 20% 110%, rgba(141,176,62,.18), transparent 70%), radial-gradient(700px 350px at 90% 0%, rgba(90,110,60,.25), transparent 70%), linear-gradient(180deg, #1C2614 0%, #0A0F07 100%)',
   },
   {
@@ -189,7 +189,7 @@ const specs: ThemeSpec[] = [
   },
   {
     id: 'halloween', name: 'Halloween', dark: true, radius: r(10, 6),
-    palette: pal('#0B0604', '#1A0F08', '#26170C', '#FFE9D2', '#D9A97F', '#FF7518', '#1A0A00', '#FFB000', '#FF4040', '#9BD14A'),
+    palette: pal('#0B0604', '#1A0F08', '#26170C', '#FFE9D2', '#D9A97F', '#FF7518', '#FFFFFF', '#FFB000', '#FF4040', '#9BD14A'),
     app: 'radial-gradient(800px 500px at 80% -10%, rgba(255,117,24,.28), transparent 65%), radial-gradient(900px 500px at 0% 100%, rgba(110,40,160,.30), transparent 70%), linear-gradient(180deg, #1E0D1E 0%, #080403 100%)',
   },
   {
@@ -204,7 +204,7 @@ const specs: ThemeSpec[] = [
   },
   {
     id: 'lightning', name: 'Lightning', dark: true, radius: r(8, 5),
-    palette: pal('#070A18', 'rgba(12,16,34,.9)', '#141B38', '#EEF2FF', '#A9B5DC', '#5AA9FF', '#06101F', '#FFE45C', '#FF6B81', '#5CF2B0'),
+    palette: pal('#070A18', 'rgba(12,16,34,.9)', '#141B38', '#EEF2FF', '#A9B5DC', '#5AA9FF', '#FFFFFF', '#FFE45C', '#FF6B81', '#5CF2B0'),
     app: ['#1A2350', '#0C1230', '#05070F'],
   },
   {
@@ -215,7 +215,7 @@ const specs: ThemeSpec[] = [
   },
   {
     id: 'underwater', name: 'Deep Underwater', dark: true, radius: r(16, 10),
-    palette: pal('#021321', '#04203A', '#072B4A', '#E0F7FF', '#90C6DB', '#19C3D6', '#021422', '#F6D365', '#FF7B7B', '#4DE3A7'),
+    palette: pal('#021321', '#04203A', '#072B4A', '#E0F7FF', '#90C6DB', '#19C3D6', '#FFFFFF', '#F6D365', '#FF7B7B', '#4DE3A7'),
     app: 'linear-gradient(100deg, transparent 20%, rgba(120,220,255,.06) 25%, transparent 32%, transparent 55%, rgba(120,220,255,.05) 60%, transparent 66%), radial-gradient(1000px 500px at 50% -15%, rgba(25,195,214,.30), transparent 65%), linear-gradient(180deg, #07406A 0%, #010A14 100%)',
   },
   {
@@ -231,7 +231,7 @@ const specs: ThemeSpec[] = [
   },
   {
     id: 'channel', name: 'Channel Bag', dark: true, radius: r(4, 2),
-    palette: pal('#0A0A0A', '#141414', '#1E1E1E', '#F5F1E8', '#BFB7A8', '#C9A96E', '#0A0A0A', '#C9A96E', '#E06666', '#8DC49A',
+    palette: pal('#0A0A0A', '#141414', '#1E1E1E', '#F5F1E8', '#BFB7A8', '#C9A96E', '#FFFFFF', '#C9A96E', '#E06666', '#8DC49A',
       { border: 'rgba(201,169,110,.30)' }),
     app: 'repeating-linear-gradient(45deg, rgba(255,255,255,.035) 0 1px, transparent 1px 26px), repeating-linear-gradient(-45deg, rgba(255,255,255,.035) 0 1px, transparent 1px 26px), linear-gradient(180deg, #1A1A1A 0%, #050505 100%)',
   },
@@ -252,7 +252,7 @@ const specs: ThemeSpec[] = [
   },
   {
     id: 'rainforest', name: 'Rain Forest', dark: true, radius: r(14, 8),
-    palette: pal('#06150D', '#0D2317', '#122E1F', '#E6F5E9', '#A0C9AA', '#2FBF71', '#04130A', '#F2C14E', '#F06A5B', '#2FBF71'),
+    palette: pal('#06150D', '#0D2317', '#122E1F', '#E6F5E9', '#A0C9AA', '#2FBF71', '#FFFFFF', '#F2C14E', '#F06A5B', '#2FBF71'),
     app: 'radial-gradient(700px 400px at 15% -10%, rgba(180,255,140,.14), transparent 70%), radial-gradient(900px 600px at 100% 100%, rgba(20,90,50,.45), transparent 70%), linear-gradient(180deg, #0F3A22 0%, #030B06 100%)',
   },
   {
@@ -279,12 +279,12 @@ const specs: ThemeSpec[] = [
   },
   {
     id: 'burgers', name: 'Burgers Tokyo', dark: true, radius: r(12, 8),
-    palette: pal('#120907', 'rgba(30,16,12,.9)', '#2C1A14', '#FFF1E3', '#DBBAA2', '#FF8A1F', '#1A0C05', '#FFD166', '#FF4B3E', '#7BD67B'),
+    palette: pal('#120907', 'rgba(30,16,12,.9)', '#2C1A14', '#FFF1E3', '#DBBAA2', '#FF8A1F', '#FFFFFF', '#FFD166', '#FF4B3E', '#7BD67B'),
     app: ['#2A1410', '#170B08', '#080403'],
   },
   {
     id: 'sushi', name: 'Sushi', dark: true, radius: r(10, 6),
-    palette: pal('#120E0C', 'rgba(28,22,19,.9)', '#2A211C', '#F7EEE6', '#CDBBAB', '#F07A5A', '#1A0E0A', '#E8C66A', '#E2504A', '#9CCB6A'),
+    palette: pal('#120E0C', 'rgba(28,22,19,.9)', '#2A211C', '#F7EEE6', '#CDBBAB', '#F07A5A', '#FFFFFF', '#E8C66A', '#E2504A', '#9CCB6A'),
     app: ['#2A1F1A', '#15100D', '#070504'],
   },
   {
@@ -301,7 +301,7 @@ const specs: ThemeSpec[] = [
   },
   {
     id: 'colecovision', name: 'Colecovision', dark: true, radius: r(4, 2),
-    palette: pal('#0A0A0A', 'rgba(18,18,18,.9)', '#222222', '#F2F2F2', '#BBBBBB', '#FF8C1A', '#140800', '#FFD23F', '#FF4D4D', '#5CD65C'),
+    palette: pal('#0A0A0A', 'rgba(18,18,18,.9)', '#222222', '#F2F2F2', '#BBBBBB', '#FF8C1A', '#FFFFFF', '#FFD23F', '#FF4D4D', '#5CD65C'),
     app: ['#1C1C1C', '#0E0E0E', '#050505'],
   },
   {
@@ -328,7 +328,7 @@ const specs: ThemeSpec[] = [
   },
   {
     id: 'cs', name: 'Counter Strike', dark: true, radius: r(3, 2),
-    palette: pal('#15180F', 'rgba(30,33,24,.9)', '#2A2E21', '#EDE8D8', '#B8B197', '#E0A030', '#171A12', '#F0C050', '#E05040', '#8DC04A'),
+    palette: pal('#15180F', 'rgba(30,33,24,.9)', '#2A2E21', '#EDE8D8', '#B8B197', '#E0A030', '#FFFFFF', '#F0C050', '#E05040', '#8DC04A'),
     app: ['#4A4030', '#2A261C', '#0F100B'],
   },
   {
@@ -352,7 +352,7 @@ const specs: ThemeSpec[] = [
   },
   {
     id: 'winvista', name: 'Windows Vista', dark: true, radius: r(8, 4),
-    palette: pal('#0A1B2B', 'rgba(16,38,58,.92)', '#163450', '#EEF6FF', '#ABC6DD', '#3FA9F5', '#04111D', '#F6C64E', '#FF6B6B', '#6FD26F'),
+    palette: pal('#0A1B2B', 'rgba(16,38,58,.92)', '#163450', '#EEF6FF', '#ABC6DD', '#3FA9F5', '#FFFFFF', '#F6C64E', '#FF6B6B', '#6FD26F'),
     app: 'radial-gradient(900px 500px at 20% 110%, rgba(90,200,120,.22), transparent 65%), radial-gradient(1000px 600px at 80% -10%, rgba(63,169,245,.35), transparent 65%), linear-gradient(180deg, #12385C 0%, #04101C 100%)',
     vars: { 'font-ui': windowsUi },
   },
@@ -463,25 +463,38 @@ function ubuntuThemes(): ThemeSpec[] {
   ];
 }
 
-function pageBackground(spec: ThemeSpec): string | undefined {
-  if (!Array.isArray(spec.app)) return spec.app;
+// A picture theme's page background is its picture over the gradient, read (and drawn) on first use.
+function setPageBackground(vars: Record<string, string>, spec: ThemeSpec): void {
+  if (!Array.isArray(spec.app)) {
+    if (spec.app) vars['app-bg'] = spec.app;
+    return;
+  }
   const stops = spec.app.map((c, i) => `${c} ${Math.round((i / (spec.app!.length - 1)) * 100)}%`).join(', ');
   const gradient = `linear-gradient(180deg, ${stops})`;
-  const picture = themePictures[spec.id];
-  return picture ? `${picture} center / cover no-repeat, ${gradient}` : gradient;
+  if (!pictureThemes.includes(spec.id)) {
+    vars['app-bg'] = gradient;
+    return;
+  }
+  let value: string | undefined;
+  Object.defineProperty(vars, 'app-bg', {
+    enumerable: true,
+    get: () => (value ??= `${themePicture(spec.id)} center / cover no-repeat, ${gradient}`),
+  });
 }
+
+// Over a picture the status line sits on a plate of the section colour, so it stays readable.
+const pictureFooter = '.footer { background: var(--panel); border-radius: var(--radius-sm); padding: 6px 8px; }';
 
 function record(spec: ThemeSpec): ThemeRecord {
   const font = themeFonts[spec.id];
   const fonts = font ? fontVars(font) : { vars: {}, css: '' };
   const vars: Record<string, string> = { ...baseThemeVars, ...paletteVars(spec.palette, spec.dark, spec.plain) };
-  const app = pageBackground(spec);
-  if (app) vars['app-bg'] = app;
+  setPageBackground(vars, spec);
   if (!spec.noPanelBg) vars['panel-bg'] = spec.palette.panel;
   if (!spec.noDialogBg) vars['dialog-bg'] = spec.palette.alt;
   if (spec.radius) [vars.radius, vars['radius-sm']] = spec.radius;
   Object.assign(vars, spec.vars, fonts.vars);
-  const css = [themeCss[spec.id], fonts.css].filter(Boolean).join('\n');
+  const css = [themeCss[spec.id], pictureThemes.includes(spec.id) ? pictureFooter : '', fonts.css].filter(Boolean).join('\n');
   return { id: spec.id, name: spec.name, dark: spec.dark, vars, ...(css ? { css } : {}) };
 }
 

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { fontFiles } from '../../build-tools/fontFaces';
 import { applyTheme, builtinThemes, chooseTheme, findTheme, previewTheme, toggleBrightDark, type ThemeRecord } from '../../src/shell/theme';
 import { contrast, over, parseColour, type Rgba } from '../../src/themes/colour';
-import { themePictures } from '../../src/themes/pictures';
+import { pictureThemes, themePicture } from '../../src/themes/pictures';
 import { seededRandom, svgBackground } from '../../src/themes/pictures/kit';
 import { themeFonts } from '../../src/themes/themeFonts';
 
@@ -73,9 +73,11 @@ describe('the built-in themes', () => {
   });
 
   it('put a generated picture over a gradient in the page background of sixteen themes', () => {
-    expect(Object.keys(themePictures).sort()).toEqual(['america', 'amiga', 'burgers', 'catlife', 'chess', 'colecovision', 'cs',
+    expect([...pictureThemes].sort()).toEqual(['america', 'amiga', 'burgers', 'catlife', 'chess', 'colecovision', 'cs',
       'doglife', 'lightning', 'mario', 'moon', 'msx', 'pattaya', 'rockies', 'sushi', 'zx-spectrum']);
-    for (const [id, picture] of Object.entries(themePictures)) {
+    for (const id of pictureThemes) {
+      const picture = themePicture(id)!;
+      expect(themePicture(id), 'drawn once and kept').toBe(picture);
       expect(picture.startsWith('url("data:image/svg+xml,'), id).toBe(true);
       const svgText = decodeURIComponent(picture.slice('url("data:image/svg+xml,'.length, -2));
       const parsed = new DOMParser().parseFromString(svgText, 'image/svg+xml');

@@ -1,4 +1,5 @@
-// The sixteen generated background pictures, made once when the page loads, as CSS url() values.
+// The sixteen generated background pictures as CSS url() values. Each is drawn the first time it is
+// asked for and kept, so that start-up pays only for the picture of the theme in force.
 import { amigaPicture, colecovisionPicture, msxPicture, zxSpectrumPicture } from './computers';
 import { chessPicture, counterStrikePicture, marioPicture } from './games';
 import { svgBackground } from './kit';
@@ -25,6 +26,14 @@ const scenes: Record<string, () => string> = {
   lightning: lightningPicture,
 };
 
-export const themePictures: Readonly<Record<string, string>> = Object.fromEntries(
-  Object.entries(scenes).map(([id, scene]) => [id, svgBackground(scene())]),
-);
+export const pictureThemes: readonly string[] = Object.keys(scenes);
+
+const drawn = new Map<string, string>();
+
+export function themePicture(id: string): string | undefined {
+  const scene = scenes[id];
+  if (!scene) return undefined;
+  let picture = drawn.get(id);
+  if (picture === undefined) drawn.set(id, (picture = svgBackground(scene())));
+  return picture;
+}
