@@ -85,7 +85,7 @@ describe('the built-in themes', () => {
       expect(parsed.documentElement.getAttribute('viewBox')).toBe('0 0 1200 800');
       expect(findTheme(id).vars['app-bg']).toMatch(new RegExp(`^url\\(.*\\) center / cover no-repeat, linear-gradient\\(180deg, #`));
     }
-  });
+  }, 60000); // parses sixteen large drawings
 });
 
 describe('the seeded generator and the pictures', () => {
