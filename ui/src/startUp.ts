@@ -1,7 +1,10 @@
 // The page's start-up: builds the interface, brings the back end in line with the stored patch, starts the timers.
 import { invokeCommand, listenEvent } from './bridge/commands';
 import { shellWindow } from './bridge/transport';
+import { AboutDialog } from './dialogs/aboutDialog';
 import { onPatchProgress } from './dialogs/busyOverlay';
+import { SettingsDialog } from './dialogs/settingsDialog';
+import { SkinsDialog } from './dialogs/skinsDialog';
 import { buildSplitDivider } from './layout/splitDivider';
 import { buildBottomRow, buildTopPanel, rebuildPanels, resetLayout } from './layout/rebuild';
 import { refreshAudioStatus } from './shell/audioStatus';
@@ -103,7 +106,10 @@ export async function startUp(mount: HTMLElement | null): Promise<void> {
   const topPanel = buildTopPanel(panelRecord);
   void nameWavetables([record, panelRecord]);
   let divider: ReturnType<typeof buildSplitDivider> | null = null;
-  const titleBar = buildTitleBar({ resetLayout: () => resetLayout(() => divider?.reset()) });
+  const titleBar = buildTitleBar({
+    resetLayout: () => resetLayout(() => divider?.reset()),
+    dialogs: { settings: () => void SettingsDialog(), skins: SkinsDialog, about: () => void AboutDialog() },
+  });
   addKeyboardButton(titleBar, keyboard);
   installShortcutKeys();
   const bottomRow = buildBottomRow(panelRecord);

@@ -7,8 +7,18 @@ function current(): Transport {
   return (transport ??= pickTransport());
 }
 
+let answered = false;
+
 export function invokeCommand<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
-  return current().invoke(name, args) as Promise<T>;
+  const call = current().invoke(name, args) as Promise<T>;
+  if (!answered) {
+    // The start-up figures: when the back end first answered the page.
+    call.then(() => {
+      if (!answered) performance.mark('first-command');
+      answered = true;
+    }, () => {});
+  }
+  return call;
 }
 
 export function listenEvent(event: string, handler: EventHandler): Promise<() => void> {

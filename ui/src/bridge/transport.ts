@@ -97,9 +97,10 @@ export function shellWebview(): ShellWebview | null {
   return window.__TAMBERLINE_SHELL__?.webview ?? null;
 }
 
-// The application's version, as the shell reports it; unknown outside the program.
+// The application's version, as the shell reports it; the loopback server answers the same shell operation.
 export async function appVersion(): Promise<string> {
   const version = window.__TAMBERLINE_SHELL__?.version;
-  if (!version) throw 'the version is known only inside the program';
-  return version();
+  const answer = version ? await version() : await pickTransport().invoke('shell:app.version', {});
+  if (typeof answer !== 'string' || !answer) throw 'no version';
+  return answer;
 }

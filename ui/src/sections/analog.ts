@@ -9,7 +9,7 @@ import { Knob } from '../widgets/knob';
 import { SectionKey } from '../widgets/switches';
 
 export function AnalogSection(record: SynthParams): HTMLElement {
-  const group = SectionGroup('Analog', 'analog-group');
+  const group = SectionGroup(translate('Analog'), 'analog-group');
   const lamp = el('div', 'lamp');
   setHelp(lamp, translate('Analog drive'));
   lamp.append(el('div', 'lamp-glow'), el('div', 'lamp-core'));

@@ -13,6 +13,13 @@
     zoom: document.querySelector('.zoom-pct')?.textContent ?? null,
     webviewZoom: typeof window.__TAMBERLINE_SHELL__?.webview?.setZoom,
   });
+  // Start-up figures on the page's clock, turned into wall-clock times for the test.
+  const at = (entry) => (entry ? Math.round(performance.timeOrigin + entry.startTime + (entry.duration ?? 0)) : null);
+  report('timing', {
+    firstCommand: at(performance.getEntriesByName('first-command')[0]),
+    built: at(performance.getEntriesByName('startUp-visible')[0]),
+    painted: at(performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint')),
+  });
   setInterval(() => report('state', {
     focused: document.hasFocus(),
     zoom: document.querySelector('.zoom-pct')?.textContent ?? null,

@@ -131,6 +131,7 @@ try {
     window = (run('xdotool', 'search', '--onlyvisible', '--name', '^Tamberline$').stdout ?? '').trim().split('\n')[0];
     if (!window) await sleep(250);
   }
+  const shown = Date.now();
   check(Boolean(window), 'the window "Tamberline" opens');
   const page = (await waitFor('page', 90000)) ?? {};
   check(page.keys !== undefined, 'the page starts up in the window');
@@ -147,13 +148,19 @@ try {
   const value = (key) => Number(new RegExp(`${key}=(\\d+)`).exec(geometry)?.[1] ?? 0);
   const crop = `${value('WIDTH')}x${value('HEIGHT')}+${value('X')}+${value('Y')}`;
   let white = 0;
+  let keysOnScreen = null;
   for (let tries = 0; tries < 60 && white < 0.04; tries++) {
-    await sleep(500);
+    if (tries) await sleep(500);
     run('import', '-window', 'root', '-crop', crop, '-depth', '8', ppm);
     white = whiteShare(ppm);
+    if (white >= 0.04) keysOnScreen = Date.now();
   }
   run('import', '-window', 'root', '-crop', crop, shot);
   console.log(`screenshot ${shot} (${crop}), ${(white * 100).toFixed(1)} % near-white pixels`);
+  const timing = (await waitFor('timing', 5000)) ?? {};
+  const since = (t) => (typeof t === 'number' ? `${((t - started) / 1000).toFixed(2)} s` : 'unknown');
+  console.log(`start-up: window shown ${since(shown)}, first command answered ${since(timing.firstCommand)}, ` +
+    `page built ${since(timing.built)}, painted ${since(timing.painted)}, keys on screen ${since(keysOnScreen)}`);
   check(white >= 0.04, 'the screenshot shows the white keys of the piano');
 
   // A click on an empty part of the page gives the web view the keyboard focus.
