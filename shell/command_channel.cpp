@@ -3,6 +3,8 @@
 #include <atomic>
 #include <memory>
 
+#include "params/json_text.hpp"
+
 namespace tamberline::shell {
 
 std::string command_not_found_text(std::string_view name) {
@@ -16,15 +18,21 @@ CommandHandler no_commands_handler() {
 }
 
 std::expected<CommandRequest, std::string> parse_command_request(std::string_view body) {
-    const auto doc = nlohmann::json::parse(body, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return std::unexpected(std::string("a command must be a JSON object"));
+    // One reader for every JSON text: nesting is bounded before a tree exists.
+    auto parsed = params::parse_json_text_noting_repeats(body);
+    if (!parsed) {
+        if (parsed.error() == params::too_deep_text()) return std::unexpected(std::move(parsed.error()));
+        return std::unexpected(std::string("a command must be a JSON object"));
+    }
+    auto& doc = parsed->tree;
+    if (!doc.is_object()) return std::unexpected(std::string("a command must be a JSON object"));
     const auto name = doc.find("name");
     if (name == doc.end() || !name->is_string()) return std::unexpected(std::string("a command needs a name"));
     CommandRequest request{name->get<std::string>(), nlohmann::json::object()};
     if (const auto args = doc.find("args"); args != doc.end() && !args->is_null()) {
         if (!args->is_object())
             return std::unexpected("the arguments of command " + request.name + " must be a JSON object");
-        request.args = *args;
+        request.args = std::move(*args);
     }
     return request;
 }

@@ -30,6 +30,17 @@ TEST(CommandChannel, ReadsNameAndArguments) {
     for (const auto& [body, text] : refused) EXPECT_EQ(parse_command_request(body).error(), text) << body;
 }
 
+TEST(CommandChannel, RefusesArgumentsNestedAMillionDeepWithoutBuildingThem) {
+    for (const auto& [open, close] : {std::pair{"[", "]"}, std::pair{"{\"k\":", "}"}}) {
+        std::string body = R"({"name":"set_all","args":{"params":)";
+        for (int i = 0; i < 1'000'000; ++i) body += open;
+        body += "0";
+        for (int i = 0; i < 1'000'000; ++i) body += close;
+        body += "}}";
+        EXPECT_EQ(parse_command_request(body).error(), "JSON nested deeper than 512 levels");
+    }
+}
+
 TEST(CommandChannel, EnvelopeCarriesTheValueOrThePlainText) {
     EXPECT_EQ(answer_envelope(true, R"({"a":1.25})"), R"({"ok":true,"value":{"a":1.25}})");
     EXPECT_EQ(answer_envelope(true, ""), R"({"ok":true,"value":null})");

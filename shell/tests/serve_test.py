@@ -54,6 +54,10 @@ try:
     check(command("sequence_genres", path_token="")[0] == 403, "a missing token is refused")
     status, text = request("POST", f"/__cmd?token={token}", "{not json")[::2]
     check(status == 400 and json.loads(text)["ok"] is False, "a body that is no command is refused")
+    deep = '{"name":"set_all","args":{"params":' + "[" * 1_000_000 + "]" * 1_000_000 + "}}"
+    status, text = request("POST", f"/__cmd?token={token}", deep)[::2]
+    check((status, json.loads(text)) == (400, {"ok": False, "error": "JSON nested deeper than 512 levels"}),
+          "a command nested a million deep is refused before it is built")
     check(command("shell:app.version") == (200, {"ok": True, "value": "0.2.59"}), "the version query answers 0.2.59")
     check(command("shell:window.inner_size")[1] == {"ok": True, "value": {"width": 1200, "height": 1000}}, "the recorded window starts at 1200 x 1000")
     command("shell:window.set_size", {"width": 500, "height": 400})

@@ -132,6 +132,8 @@ try:
     check(checks.get("version") == {"ok": True, "value": "0.2.59"}, "the version query answers 0.2.59")
     check(checks.get("zoom") == {"ok": False, "error": "shell:webview.set_zoom is not allowed on window main"}, "the web view's zoom is refused")
     check(checks.get("unknown shell operation") == {"ok": False, "error": "Command shell:window.fly not found"}, "an unknown shell operation is not found")
+    check(checks.get("deep nesting") == {"ok": False, "error": "JSON nested deeper than 512 levels"},
+          "arguments nested a million deep are refused before they are built")
     check((checks.get("bad argument") or {}).get("error", "").startswith("invalid args `width` for command `shell:window.set_size`"), "a wrongly typed argument is refused")
     check(checks.get("events") == [["thread", {"n": 7, "text": "</script>\"\u2028"}]], "an event from another thread reaches the page; one before listening does not")
     inline = checks.get("inline script") or {}
