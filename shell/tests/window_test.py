@@ -9,7 +9,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Checks, XServer, stop_process, temporary_home, wait_for  # noqa: E402
+from harness import Checks, XServer, describe_exit, stop_process, temporary_home, wait_for, wait_for_window  # noqa: E402
 
 program = os.path.abspath(sys.argv[1])
 drag_source = os.path.abspath(sys.argv[2])
@@ -56,15 +56,21 @@ def window_box(x, window):
 
 root, home_env = temporary_home()
 report = os.path.join(root, "report.txt")
+stderr_path = os.path.join(root, "program-stderr.txt")
 x = XServer()
 app = None
 try:
     env = x.env(**home_env, TAMBERLINE_TEST_SCRIPT=os.path.join(here, "window_hook.js"), TAMBERLINE_TEST_REPORT=report)
     started = time.monotonic_ns()
-    app = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    found = x.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tamberline$", timeout=90)
-    window = found.stdout.split()[0]
-    check(len(found.stdout.split()) == 1, "exactly one window named Tamberline")
+    # Standard error goes to a file: a pipe nobody reads while the window starts could fill and stop the program.
+    app = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=open(stderr_path, "w"))
+    # A loaded machine may take minutes to map the window of a sanitised build.
+    window = wait_for_window(x, "^Tamberline$", app, 180)
+    check(window is not None, "the window named Tamberline shows")
+    if window is None:
+        check.finish()
+    found = x.run("xdotool", "search", "--onlyvisible", "--name", "^Tamberline$").stdout.split()
+    check(len(found) == 1, "exactly one window named Tamberline")
 
     checks = wait_for(lambda: "ready for geometry" in read_report(report)[0] and read_report(report)[0], 90)
     check(bool(checks), "the page's test script ran and reported")
@@ -160,10 +166,11 @@ try:
     check(app.poll() is None, "the program is still running")
 finally:
     if app:
+        state = describe_exit(app)
         stop_process(app)
-        err = app.stderr.read()
-        if check.failures and err:
-            print("program stderr:\n" + err[-4000:])
+        if check.failures:
+            err = open(stderr_path, errors="replace").read()
+            print(f"the program was {state} when the test failed; its standard error:\n" + (err[-8000:] or "(empty)"))
     x.stop()
     shutil.rmtree(root, ignore_errors=True)
 
