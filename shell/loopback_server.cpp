@@ -347,7 +347,7 @@ private:
                 pending->done_timer.cancel();
             });
         };
-        route_command(operations_, config_.handle_command, command.name, command.args,
+        route_command(operations_, config_.handle_command, command.name, std::move(command.args),
                       once_responder(command.name, std::move(send)));
         while (!pending->done) {
             std::error_code ec;
