@@ -3,7 +3,9 @@
 #include <atomic>
 #include <memory>
 
+#include "params/json_reader.hpp"
 #include "params/json_text.hpp"
+#include "shell/command_args.hpp"
 
 namespace tamberline::shell {
 
@@ -18,7 +20,8 @@ CommandHandler no_commands_handler() {
 }
 
 std::expected<CommandRequest, std::string> parse_command_request(std::string_view body) {
-    // One reader for every JSON text: nesting is bounded before a tree exists.
+    // One reader for every JSON text: nesting is bounded before a tree exists, and a key given
+    // twice is refused here as a file's reader refuses it.
     auto parsed = params::parse_json_text_noting_repeats(body);
     if (!parsed) {
         if (parsed.error() == params::too_deep_text()) return std::unexpected(std::move(parsed.error()));
@@ -29,6 +32,13 @@ std::expected<CommandRequest, std::string> parse_command_request(std::string_vie
     const auto name = doc.find("name");
     if (name == doc.end() || !name->is_string()) return std::unexpected(std::string("a command needs a name"));
     CommandRequest request{name->get<std::string>(), nlohmann::json::object()};
+    if (const auto& repeated = parsed->repeated) {
+        const auto& path = repeated->path;
+        const auto text = params::duplicate_field(repeated->key);
+        if (path.empty() || path.front() != "args") return std::unexpected(text);
+        const auto& argument = path.size() > 1 ? path[1] : repeated->key;
+        return std::unexpected(invalid_args_text(argument, request.name, text));
+    }
     if (const auto args = doc.find("args"); args != doc.end() && !args->is_null()) {
         if (!args->is_object())
             return std::unexpected("the arguments of command " + request.name + " must be a JSON object");

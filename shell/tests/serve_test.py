@@ -59,6 +59,9 @@ try:
     status, text = request("POST", f"/__cmd?token={token}", deep)[::2]
     check((status, json.loads(text)) == (400, {"ok": False, "error": "JSON nested deeper than 512 levels"}),
           "a command nested a million deep is refused before it is built")
+    status, text = request("POST", f"/__cmd?token={token}", '{"name":"set_all","args":{"params":{"level":1,"level":2}}}')[::2]
+    check(json.loads(text) == {"ok": False, "error": "invalid args `params` for command `set_all`: duplicate field `level`"},
+          "a key given twice in a command's arguments is refused as in a file")
     check(command("shell:app.version") == (200, {"ok": True, "value": "0.2.59"}), "the version query answers 0.2.59")
     check(command("shell:window.inner_size")[1] == {"ok": True, "value": {"width": 1200, "height": 1000}}, "the recorded window starts at 1200 x 1000")
     command("shell:window.set_size", {"width": 500, "height": 400})
