@@ -21,7 +21,9 @@ inline constexpr std::size_t demo_frames = 12 * demo_slot_frames;
 std::vector<char> render_demo_wav(const params::SynthParams& params, const engine::WavetableMap& wavetables);
 
 // Renders the current sound and writes the file to exactly `out_path` (whole, or not at all).
-// Fails with "poisoned lock: another task failed inside" or the system's words for a failed write.
+// Fails with "poisoned lock: another task failed inside", the system's words for a failed write,
+// "the path names {a symbolic link, a named pipe, a socket, a device}, not a regular file" for
+// something other than a regular file or a folder at the path, or "a path cannot hold a NUL byte".
 std::expected<void, std::string> render_demo(AppState& state, const std::string& out_path);
 
 // The command: `outPath` text.

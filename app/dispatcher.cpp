@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "app/allocator_pools.hpp"
 #include "app/command_args.hpp"
 #include "app/demo_render.hpp"
 #include "app/device_commands.hpp"
@@ -105,6 +106,10 @@ bool dispatch_command(AppState& state, CommandRequest& request) {
     if (!command) return false;
     if (command->runs == Runs::inline_on_caller) {
         command->run(state, request);
+        if (holds_more_values_than(request.args, large_command_values)) {
+            request.args = nullptr;
+            give_back_free_memory();
+        }
         return true;
     }
     spawn_command_task(std::move(request), [&state, run = command->run](CommandRequest& r) { run(state, r); });

@@ -30,8 +30,8 @@ private:
 // The managed state, the set-up step and the command handler, in that order.
 inline shell::ShellConfig shell_config(StartedApp started) {
     auto state = started.state;
-    return {[state](const std::string& name, const nlohmann::json& args, shell::Responder respond) {
-                handle_invoke(*state, CommandRequest{name, args, std::move(respond)});
+    return {[state](const std::string& name, nlohmann::json args, shell::Responder respond) {
+                handle_invoke(*state, CommandRequest{name, std::move(args), std::move(respond)});
             },
             [state, error = std::move(started.audio_error)](std::shared_ptr<shell::ShellHandle> shell) {
                 app_setup(*state, std::make_shared<ShellAppHandle>(std::move(shell)), error);

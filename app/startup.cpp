@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/allocator_pools.hpp"
 #include "app/legacy_migration.hpp"
 #include "audio/midi_input.hpp"
 #include "audio/output_restart.hpp"
@@ -28,6 +29,7 @@ void start_detached(Body body) {
 }  // namespace
 
 StartedApp start_app() {
+    bound_allocator_pools();
     StartedApp started{std::make_shared<AppState>(), std::nullopt};
     AppState& state = *started.state;
     const params::SynthParams first_sound = **state.current_params->lock();

@@ -1,5 +1,7 @@
 #include "app/task_runtime.hpp"
 
+#include "app/allocator_pools.hpp"
+
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
 
@@ -34,11 +36,12 @@ Runtime& runtime() {
 void spawn_command_task(CommandRequest request, std::function<void(CommandRequest&)> body) {
     Runtime& r = runtime();
     const std::uint64_t number = r.next_task.fetch_add(1);
+    const bool large = holds_more_values_than(request.args, large_command_values);
     {
         std::lock_guard<std::mutex> lock(r.mutex);
         ++r.running;
     }
-    asio::post(r.pool, [&r, number, request = std::move(request), body = std::move(body)]() mutable {
+    asio::post(r.pool, [&r, number, large, request = std::move(request), body = std::move(body)]() mutable {
         try {
             body(request);
         } catch (const std::exception& e) {
@@ -46,6 +49,10 @@ void spawn_command_task(CommandRequest request, std::function<void(CommandReques
                 request.answer_error("task " + std::to_string(number) + " panicked with message " + e.what());
         } catch (...) {
             if (request.respond) request.answer_error("task " + std::to_string(number) + " panicked");
+        }
+        if (large) {
+            request = CommandRequest{};
+            give_back_free_memory();
         }
         std::lock_guard<std::mutex> lock(r.mutex);
         if (--r.running == 0) r.idle.notify_all();

@@ -64,9 +64,7 @@ public:
                 pos = dequeue_.load(std::memory_order_relaxed);
             }
         }
-        T* item = std::launder(reinterpret_cast<T*>(slot->storage));
-        std::optional<T> out(std::move(*item));
-        item->~T();
+        std::optional<T> out = take(*slot);
         slot->sequence.store(pos + mask_ + 1, std::memory_order_release);
         return out;
     }
@@ -78,6 +76,17 @@ private:
         std::atomic<std::size_t> sequence{0};
         alignas(T) unsigned char storage[sizeof(T)];
     };
+
+    // Moves the value out of its slot and ends it there. Kept out of line: inlined into a caller
+    // that loops over try_pop, GCC's -O3 flow analysis loses which alternative a variant in the
+    // slot holds and takes the moved-out value's members for uninitialised. A call costs the
+    // audio thread nothing it must not spend.
+    [[gnu::noinline]] static std::optional<T> take(Slot& slot) {
+        T* item = std::launder(reinterpret_cast<T*>(slot.storage));
+        std::optional<T> out(std::move(*item));
+        item->~T();
+        return out;
+    }
     std::unique_ptr<Slot[]> slots_;
     std::size_t mask_ = 0;
     alignas(64) std::atomic<std::size_t> enqueue_{0};

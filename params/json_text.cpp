@@ -1,6 +1,7 @@
 #include "params/json_text.hpp"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "params/json_reader.hpp"
@@ -18,6 +19,28 @@ std::string parse_error_text(const char* what) {
         if (close != std::string_view::npos) text.remove_prefix(close + 2);
     }
     return std::string(text);
+}
+
+// The deepest nesting the text opens, counted up to just past the limit: brackets inside strings
+// do not count. Up to the first syntax error this is the depth the parser would reach.
+bool nests_deeper_than(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_string = false;
+            continue;
+        }
+        if (c == '"') in_string = true;
+        else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
 }
 
 // Builds the tree from the parser's events, as nlohmann's own builder does, and notes the first
@@ -42,7 +65,7 @@ public:
     bool key(json::string_t& name) {
         auto& object = open_.back()->get_ref<json::object_t&>();
         auto [slot, inserted] = object.try_emplace(std::move(name));
-        if (!inserted && !duplicate_) duplicate_ = slot->first;
+        if (!inserted && !repeated_) repeated_ = RepeatedKey{slot->first, path_to_innermost()};
         member_ = &slot->second;
         return true;
     }
@@ -52,7 +75,7 @@ public:
         return false;
     }
 
-    const std::optional<std::string>& duplicate() const { return duplicate_; }
+    std::optional<RepeatedKey>& repeated() { return repeated_; }
     const std::optional<std::string>& error() const { return error_; }
 
 private:
@@ -89,22 +112,49 @@ private:
         return true;
     }
 
+    // Where each open container sits in the one that holds it; open containers do not move.
+    std::vector<std::string> path_to_innermost() const {
+        std::vector<std::string> path;
+        for (std::size_t level = 1; level < open_.size(); ++level) {
+            const json& parent = *open_[level - 1];
+            const json* child = open_[level];
+            if (parent.is_array()) {
+                const auto& elements = parent.get_ref<const json::array_t&>();
+                path.push_back(std::to_string(static_cast<std::size_t>(child - elements.data())));
+                continue;
+            }
+            for (const auto& [name, member] : parent.get_ref<const json::object_t&>())
+                if (&member == child) path.push_back(name);
+        }
+        return path;
+    }
+
     json& root_;
     std::vector<json*> open_;
     json* member_ = nullptr;
-    std::optional<std::string> duplicate_;
+    std::optional<RepeatedKey> repeated_;
     std::optional<std::string> error_;
 };
 
 }  // namespace
 
+std::string too_deep_text() { return "JSON nested deeper than " + std::to_string(json_nesting_limit) + " levels"; }
+
+std::expected<ParsedJsonText, std::string> parse_json_text_noting_repeats(std::string_view text) {
+    if (nests_deeper_than(text, json_nesting_limit)) return std::unexpected(too_deep_text());
+    ParsedJsonText parsed;
+    TreeBuilder builder(parsed.tree);
+    if (!json::sax_parse(text.begin(), text.end(), &builder))
+        return std::unexpected(builder.error().value_or("parse error"));
+    parsed.repeated = std::move(builder.repeated());
+    return parsed;
+}
+
 std::expected<json, std::string> parse_json_text(std::string_view text) {
-    json tree;
-    TreeBuilder builder(tree);
-    const bool parsed = json::sax_parse(text.begin(), text.end(), &builder);
-    if (!parsed) return std::unexpected(builder.error().value_or("parse error"));
-    if (builder.duplicate()) return std::unexpected(duplicate_field(*builder.duplicate()));
-    return tree;
+    auto parsed = parse_json_text_noting_repeats(text);
+    if (!parsed) return std::unexpected(std::move(parsed.error()));
+    if (parsed->repeated) return std::unexpected(duplicate_field(parsed->repeated->key));
+    return std::move(parsed->tree);
 }
 
 }  // namespace tamberline::params

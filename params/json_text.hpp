@@ -1,17 +1,44 @@
 #pragma once
-// The one entry point from JSON text to a parsed tree for every record reader. A parsed object
-// keeps one value per key, so a key given twice in the text is refused here, before the tree
-// could silently keep one of the two.
+// The one entry point from JSON text to a parsed tree for every reader: commands, parameter text,
+// files and manifests. A parsed object keeps one value per key, so a key given twice in the text
+// is refused here, before the tree could silently keep one of the two; and text nested deeper
+// than any real document is refused before a tree is built, so that nothing which walks a tree
+// by recursion (copies, writers, readers) can be driven off the end of its thread's stack.
+#include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace tamberline::params {
 
+// The deepest nesting of arrays and objects taken; a patch is about five levels deep.
+inline constexpr std::size_t json_nesting_limit = 512;
+
+// "JSON nested deeper than 512 levels"
+std::string too_deep_text();
+
+// A key given twice in one object, and where that object lies: the member keys and array
+// positions (in decimal) from the root down to it.
+struct RepeatedKey {
+    std::string key;
+    std::vector<std::string> path;
+};
+
+struct ParsedJsonText {
+    nlohmann::json tree;
+    std::optional<RepeatedKey> repeated;  // the first in text order; the tree then holds the last value
+};
+
+// For callers that word the refusal of a repeated key themselves (a command names the argument
+// it lies in); syntax errors and nesting beyond the limit are refused all the same.
+std::expected<ParsedJsonText, std::string> parse_json_text_noting_repeats(std::string_view text);
+
 // The tree, "duplicate field `{}`" for the first key repeated within one object (in text
-// order), or the parser's own description of a syntax error.
+// order), too_deep_text(), or the parser's own description of a syntax error.
 std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text);
 
 }  // namespace tamberline::params

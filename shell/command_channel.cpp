@@ -3,6 +3,10 @@
 #include <atomic>
 #include <memory>
 
+#include "params/json_reader.hpp"
+#include "params/json_text.hpp"
+#include "shell/command_args.hpp"
+
 namespace tamberline::shell {
 
 std::string command_not_found_text(std::string_view name) {
@@ -16,15 +20,29 @@ CommandHandler no_commands_handler() {
 }
 
 std::expected<CommandRequest, std::string> parse_command_request(std::string_view body) {
-    const auto doc = nlohmann::json::parse(body, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return std::unexpected(std::string("a command must be a JSON object"));
+    // One reader for every JSON text: nesting is bounded before a tree exists, and a key given
+    // twice is refused here as a file's reader refuses it.
+    auto parsed = params::parse_json_text_noting_repeats(body);
+    if (!parsed) {
+        if (parsed.error() == params::too_deep_text()) return std::unexpected(std::move(parsed.error()));
+        return std::unexpected(std::string("a command must be a JSON object"));
+    }
+    auto& doc = parsed->tree;
+    if (!doc.is_object()) return std::unexpected(std::string("a command must be a JSON object"));
     const auto name = doc.find("name");
     if (name == doc.end() || !name->is_string()) return std::unexpected(std::string("a command needs a name"));
     CommandRequest request{name->get<std::string>(), nlohmann::json::object()};
+    if (const auto& repeated = parsed->repeated) {
+        const auto& path = repeated->path;
+        const auto text = params::duplicate_field(repeated->key);
+        if (path.empty() || path.front() != "args") return std::unexpected(text);
+        const auto& argument = path.size() > 1 ? path[1] : repeated->key;
+        return std::unexpected(invalid_args_text(argument, request.name, text));
+    }
     if (const auto args = doc.find("args"); args != doc.end() && !args->is_null()) {
         if (!args->is_object())
             return std::unexpected("the arguments of command " + request.name + " must be a JSON object");
-        request.args = *args;
+        request.args = std::move(*args);
     }
     return request;
 }

@@ -16,8 +16,8 @@ using Responder = std::function<void(bool ok, std::string json_or_error)>;
 
 // The back end's single command handler. The shell hands it every command that is not one of the
 // shell's own, on the thread that runs the window's event loop; it answers through the responder,
-// at once or later from another thread.
-using CommandHandler = std::function<void(const std::string& name, const nlohmann::json& args, Responder respond)>;
+// at once or later from another thread. The arguments are its own, so a large tree is never copied.
+using CommandHandler = std::function<void(const std::string& name, nlohmann::json args, Responder respond)>;
 
 // "Command {name} not found": the answer for a name that is no command.
 std::string command_not_found_text(std::string_view name);

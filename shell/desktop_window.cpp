@@ -257,7 +257,7 @@ void DesktopWindow::on_command(JSCValue* message, WebKitScriptMessageReply* repl
     };
     Responder respond = once_responder(name, std::move(send));
     if (!request) return respond(false, refusal);
-    route_command(operations_, config_.handle_command, request->name, request->args, std::move(respond));
+    route_command(operations_, config_.handle_command, request->name, std::move(request->args), std::move(respond));
 }
 
 void DesktopWindow::note_answer([[maybe_unused]] const std::string& name) {

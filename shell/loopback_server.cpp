@@ -10,6 +10,7 @@
 
 #include <asio.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -24,8 +25,16 @@ namespace {
 using asio::ip::tcp;
 using namespace std::chrono_literals;
 
-constexpr std::size_t header_limit = 64 * 1024;
-constexpr std::size_t body_limit = 64 * 1024 * 1024;
+// A browser's request head is a kilobyte or two.
+constexpr std::size_t header_limit = 16 * 1024;
+// A request's head must be whole this long after the server starts waiting for it (an idle
+// kept-alive connection included), its body this long after the head; an answer must be taken
+// by the client this long after it is sent.
+constexpr auto head_time_limit = 10s;
+constexpr auto body_time_limit = 10s;
+constexpr auto write_time_limit = 10s;
+// Connections open at once; a browser opens six to a host, and every test its own few.
+constexpr std::size_t most_connections = 32;
 
 std::string random_token() {
     std::random_device device;
@@ -91,7 +100,8 @@ bool header_is(std::string_view line, std::string_view name, std::string_view& v
     return true;
 }
 
-// Reads the head of a request; the body length is left in content_length.
+// Reads the head of a request; the body length is left in content_length, counted no further
+// than one byte past the limit.
 std::optional<HttpRequest> parse_head(std::string_view head, std::size_t& content_length) {
     const auto line_end = head.find("\r\n");
     const auto request_line = head.substr(0, line_end);
@@ -114,8 +124,8 @@ std::optional<HttpRequest> parse_head(std::string_view head, std::size_t& conten
         if (header_is(line, "content-length", value)) {
             content_length = 0;
             for (char c : value) {
-                if (c < '0' || c > '9' || content_length > body_limit) return std::nullopt;
-                content_length = content_length * 10 + static_cast<std::size_t>(c - '0');
+                if (c < '0' || c > '9') return std::nullopt;
+                content_length = std::min(content_length * 10 + static_cast<std::size_t>(c - '0'), command_body_limit + 1);
             }
         } else if (header_is(line, "connection", value)) {
             std::string v(value);
@@ -141,6 +151,42 @@ std::string http_response(int status, std::string_view reason, std::string_view 
     out += keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     if (!head_only) out += body;
     return out;
+}
+
+// One client's connection and the time limit that closes it when the client stalls.
+struct Connection {
+    explicit Connection(tcp::socket s) : socket(std::move(s)), deadline(socket.get_executor()) {}
+    tcp::socket socket;
+    asio::steady_timer deadline;
+};
+
+// Closes the connection when the limit passes before the next arm or disarm: whatever the
+// session awaits on the socket then ends with an error.
+void arm(const std::shared_ptr<Connection>& connection, std::chrono::steady_clock::duration limit) {
+    connection->deadline.expires_after(limit);
+    connection->deadline.async_wait([weak = std::weak_ptr<Connection>(connection)](std::error_code ec) {
+        if (ec) return;
+        if (auto live = weak.lock()) live->socket.close(ec);
+    });
+}
+
+void disarm(const std::shared_ptr<Connection>& connection) { connection->deadline.cancel(); }
+
+// Writes within the write time limit; false when the client did not take it.
+asio::awaitable<bool> write_all(const std::shared_ptr<Connection>& connection, std::string_view bytes) {
+    std::error_code ec;
+    arm(connection, write_time_limit);
+    co_await asio::async_write(connection->socket, asio::buffer(bytes), asio::redirect_error(asio::use_awaitable, ec));
+    disarm(connection);
+    co_return !ec;
+}
+
+// Answers and closes: for requests that break the rules, whose body is never read.
+asio::awaitable<void> refuse(const std::shared_ptr<Connection>& connection, std::string response) {
+    co_await write_all(connection, response);
+    std::error_code ec;
+    connection->socket.shutdown(tcp::socket::shutdown_both, ec);
+    connection->socket.close(ec);
 }
 
 struct EventStream {
@@ -179,13 +225,12 @@ public:
           token_(random_token()),
           acceptor_(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {}
 
-    void start() {
+    LoopbackAddress start() {
         const auto port = acceptor_.local_endpoint().port();
         policy_ = content_security_policy("http://127.0.0.1:" + std::to_string(port));
         config_.setup(std::make_shared<ServeHandle>(events_));
-        std::printf("listening on http://127.0.0.1:%u/?token=%s\n", static_cast<unsigned>(port), token_.c_str());
-        std::fflush(stdout);
         asio::co_spawn(io_, accept_loop(), asio::detached);
+        return {port, token_};
     }
 
 private:
@@ -194,14 +239,37 @@ private:
             std::error_code ec;
             tcp::socket socket = co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, ec));
             if (ec) continue;
-            asio::co_spawn(io_, session(std::move(socket)), asio::detached);
+            if (open_connections_ >= most_connections) {
+                socket.close(ec);
+                continue;
+            }
+            ++open_connections_;
+            asio::co_spawn(io_, session(std::make_shared<Connection>(std::move(socket))),
+                           [this](std::exception_ptr) { --open_connections_; });
         }
     }
 
-    asio::awaitable<void> session(tcp::socket socket) {
+    // The token, where a request needs one, is checked from the request line, and every rule on
+    // the head, before a byte of the body is read.
+    std::optional<std::string> refusal(const HttpRequest& request, std::size_t content_length) const {
+        const bool channel = request.path == "/__cmd" || request.path == "/__events";
+        if (channel && !same_text(query_value(request.query, "token"), token_))
+            return http_response(403, "Forbidden", "application/json", answer_envelope(false, "wrong token"), policy_, false);
+        const bool command = request.path == "/__cmd" && request.method == "POST";
+        if (content_length > 0 && !command)
+            return http_response(400, "Bad Request", "text/plain", "only a command carries a body", policy_, false);
+        if (content_length > command_body_limit)
+            return http_response(413, "Content Too Large", "text/plain", "a command is at most " +
+                                 std::to_string(command_body_limit) + " bytes", policy_, false);
+        return std::nullopt;
+    }
+
+    asio::awaitable<void> session(std::shared_ptr<Connection> connection) {
+        auto& socket = connection->socket;
         std::string buffer;
         std::error_code ec;
         for (;;) {
+            arm(connection, head_time_limit);
             const std::size_t head_end =
                 co_await asio::async_read_until(socket, asio::dynamic_buffer(buffer, header_limit), "\r\n\r\n",
                                                 asio::redirect_error(asio::use_awaitable, ec));
@@ -209,37 +277,40 @@ private:
             std::size_t content_length = 0;
             auto request = parse_head(std::string_view(buffer).substr(0, head_end), content_length);
             if (!request) {
-                const auto bad = http_response(400, "Bad Request", "text/plain", "bad request", policy_, false);
-                co_await asio::async_write(socket, asio::buffer(bad), asio::redirect_error(asio::use_awaitable, ec));
+                co_await refuse(connection, http_response(400, "Bad Request", "text/plain", "bad request", policy_, false));
+                co_return;
+            }
+            if (auto refused = refusal(*request, content_length)) {
+                co_await refuse(connection, std::move(*refused));
                 co_return;
             }
             buffer.erase(0, head_end);
             if (buffer.size() < content_length) {
+                arm(connection, body_time_limit);
                 const std::size_t missing = content_length - buffer.size();
                 co_await asio::async_read(socket, asio::dynamic_buffer(buffer), asio::transfer_exactly(missing),
                                           asio::redirect_error(asio::use_awaitable, ec));
                 if (ec) co_return;
             }
+            disarm(connection);
             request->body = buffer.substr(0, content_length);
             buffer.erase(0, content_length);
+            // A long body is not kept for the rest of the connection.
+            if (buffer.capacity() > header_limit) buffer.shrink_to_fit();
 
-            if (request->path == "/__events") {
-                if (request->method == "GET" && same_text(query_value(request->query, "token"), token_)) {
-                    co_await stream_events(socket);
-                    co_return;
-                }
+            if (request->path == "/__events" && request->method == "GET") {
+                co_await stream_events(connection);
+                co_return;
             }
+            const bool keep_alive = request->keep_alive;
             std::string response = co_await answer(*request);
-            co_await asio::async_write(socket, asio::buffer(response), asio::redirect_error(asio::use_awaitable, ec));
-            if (ec || !request->keep_alive) co_return;
+            request.reset();
+            if (!co_await write_all(connection, response) || !keep_alive) co_return;
         }
     }
 
     asio::awaitable<std::string> answer(const HttpRequest& request) {
         const bool keep = request.keep_alive;
-        const bool channel = request.path == "/__cmd" || request.path == "/__events";
-        if (channel && !same_text(query_value(request.query, "token"), token_))
-            co_return http_response(403, "Forbidden", "application/json", answer_envelope(false, "wrong token"), policy_, keep);
         if (request.path == "/__cmd") {
             if (request.method != "POST")
                 co_return http_response(405, "Method Not Allowed", "text/plain", "POST only", policy_, keep);
@@ -277,7 +348,7 @@ private:
                 pending->done_timer.cancel();
             });
         };
-        route_command(operations_, config_.handle_command, command.name, command.args,
+        route_command(operations_, config_.handle_command, command.name, std::move(command.args),
                       once_responder(command.name, std::move(send)));
         while (!pending->done) {
             std::error_code ec;
@@ -286,16 +357,16 @@ private:
         co_return pending->envelope;
     }
 
-    asio::awaitable<void> stream_events(tcp::socket& socket) {
-        auto stream = std::make_shared<EventStream>(socket.get_executor());
+    asio::awaitable<void> stream_events(std::shared_ptr<Connection> connection) {
+        auto stream = std::make_shared<EventStream>(connection->socket.get_executor());
         streams_.insert(stream);
         events_.set_listening_to_all(true);
-        std::error_code ec;
         const std::string head =
             "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\nConnection: keep-alive\r\n\r\n"
             ": connected\n\n";
-        co_await asio::async_write(socket, asio::buffer(head), asio::redirect_error(asio::use_awaitable, ec));
-        while (!ec) {
+        // A client that stops reading is closed after the write time limit, so its queue stays short.
+        bool open = co_await write_all(connection, head);
+        while (open) {
             if (stream->queue.empty()) {
                 stream->wake.expires_after(15s);
                 std::error_code wait_error;
@@ -304,7 +375,7 @@ private:
             }
             std::string message = std::move(stream->queue.front());
             stream->queue.pop_front();
-            co_await asio::async_write(socket, asio::buffer(message), asio::redirect_error(asio::use_awaitable, ec));
+            open = co_await write_all(connection, message);
         }
         streams_.erase(stream);
         events_.set_listening_to_all(!streams_.empty());
@@ -329,25 +400,33 @@ private:
     std::string token_;
     std::string policy_;
     tcp::acceptor acceptor_;
+    std::size_t open_connections_ = 0;
     std::set<std::shared_ptr<EventStream>> streams_;
 };
 
 }  // namespace
 
-int run_loopback_server(ShellConfig config) {
+std::expected<LoopbackAddress, std::string> start_loopback_server(asio::io_context& io, ShellConfig config) {
     // Like the window, the server lives as long as the process: the back end's threads may still
     // emit through it while the process ends.
-    auto* io = new asio::io_context;
-    LoopbackServer* server = nullptr;
     try {
-        server = new LoopbackServer(*io, std::move(config));
+        return (new LoopbackServer(io, std::move(config)))->start();
     } catch (const std::system_error& error) {
-        std::fprintf(stderr, "tamberline: cannot listen on 127.0.0.1: %s\n", error.what());
+        return std::unexpected(std::string(error.what()));
+    }
+}
+
+int run_loopback_server(ShellConfig config) {
+    auto* io = new asio::io_context;
+    auto address = start_loopback_server(*io, std::move(config));
+    if (!address) {
+        std::fprintf(stderr, "tamberline: cannot listen on 127.0.0.1: %s\n", address.error().c_str());
         return 1;
     }
+    std::printf("listening on http://127.0.0.1:%u/?token=%s\n", static_cast<unsigned>(address->port), address->token.c_str());
+    std::fflush(stdout);
     asio::signal_set stop(*io, SIGINT, SIGTERM);
     stop.async_wait([io](const std::error_code&, int) { io->stop(); });
-    server->start();
     io->run();
     return 0;
 }

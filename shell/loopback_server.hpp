@@ -7,9 +7,30 @@
 //   GET  /__events?token=TOKEN      Server-Sent Events, one message per event:
 //                                   data: {"event": name, "payload": value}
 // The shell's own operations answer as the window would, from a recorded window of 1200 x 1000.
+// Whoever lacks the token is answered from the request line and never has a body read; heads,
+// bodies and answers have time limits, and a connection that breaks a rule is closed.
+#include <asio/io_context.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+
 #include "shell/shell_handle.hpp"
 
 namespace tamberline::shell {
+
+// The largest command body taken: a whole patch (set_all, save_patch) is some tens of
+// kilobytes and an export names a few thousand patch files, so real commands stay far below.
+inline constexpr std::size_t command_body_limit = 4 * 1024 * 1024;
+
+struct LoopbackAddress {
+    std::uint16_t port;
+    std::string token;
+};
+
+// Listens on a free port of 127.0.0.1 and runs the back end's set-up; serves while `io` runs.
+std::expected<LoopbackAddress, std::string> start_loopback_server(asio::io_context& io, ShellConfig config);
 
 // Serves until the process gets SIGINT or SIGTERM; returns the exit code.
 int run_loopback_server(ShellConfig config);

@@ -147,10 +147,10 @@ void ShellOperations::run(const std::string& name, const json& args, const Respo
     fail(command_not_found_text(name));
 }
 
-void route_command(ShellOperations& shell, const CommandHandler& handler, const std::string& name, const json& args,
+void route_command(ShellOperations& shell, const CommandHandler& handler, const std::string& name, json args,
                    Responder respond) {
     if (is_shell_operation(name)) shell.run(name, args, respond);
-    else handler(name, args, std::move(respond));
+    else handler(name, std::move(args), std::move(respond));
 }
 
 }  // namespace tamberline::shell

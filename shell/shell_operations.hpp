@@ -37,6 +37,6 @@ private:
 
 // A shell operation goes to the shell, everything else to the back end's handler.
 void route_command(ShellOperations& shell, const CommandHandler& handler, const std::string& name,
-                   const nlohmann::json& args, Responder respond);
+                   nlohmann::json args, Responder respond);
 
 }  // namespace tamberline::shell

@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace tamberline::app {
@@ -81,6 +85,50 @@ TEST(DemoRender, WritesExactlyThePathOrTheSystemsWords) {
     EXPECT_TRUE(render_demo(state, exported.string()));
     ::unsetenv("TAMBERLINE_DATA_DIR");
     EXPECT_EQ(fs::file_size(exported), 529244u);
+    fs::remove_all(dir);
+}
+
+TEST(DemoRender, RefusesTargetsThatAreNotRegularFilesAndPathsWithANul) {
+    AppState state;
+    const fs::path dir = fs::temp_directory_path() / ("tamberline-demo-targets-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "kept.wav") << "kept";
+    fs::create_symlink(dir / "kept.wav", dir / "link.wav");
+    fs::create_symlink(dir / "nowhere.wav", dir / "dangling.wav");
+    ASSERT_EQ(mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (dir / "socket.wav").c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    const std::pair<std::string, std::string> refused[] = {
+        {"link.wav", "the path names a symbolic link, not a regular file"},
+        {"dangling.wav", "the path names a symbolic link, not a regular file"},
+        {"pipe.wav", "the path names a named pipe, not a regular file"},
+        {"socket.wav", "the path names a socket, not a regular file"},
+    };
+    for (const auto& [name, text] : refused) {
+        const auto type = fs::symlink_status(dir / name).type();
+        const auto written = render_demo(state, (dir / name).string());
+        ASSERT_FALSE(written) << name;
+        EXPECT_EQ(written.error(), text);
+        EXPECT_EQ(fs::symlink_status(dir / name).type(), type) << name << " stays what it was";
+    }
+    EXPECT_EQ(fs::file_size(dir / "kept.wav"), 4u);
+    EXPECT_FALSE(fs::exists(dir / "nowhere.wav"));
+    EXPECT_EQ(render_demo(state, dir.string()).error(), "Is a directory");
+    // A node of the null device's numbers, where the test may make one (as root).
+    if (mknod((dir / "device.wav").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) {
+        EXPECT_EQ(render_demo(state, (dir / "device.wav").string()).error(), "the path names a device, not a regular file");
+        EXPECT_EQ(fs::symlink_status(dir / "device.wav").type(), fs::file_type::character);
+    }
+
+    const std::string with_nul = (dir / "cut.wav").string() + std::string(1, '\0') + ".txt";
+    EXPECT_EQ(render_demo(state, with_nul).error(), "a path cannot hold a NUL byte");
+    EXPECT_FALSE(fs::exists(dir / "cut.wav"));
+    close(listener);
     fs::remove_all(dir);
 }
 

@@ -74,6 +74,8 @@ TEST(Manifest, InvalidGivesTheFailureAnswer) {
                              "\"text\""}) {
         EXPECT_EQ(update_info_from_manifest(body, s), failed) << body;
     }
+    const std::string deep = R"({"notes":)" + std::string(1'000'000, '[') + std::string(1'000'000, ']') + "}";
+    EXPECT_EQ(update_info_from_manifest(deep, s), failed);
 }
 
 // One of the python test servers, on 127.0.0.1; stopped when the test ends.

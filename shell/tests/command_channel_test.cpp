@@ -30,6 +30,30 @@ TEST(CommandChannel, ReadsNameAndArguments) {
     for (const auto& [body, text] : refused) EXPECT_EQ(parse_command_request(body).error(), text) << body;
 }
 
+TEST(CommandChannel, RefusesArgumentsNestedAMillionDeepWithoutBuildingThem) {
+    for (const auto& [open, close] : {std::pair{"[", "]"}, std::pair{"{\"k\":", "}"}}) {
+        std::string body = R"({"name":"set_all","args":{"params":)";
+        for (int i = 0; i < 1'000'000; ++i) body += open;
+        body += "0";
+        for (int i = 0; i < 1'000'000; ++i) body += close;
+        body += "}}";
+        EXPECT_EQ(parse_command_request(body).error(), "JSON nested deeper than 512 levels");
+    }
+}
+
+TEST(CommandChannel, RefusesAKeyGivenTwiceAsAFileReaderDoes) {
+    const std::pair<const char*, const char*> refused[] = {
+        {R"({"name":"set_all","args":{"params":{"level":1,"level":2}}})",
+         "invalid args `params` for command `set_all`: duplicate field `level`"},
+        {R"({"name":"set_mods","args":{"mods":[{"source":"lfo1","dest":"pitch","amount":1,"amount":2}]}})",
+         "invalid args `mods` for command `set_mods`: duplicate field `amount`"},
+        {R"({"name":"note_on","args":{"note":60,"velocity":0.5,"note":61}})",
+         "invalid args `note` for command `note_on`: duplicate field `note`"},
+        {R"({"name":"get_params","name":"set_all"})", "duplicate field `name`"},
+    };
+    for (const auto& [body, text] : refused) EXPECT_EQ(parse_command_request(body).error(), text) << body;
+}
+
 TEST(CommandChannel, EnvelopeCarriesTheValueOrThePlainText) {
     EXPECT_EQ(answer_envelope(true, R"({"a":1.25})"), R"({"ok":true,"value":{"a":1.25}})");
     EXPECT_EQ(answer_envelope(true, ""), R"({"ok":true,"value":null})");

@@ -23,7 +23,22 @@ class Checks:
 
 
 class XServer:
+    """A private Xvfb that answers on its display; one that announced its display but does not
+    answer (it can die on a loaded machine) is replaced, up to three times."""
+
     def __init__(self):
+        for attempt in range(3):
+            self._start()
+            if wait_for(self.answers, 10, step=0.25):
+                return
+            self.stop()
+        raise RuntimeError("Xvfb does not answer on its display")
+
+    def answers(self):
+        return self.process.poll() is None and subprocess.run(
+            ["xdpyinfo"], env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=5).returncode == 0
+
+    def _start(self):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
@@ -70,6 +85,27 @@ def wait_for(predicate, timeout, step=0.05):
             return value
         time.sleep(step)
     return predicate()
+
+
+def wait_for_window(x, name, program, timeout):
+    """The id of the first visible window of that name, or None when the program exits or the
+    time passes first. Looks again and again rather than once with --sync, which gives up when
+    the X server is briefly too busy to answer."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and program.poll() is None:
+        found = x.run("xdotool", "search", "--onlyvisible", "--name", name, check=False, timeout=30).stdout.split()
+        if found:
+            return found[0]
+        time.sleep(0.25)
+    return None
+
+
+def describe_exit(process):
+    """The program's state in words, for a failure report."""
+    code = process.poll()
+    if code is None:
+        return "still running"
+    return f"exit status {code}" if code >= 0 else f"killed by signal {-code}"
 
 
 def stop_process(process):

@@ -8,6 +8,7 @@ import socket
 import subprocess
 import sys
 import threading
+import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -59,6 +60,13 @@ try:
     check(command("sequence_genres", path_token="")[0] == 403, "a missing token is refused")
     status, text = request("POST", f"/__cmd?token={token}", "{not json")[::2]
     check(status == 400 and json.loads(text)["ok"] is False, "a body that is no command is refused")
+    deep = '{"name":"set_all","args":{"params":' + "[" * 1_000_000 + "]" * 1_000_000 + "}}"
+    status, text = request("POST", f"/__cmd?token={token}", deep)[::2]
+    check((status, json.loads(text)) == (400, {"ok": False, "error": "JSON nested deeper than 512 levels"}),
+          "a command nested a million deep is refused before it is built")
+    status, text = request("POST", f"/__cmd?token={token}", '{"name":"set_all","args":{"params":{"level":1,"level":2}}}')[::2]
+    check(json.loads(text) == {"ok": False, "error": "invalid args `params` for command `set_all`: duplicate field `level`"},
+          "a key given twice in a command's arguments is refused as in a file")
     check(command("shell:app.version") == (200, {"ok": True, "value": "0.2.59"}), "the version query answers 0.2.59")
     check(command("shell:window.inner_size")[1] == {"ok": True, "value": {"width": 1200, "height": 1000}}, "the recorded window starts at 1200 x 1000")
     command("shell:window.set_size", {"width": 500, "height": 400})
@@ -96,6 +104,68 @@ try:
     [t.start() for t in threads]
     [t.join() for t in threads]
     check(results == [{"ok": True, "value": "Tamberline"}] * 16, "sixteen connections at once are all answered")
+
+    # Hostile clients: without the token no body is read, heads and bodies have time limits, the
+    # body cap is the largest real command's size, and only so many connections stay open.
+    def raw(text, body=b""):
+        s = socket.create_connection(("127.0.0.1", port), timeout=30)
+        s.sendall(text.encode() + body)
+        return s
+
+    def read_until_closed(s, within):
+        """What the server sent, and whether it closed the connection within the time."""
+        s.settimeout(within)
+        data, deadline = b"", time.monotonic() + within
+        try:
+            while time.monotonic() < deadline:
+                chunk = s.recv(65536)
+                if not chunk:
+                    return data, True
+                data += chunk
+        except (socket.timeout, ConnectionResetError):
+            pass
+        return data, False
+
+    limit = 4 * 1024 * 1024
+    stalled_head = raw(f"POST /__cmd?token={token} HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-")
+    stalled_body = raw(f"POST /__cmd?token={token} HTTP/1.1\r\nContent-Length: 100\r\n\r\n", b'{"name":')
+    stalled_at = time.monotonic()
+    refused = [
+        (f"POST /__cmd?token=nope HTTP/1.1\r\nContent-Length: {limit}\r\n\r\n", "HTTP/1.1 403", "a command without the token is refused from its request line, its body unread"),
+        (f"GET /__events?token=nope HTTP/1.1\r\nContent-Length: {limit}\r\n\r\n", "HTTP/1.1 403", "an event stream without the token is refused at once"),
+        (f"POST /__cmd?token={token} HTTP/1.1\r\nContent-Length: {limit + 1}\r\n\r\n", "HTTP/1.1 413", "a body beyond the cap is refused before it is read"),
+        (f"GET /index.html HTTP/1.1\r\nContent-Length: 1000\r\n\r\n", "HTTP/1.1 400", "a body outside a command is refused before it is read"),
+    ]
+    for head, status_line, what in refused:
+        data, closed = read_until_closed(raw(head), 5)
+        check(data.startswith(status_line.encode()) and closed, what)
+    connection.close()  # reopened by the next request, whatever the time limits did meanwhile
+    big = json.dumps({"name": "get_params", "args": {"filler": "x" * (limit - 100)}})
+    status, text = request("POST", f"/__cmd?token={token}", big)[::2]
+    check(status == 200 and json.loads(text)["ok"], "a command just under the cap is answered")
+    for s, what in ((stalled_head, "head"), (stalled_body, "body")):
+        data, closed = read_until_closed(s, max(1, 25 - (time.monotonic() - stalled_at)))
+        check(closed and not data, f"a connection whose {what} stalls is closed after the time limit")
+    # Beyond the bound, new connections are closed at once; those kept are served as before.
+    idle = [socket.create_connection(("127.0.0.1", port), timeout=10) for _ in range(40)]
+    time.sleep(1.5)
+
+    def closed_by_server(s):
+        s.setblocking(False)
+        try:
+            return s.recv(1) == b""
+        except BlockingIOError:
+            return False
+        except ConnectionResetError:
+            return True
+
+    closed_at_once = sum(closed_by_server(s) for s in idle)
+    check(8 <= closed_at_once < 40, f"connections beyond the bound are closed ({closed_at_once} of 40)")
+    for s in idle:
+        s.close()
+    time.sleep(0.5)
+    connection.close()
+    check(command("shell:app.name") == (200, {"ok": True, "value": "Tamberline"}), "after the idle connections close, commands are answered")
 
     check(server.poll() is None, "the server is still running")
 finally:

@@ -18,6 +18,9 @@
   report('zoom', await outcome(shell.webview.setZoom(1.5)));
   report('unknown shell operation', await outcome(shell.invoke('shell:window.fly')));
   report('bad argument', await outcome(shell.invoke('shell:window.set_size', { width: 'wide', height: 700 })));
+  // What a page could post past the bridge: arguments nested a million deep.
+  const deep = '{"name":"set_all","args":{"params":' + '['.repeat(1e6) + ']'.repeat(1e6) + '}}';
+  report('deep nesting', JSON.parse(await window.webkit.messageHandlers.tamberline.postMessage(deep)));
 
   // An event raised on another thread reaches the page; one raised before anybody listened does not.
   await shell.invoke('shell:test.emit_from_thread', { event: 'early-event', payload: 1 });

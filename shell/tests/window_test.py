@@ -9,7 +9,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Checks, XServer, stop_process, temporary_home, wait_for  # noqa: E402
+from harness import Checks, XServer, describe_exit, stop_process, temporary_home, wait_for, wait_for_window  # noqa: E402
 
 program = os.path.abspath(sys.argv[1])
 drag_source = os.path.abspath(sys.argv[2])
@@ -68,15 +68,21 @@ def window_box(x, window):
 
 root, home_env = temporary_home()
 report = os.path.join(root, "report.txt")
+stderr_path = os.path.join(root, "program-stderr.txt")
 x = XServer()
 app = None
 try:
     env = x.env(**home_env, TAMBERLINE_TEST_SCRIPT=os.path.join(here, "window_hook.js"), TAMBERLINE_TEST_REPORT=report)
     started = time.monotonic_ns()
-    app = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    found = x.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tamberline$", timeout=90)
-    window = found.stdout.split()[0]
-    check(len(found.stdout.split()) == 1, "exactly one window named Tamberline")
+    # Standard error goes to a file: a pipe nobody reads while the window starts could fill and stop the program.
+    app = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=open(stderr_path, "w"))
+    # A loaded machine may take minutes to map the window of a sanitised build.
+    window = wait_for_window(x, "^Tamberline$", app, 180)
+    check(window is not None, "the window named Tamberline shows")
+    if window is None:
+        check.finish()
+    found = x.run("xdotool", "search", "--onlyvisible", "--name", "^Tamberline$").stdout.split()
+    check(len(found) == 1, "exactly one window named Tamberline")
     # Before the page paints, the window shows the page's dark background, never GTK's light grey.
     shot_dir = os.environ.get("TAMBERLINE_SHOT_DIR", root)
     width, height, left, top = window_box(x, window)
@@ -150,6 +156,8 @@ try:
     check(checks.get("version") == {"ok": True, "value": "0.2.59"}, "the version query answers 0.2.59")
     check(checks.get("zoom") == {"ok": False, "error": "shell:webview.set_zoom is not allowed on window main"}, "the web view's zoom is refused")
     check(checks.get("unknown shell operation") == {"ok": False, "error": "Command shell:window.fly not found"}, "an unknown shell operation is not found")
+    check(checks.get("deep nesting") == {"ok": False, "error": "JSON nested deeper than 512 levels"},
+          "arguments nested a million deep are refused before they are built")
     check((checks.get("bad argument") or {}).get("error", "").startswith("invalid args `width` for command `shell:window.set_size`"), "a wrongly typed argument is refused")
     check(checks.get("events") == [["thread", {"n": 7, "text": "</script>\"\u2028"}]], "an event from another thread reaches the page; one before listening does not")
     inline = checks.get("inline script") or {}
@@ -176,10 +184,11 @@ try:
     check(app.poll() is None, "the program is still running")
 finally:
     if app:
+        state = describe_exit(app)
         stop_process(app)
-        err = app.stderr.read()
-        if check.failures and err:
-            print("program stderr:\n" + err[-4000:])
+        if check.failures:
+            err = open(stderr_path, errors="replace").read()
+            print(f"the program was {state} when the test failed; its standard error:\n" + (err[-8000:] or "(empty)"))
     x.stop()
     shutil.rmtree(root, ignore_errors=True)
 

@@ -118,21 +118,32 @@ async function waitUntil(test, ms) {
   return state;
 }
 
+// The program's state in words, for a failure report.
+const describeExit = (child) => {
+  if (child.exitCode !== null) return `exit status ${child.exitCode}`;
+  if (child.signalCode !== null) return `killed by signal ${child.signalCode}`;
+  return 'still running';
+};
+const noWindow = new Error('the window never showed');
+
 let app = null;
+const stderr = [];
 try {
   // Own process group, so the web view's helper processes go down with the program.
   app = spawn(program, [], { env, stdio: ['ignore', 'ignore', 'pipe'], detached: true });
-  const stderr = [];
   app.stderr.on('data', (chunk) => stderr.push(String(chunk)));
+  const exited = new Promise((r) => app.once('exit', r));
   const started = Date.now();
-  // A loaded machine may take a while to map the window of a sanitised build: look again until it shows.
+  // A loaded machine may take minutes to map the window of a sanitised build: look again until
+  // it shows, the program ends or the time is up.
   let window = '';
-  for (let waited = 0; waited < 90000 && !window && app.exitCode === null; waited += 250) {
+  while (!window && app.exitCode === null && app.signalCode === null && Date.now() - started < 180000) {
     window = (run('xdotool', 'search', '--onlyvisible', '--name', '^Tamberline$').stdout ?? '').trim().split('\n')[0];
-    if (!window) await sleep(250);
+    if (!window) await Promise.race([sleep(250), exited]);
   }
   const shown = Date.now();
   check(Boolean(window), 'the window "Tamberline" opens');
+  if (!window) throw noWindow;
   const page = (await waitFor('page', 90000)) ?? {};
   check(page.keys !== undefined, 'the page starts up in the window');
   console.log(`page started ${Date.now() - started} ms after the program`);
@@ -180,8 +191,14 @@ try {
   run('xdotool', 'key', '--clearmodifiers', 'ctrl+0');
   state = await waitUntil((s) => s.lit.length === 0 && s.zoom === '100%', 15000);
   check(state?.lit.length === 0 && state?.zoom === '100%' && state?.style === '', 'releasing A darkens the key and Ctrl and 0 resets the zoom');
-  if (failures.length) console.log(stderr.join(''));
+} catch (error) {
+  if (error !== noWindow) throw error;
 } finally {
+  if (app && failures.length) {
+    // Wait a moment for the last words of a program that is ending.
+    await sleep(200);
+    console.log(`the program was ${describeExit(app)} when the test failed; its standard error:\n${stderr.join('').slice(-8000) || '(empty)'}`);
+  }
   if (app && app.exitCode === null) {
     const exited = new Promise((r) => app.once('exit', r));
     app.kill('SIGTERM');
