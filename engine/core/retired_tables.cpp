@@ -6,6 +6,19 @@ namespace tamberline::engine {
 
 RetiredTables::RetiredTables(std::size_t capacity) : slots_(capacity) {}
 
+RetiredTables::RetiredTables(RetiredTables&& other) noexcept
+    : slots_(std::move(other.slots_)), size_(std::exchange(other.size_, 0)), overflows_(std::exchange(other.overflows_, 0)) {
+    other.slots_.clear();
+}
+
+RetiredTables& RetiredTables::operator=(RetiredTables&& other) noexcept {
+    slots_ = std::move(other.slots_);
+    size_ = std::exchange(other.size_, 0);
+    overflows_ = std::exchange(other.overflows_, 0);
+    other.slots_.clear();
+    return *this;
+}
+
 void RetiredTables::retire(SharedWavetable& table) noexcept {
     if (!table) return;
     if (size_ == slots_.size()) {

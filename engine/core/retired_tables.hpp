@@ -5,6 +5,7 @@
 // drops those it knows are still held elsewhere, such as by its running configuration).
 #include <cstddef>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/tables/loaded_wavetable.hpp"
@@ -15,6 +16,12 @@ class RetiredTables {
 public:
     // Room for `capacity` references; allocates, so build it off the render thread.
     explicit RetiredTables(std::size_t capacity);
+
+    // A moved-from list is empty, so its size never counts slots that went with the move.
+    RetiredTables(const RetiredTables&) = default;
+    RetiredTables& operator=(const RetiredTables&) = default;
+    RetiredTables(RetiredTables&& other) noexcept;
+    RetiredTables& operator=(RetiredTables&& other) noexcept;
 
     // Moves `table` in (a null reference is ignored). When full, the reference is dropped where
     // it is and counted in overflows(): the owner sizes the capacity so that this never happens.

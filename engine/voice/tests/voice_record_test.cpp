@@ -365,6 +365,22 @@ TEST(VoiceRecord, RetiredTablesOverflowIsCounted) {
     EXPECT_EQ(empty.size(), 1u);
 }
 
+TEST(VoiceRecord, MovedFromRetiredTablesAreEmpty) {
+    RetiredTables retired(2);
+    SharedWavetable a = std::make_shared<LoadedWavetable>();
+    retired.retire(a);
+    RetiredTables moved(std::move(retired));
+    EXPECT_EQ(moved.size(), 1u);
+    EXPECT_EQ(retired.size(), 0u);  // NOLINT(bugprone-use-after-move): the moved-from state is the point
+    EXPECT_TRUE(retired.tables().empty());
+    retired.drop_all();
+    RetiredTables assigned(1);
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.size(), 1u);
+    EXPECT_EQ(moved.size(), 0u);  // NOLINT(bugprone-use-after-move)
+    moved.drop_all();
+}
+
 TEST(VoiceRecord, RefreshTakesNewSettingsAndKeepsTheNoteRunning) {
     EngineConfig config = testing::init_patch_config();
     VoiceRig rig(config);
