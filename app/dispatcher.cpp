@@ -10,6 +10,7 @@
 #include "app/parameter_commands.hpp"
 #include "app/patch_commands.hpp"
 #include "app/shell_commands.hpp"
+#include "app/soundbank_commands.hpp"
 #include "app/status_commands.hpp"
 #include "app/task_runtime.hpp"
 #include "app/update_check.hpp"
@@ -95,6 +96,11 @@ constexpr Command commands[] = {
     {"delete_patch", Runs::as_task, delete_patch},
     {"create_user_folder", Runs::as_task, create_user_folder},
     {"list_user_folders", Runs::as_task, list_user_folders},
+    {"inspect_tam", Runs::as_task, inspect_tam},
+    {"export_tam", Runs::as_task, export_tam},
+    {"import_tam", Runs::as_task, import_tam},
+    {"bank_info", Runs::as_task, bank_info},
+    {"read_image", Runs::as_task, read_image},
     {"sequence_genres", Runs::inline_on_caller, sequence_genres},
     {"app_check_update", Runs::as_task, app_check_update},
 };
