@@ -8,6 +8,7 @@
 #include "app/device_commands.hpp"
 #include "app/live_play_commands.hpp"
 #include "app/parameter_commands.hpp"
+#include "app/patch_commands.hpp"
 #include "app/shell_commands.hpp"
 #include "app/status_commands.hpp"
 #include "app/task_runtime.hpp"
@@ -86,6 +87,14 @@ constexpr Command commands[] = {
     {"load_wavetable", Runs::as_task, load_wavetable},
     {"random_wavetable", Runs::as_task, random_wavetable},
     {"catalog_count", Runs::as_task, catalog_count},
+    {"list_tampatches", Runs::as_task, list_tampatches},
+    {"load_tampatch", Runs::as_task, load_tampatch},
+    {"save_patch", Runs::as_task, save_patch},
+    {"move_patch", Runs::as_task, move_patch},
+    {"copy_patch", Runs::as_task, copy_patch},
+    {"delete_patch", Runs::as_task, delete_patch},
+    {"create_user_folder", Runs::as_task, create_user_folder},
+    {"list_user_folders", Runs::as_task, list_user_folders},
     {"sequence_genres", Runs::inline_on_caller, sequence_genres},
     {"app_check_update", Runs::as_task, app_check_update},
 };

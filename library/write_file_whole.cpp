@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,9 +23,19 @@ fs::path temporary_beside(const fs::path& target) {
     return target.parent_path() / name;
 }
 
-}  // namespace
+// Moves the finished temporary file into place, over an existing target or only where none is.
+int put_in_place(const fs::path& temp, const fs::path& target, bool replace) {
+    if (replace) return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the no-replace rename: a hard link is refused just the same when the name is taken.
+    if (::link(temp.c_str(), target.c_str()) != 0) return errno;
+    ::unlink(temp.c_str());
+    return 0;
+}
 
-std::expected<void, std::string> write_file_whole(const fs::path& target, std::span<const char> bytes) {
+std::expected<void, std::string> write_through_temporary(const fs::path& target, std::span<const char> bytes,
+                                                         bool replace) {
     fs::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
@@ -48,12 +59,22 @@ std::expected<void, std::string> write_file_whole(const fs::path& target, std::s
     }
     if (!failure && ::fsync(fd) != 0) failure = errno;
     if (::close(fd) != 0 && !failure) failure = errno;
-    if (!failure && ::rename(temp.c_str(), target.c_str()) != 0) failure = errno;
+    if (!failure) failure = put_in_place(temp, target, replace);
     if (failure) {
         ::unlink(temp.c_str());
         return std::unexpected(os_error(failure));
     }
     return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> write_file_whole(const fs::path& target, std::span<const char> bytes) {
+    return write_through_temporary(target, bytes, true);
+}
+
+std::expected<void, std::string> write_new_file_whole(const fs::path& target, std::span<const char> bytes) {
+    return write_through_temporary(target, bytes, false);
 }
 
 std::expected<void, std::string> write_file_creating_parents(const fs::path& target, std::span<const char> bytes) {

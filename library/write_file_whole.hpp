@@ -17,6 +17,9 @@ inline std::expected<void, std::string> write_file_whole(const std::filesystem::
     return write_file_whole(target, std::span<const char>(text.data(), text.size()));
 }
 
+// As write_file_whole, but an existing target is never replaced: "File exists", and it stays as it was.
+std::expected<void, std::string> write_new_file_whole(const std::filesystem::path& target, std::span<const char> bytes);
+
 // As write_file_whole, creating the missing parent folders first.
 std::expected<void, std::string> write_file_creating_parents(const std::filesystem::path& target,
                                                              std::span<const char> bytes);

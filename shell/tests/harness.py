@@ -1,6 +1,7 @@
 """What the shell's script tests share: a checklist, a private X server started with a free
 display number, and the folders of one run."""
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -79,6 +80,16 @@ def stop_process(process):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
+
+
+def stop_server(server, root, check):
+    """Stops a server started on a temporary home, shows its last words when a check failed, and
+    removes the home."""
+    stop_process(server)
+    err = server.stderr.read()
+    if check.failures and err:
+        print("server stderr:\n" + err[-4000:])
+    shutil.rmtree(root, ignore_errors=True)
 
 
 def temporary_home():

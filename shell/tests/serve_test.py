@@ -4,7 +4,6 @@ headless Chromium against it.)"""
 import http.client
 import json
 import os
-import shutil
 import socket
 import subprocess
 import sys
@@ -12,7 +11,7 @@ import threading
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Checks, stop_process, temporary_home, wait_for  # noqa: E402
+from harness import Checks, stop_server, temporary_home, wait_for  # noqa: E402
 
 program = os.path.abspath(sys.argv[1])
 check = Checks()
@@ -100,10 +99,6 @@ try:
 
     check(server.poll() is None, "the server is still running")
 finally:
-    stop_process(server)
-    err = server.stderr.read()
-    if check.failures and err:
-        print("server stderr:\n" + err[-4000:])
-    shutil.rmtree(root, ignore_errors=True)
+    stop_server(server, root, check)
 
 check.finish()
