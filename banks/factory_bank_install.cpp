@@ -94,11 +94,15 @@ bool factory_stamp_is_current(const fs::path& folder) {
 }
 
 InstallOutcome install_bank_entries(const std::vector<BankEntry>& entries, const fs::path& folder, ParamsWriter writer,
-                                    library::ProgressCallback progress) {
+                                    library::ProgressCallback progress, std::stop_token stop) {
     InstallOutcome outcome;
     KeepSet keep;
     const std::size_t n = entries.size();
     for (std::size_t i = 0; i < n; ++i) {
+        if (stop.stop_requested()) {
+            outcome.errors.push_back("the installation was stopped");
+            return outcome;
+        }
         if (i % 10 == 0 || i + 1 == n) progress(i, n);
         const BankEntry& entry = entries[i];
         const fs::path path = folder / fs::path(entry.category) / factory_patch_file_name(i, entry.name);
@@ -133,18 +137,19 @@ InstallOutcome install_bank_entries(const std::vector<BankEntry>& entries, const
     return outcome;
 }
 
-InstallOutcome install_factory_bank(const fs::path& folder, ParamsWriter writer, library::ProgressCallback progress) {
-    return install_bank_entries(build_factory_bank(), folder, writer, progress);
+InstallOutcome install_factory_bank(const fs::path& folder, ParamsWriter writer, library::ProgressCallback progress,
+                                    std::stop_token stop) {
+    return install_bank_entries(build_factory_bank(), folder, writer, progress, stop);
 }
 
-void ensure_factory_bank(library::ProgressCallback progress) {
+void ensure_factory_bank(library::ProgressCallback progress, std::stop_token stop) {
     const std::lock_guard held(library::factory_bank_lock());
     const fs::path folder = library::factory_dir();
     if (factory_stamp_is_current(folder) && has_patch_files(folder)) return;
     progress(0, factory_bank_size);
-    install_factory_bank(folder, synth_params_text, progress);
+    install_factory_bank(folder, synth_params_text, progress, stop);
 }
 
-void factory_bank_thread() { ensure_factory_bank(library::no_progress()); }
+void factory_bank_thread(std::stop_token stop) { ensure_factory_bank(library::no_progress(), stop); }
 
 }  // namespace tamberline::banks

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -39,17 +40,19 @@ void prune_stale_patches(const std::filesystem::path& folder, const KeepSet& kee
 bool factory_stamp_is_current(const std::filesystem::path& folder);
 
 // Writes `entries` below `folder`; reports (i, n) for every tenth entry and the last, then (n, n).
+// A stop request ends it between two entries, before the prune and without a stamp.
 InstallOutcome install_bank_entries(const std::vector<BankEntry>& entries, const std::filesystem::path& folder,
-                                    ParamsWriter writer, library::ProgressCallback progress);
+                                    ParamsWriter writer, library::ProgressCallback progress, std::stop_token stop = {});
 // The generated bank into `folder`. The caller holds the factory-bank lock.
 InstallOutcome install_factory_bank(const std::filesystem::path& folder, ParamsWriter writer,
-                                    library::ProgressCallback progress);
+                                    library::ProgressCallback progress, std::stop_token stop = {});
 
 // Under the lock: installs into the factory folder when the stamp is not current or no patch
 // file is there, reporting (0, 2000) first. The outcome is dropped.
-void ensure_factory_bank(library::ProgressCallback progress);
+void ensure_factory_bank(library::ProgressCallback progress, std::stop_token stop = {});
 
-// The body of the start-up thread "tamberline-factory-bank".
-void factory_bank_thread();
+// The body of the start-up thread "tamberline-factory-bank"; `stop` is the application's
+// shutdown, which cuts an installation short as the end of the process would.
+void factory_bank_thread(std::stop_token stop = {});
 
 }  // namespace tamberline::banks
