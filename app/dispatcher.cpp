@@ -7,6 +7,7 @@
 #include "app/command_args.hpp"
 #include "app/demo_render.hpp"
 #include "app/device_commands.hpp"
+#include "app/factory_bank_commands.hpp"
 #include "app/live_play_commands.hpp"
 #include "app/parameter_commands.hpp"
 #include "app/patch_commands.hpp"
@@ -78,6 +79,7 @@ constexpr Command commands[] = {
     {"random_wavetable", Runs::as_task, random_wavetable},
     {"catalog_count", Runs::as_task, catalog_count},
     {"list_tampatches", Runs::as_task, list_tampatches},
+    {"generate_factory_bank", Runs::as_task, generate_factory_bank},
     {"load_tampatch", Runs::as_task, load_tampatch},
     {"save_patch", Runs::as_task, save_patch},
     {"move_patch", Runs::as_task, move_patch},

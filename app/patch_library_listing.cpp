@@ -1,6 +1,7 @@
 #include "app/patch_library_listing.hpp"
 
 #include "app/patch_progress_events.hpp"
+#include "banks/factory_bank_install.hpp"
 #include "host/lossy_utf8.hpp"
 #include "library/patch_listing.hpp"
 #include "params/json_writer.hpp"
@@ -35,7 +36,8 @@ void write_entries(params::JsonWriter& w, const library::PatchFiles& files, bool
 }  // namespace
 
 std::string list_tampatches_json(audio::FrontendEvents* handle) {
-    const library::PatchLibrary found = library::read_patch_library(building_progress(handle), listing_progress(handle));
+    banks::ensure_factory_bank(building_progress(handle));  // a start-up install in progress is waited for
+    const library::PatchLibrary found = library::read_patch_library(listing_progress(handle));
     emit_patch_progress(handle, "done", 1, 1);
     params::JsonWriter w;
     w.begin_array();

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/allocator_pools.hpp"
+#include "app/factory_bank_commands.hpp"
 #include "app/legacy_migration.hpp"
 #include "audio/midi_input.hpp"
 #include "audio/output_restart.hpp"
@@ -59,6 +60,7 @@ StartedApp start_app() {
 
 void app_setup(AppState& state, std::shared_ptr<AppHandle> handle, const std::optional<std::string>& audio_error) {
     if (auto held = state.app_handle_slot->lock()) **held = std::move(handle);
+    start_factory_bank_thread(state.background_stop.get_token());
     if (audio_error) {
         params::JsonWriter payload;
         payload.string(*audio_error);

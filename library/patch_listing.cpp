@@ -80,9 +80,8 @@ PatchFiles scan_patch_folder(const fs::path& folder, ProgressCallback progress) 
     return read_sorted(std::move(paths), progress, true, Params::keep);
 }
 
-PatchLibrary read_patch_library(ProgressCallback building, ProgressCallback listing) {
+PatchLibrary read_patch_library(ProgressCallback listing) {
     const fs::path factory = factory_dir();
-    ensure_factory_bank(building);
     listing(0, 2000);  // the factory bank's size, before anything is counted
     PatchLibrary library;
     library.converted = read_listed_group(converted_dir(), no_progress(), false);

@@ -26,9 +26,9 @@ struct PatchLibrary {
     PatchFiles user;  // the only group the user owns
 };
 
-// Makes sure of the factory bank (`building` reports a build), reports (0, 2000) and the factory
-// scan through `listing`, and reads the three groups. The documents come without their
+// Reports (0, 2000) and the factory scan through `listing`, and reads the three groups; the
+// caller has made sure of the factory bank first. The documents come without their
 // parameter blocks, which the listing does not answer.
-PatchLibrary read_patch_library(ProgressCallback building, ProgressCallback listing);
+PatchLibrary read_patch_library(ProgressCallback listing);
 
 }  // namespace tamberline::library

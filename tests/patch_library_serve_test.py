@@ -17,6 +17,14 @@ check = Checks()
 root, home_env = temporary_home()
 data = home_env["TAMBERLINE_DATA_DIR"]
 users = os.path.join(data, "patches", "Users")
+# A current factory bank of one patch, so that start-up and the listing leave it as it is.
+factory = os.path.join(data, "patches", "factory")
+os.makedirs(os.path.join(factory, "Pads"))
+with open(os.path.join(factory, "bank-version.txt"), "w") as stamp:
+    stamp.write("14\n")
+factory_pad = os.path.join(factory, "Pads", "Factory_Pad.tamberline")
+with open(factory_pad, "w") as patch:
+    patch.write("format = tamberline-patch\nversion = 1\nname = Factory Pad\norigin = tamberline\nparams = {}\n")
 server = subprocess.Popen([program], env=dict(os.environ, **home_env), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 try:
     first = server.stdout.readline().strip()
@@ -62,11 +70,12 @@ try:
     check(saved == {"ok": True, "value": pad}, f"save_patch answers the path written: {saved}")
 
     listed = command("list_tampatches")
-    check(listed["ok"] and [e["path"] for e in listed["value"]] == [pad], f"the saved patch is listed: {listed}")
-    check(listed["value"][0]["owned"] is True and listed["value"][0]["bank"] == "Users/Pads", "it is the user's own")
+    check(listed["ok"] and [e["path"] for e in listed["value"]] == [factory_pad, pad], f"the saved patch is listed: {listed}")
+    check(listed["value"][1]["owned"] is True and listed["value"][1]["bank"] == "Users/Pads", "it is the user's own")
     progress = [p for p in stream.progress_until_done() if p["stage"] != "building"]
     check(progress == [{"stage": "listing", "done": 0, "total": 2000, "percent": 0},
-                       {"stage": "listing", "done": 0, "total": 0, "percent": 100},
+                       {"stage": "listing", "done": 0, "total": 1, "percent": 0},
+                       {"stage": "listing", "done": 1, "total": 1, "percent": 100},
                        {"stage": "done", "done": 1, "total": 1, "percent": 100}],
           f"the listing's patch-progress events reach the stream in order: {progress}")
 

@@ -1,4 +1,5 @@
 #include "app/dispatcher.hpp"
+#include "app/factory_bank_commands.hpp"
 #include "app/tests/invoke.hpp"
 #include "library/patch_document.hpp"
 #include "testsupport/temporary_data_folder.hpp"
@@ -83,7 +84,12 @@ struct PatchCommands : ::testing::Test {
     tamberline::testing::TemporaryDataFolder data;
     AppState state;
     std::shared_ptr<RecordedEvents> events = std::make_shared<RecordedEvents>();
-    void SetUp() override { **state.app_handle_slot->lock() = events; }
+    // A current stamp: a factory folder holding patches counts as installed, so listings read it as it is.
+    void SetUp() override {
+        **state.app_handle_slot->lock() = events;
+        fs::create_directories(factory());
+        std::ofstream(factory() / "bank-version.txt") << "14\n";
+    }
 
     fs::path factory() const { return data.patches() / "factory"; }
 
@@ -128,11 +134,21 @@ TEST_F(PatchCommands, SaveListLoad) {
               error("invalid args `paramsJson` for command `save_patch`: command save_patch missing required key paramsJson"));
 }
 
-TEST_F(PatchCommands, ProgressOfAnEmptyLibraryAndOf401Files) {
-    EXPECT_EQ(call(state, "list_tampatches"), ok("[]"));
-    EXPECT_EQ(listing_events(), (std::vector<std::string>{progress("listing", 0, 2000, 0), progress("listing", 0, 0, 100),
-                                                          progress("done", 1, 1, 100)}));
+TEST_F(PatchCommands, StartUpInstallsTheBankWhileCommandsAnswer) {
+    start_factory_bank_thread({});
+    // Another command answers while the bank is being written, then a listing waits for it.
+    EXPECT_EQ(call(state, "list_user_folders"), ok("[]"));
+    EXPECT_FALSE(fs::exists(factory() / "bank-version.txt") && fs::exists(factory() / "Pure Analog"));
+    const Answer listed = call(state, "list_tampatches");
+    ASSERT_TRUE(listed.ok) << listed.text;
+    EXPECT_EQ(nlohmann::json::parse(listed.text).size(), 2000u);
+    const std::vector<std::string> after = listing_events();
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front(), progress("listing", 0, 2000, 0));
+    EXPECT_EQ(after.back(), progress("done", 1, 1, 100));
+}
 
+TEST_F(PatchCommands, ProgressOf401Files) {
     fs::create_directories(factory() / "Bank");
     for (int i = 0; i < 401; ++i)  // written plainly: the safe writer's flush to disk would only slow the test
         std::ofstream(factory() / "Bank" / ("P" + std::to_string(1000 + i) + ".tamberline"))

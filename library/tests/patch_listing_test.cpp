@@ -45,7 +45,7 @@ TEST(PatchListing, WalksSortsAndKeepsWhatParses) {
     fs::create_directory_symlink(data.path() / "linked", users / "Linked");
     fs::create_directory_symlink(users, users / "Leads" / "Loop");  // a cycle: the walk still ends
 
-    const PatchLibrary library = read_patch_library(no_progress(), no_progress());
+    const PatchLibrary library = read_patch_library(no_progress());
     EXPECT_TRUE(library.converted.empty());
     EXPECT_TRUE(library.factory.empty());
     EXPECT_EQ(names_of(library.user), (std::vector<std::string>{"Bass z", "Bass 2 a", "in a folder named like a patch",
@@ -59,26 +59,15 @@ TEST(PatchListing, GroupsComeInTheirOrder) {
     write_patch(users_dir() / "A.tamberline", "user");
     write_patch(factory_dir() / "Pads" / "B.tamberline", "factory");
     write_patch(converted_dir() / "zzz" / "C.tamberline", "converted");
-    const PatchLibrary library = read_patch_library(no_progress(), no_progress());
+    const PatchLibrary library = read_patch_library(no_progress());
     EXPECT_EQ(names_of(library.converted), std::vector<std::string>{"converted"});
     EXPECT_EQ(names_of(library.factory), std::vector<std::string>{"factory"});
     EXPECT_EQ(names_of(library.user), std::vector<std::string>{"user"});
 }
 
-TEST(FactoryBank, CurrentOnlyWithTheStampAndAPatch) {
+TEST(FactoryBank, FolderBelowThePatches) {
     testing::TemporaryDataFolder data;
     EXPECT_EQ(factory_dir(), data.patches() / "factory");
-    EXPECT_FALSE(factory_bank_is_current());
-    fs::create_directories(factory_dir());
-    const std::vector<std::pair<std::string, bool>> stamps = {
-        {"14", true}, {" +14\n", true}, {"014", true}, {"13", false}, {"-14", false}, {"14 x", false}, {"", false}};
-    write_patch(factory_dir() / "Pads" / "P.tamberline", "P");
-    for (const auto& [stamp, current] : stamps) {
-        std::ofstream(factory_dir() / "bank-version.txt") << stamp;
-        EXPECT_EQ(factory_bank_is_current(), current) << "stamp: " << stamp;
-    }
-    fs::remove(factory_dir() / "Pads" / "P.tamberline");
-    EXPECT_FALSE(factory_bank_is_current());  // a stamp without patches
 }
 
 TEST(PatchProgress, PercentAndPayload) {
