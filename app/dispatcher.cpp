@@ -8,6 +8,7 @@
 #include "app/demo_render.hpp"
 #include "app/device_commands.hpp"
 #include "app/factory_bank_commands.hpp"
+#include "app/hydra_commands.hpp"
 #include "app/live_play_commands.hpp"
 #include "app/parameter_commands.hpp"
 #include "app/patch_commands.hpp"
@@ -92,6 +93,9 @@ constexpr Command commands[] = {
     {"import_tam", Runs::as_task, import_tam},
     {"bank_info", Runs::as_task, bank_info},
     {"read_image", Runs::as_task, read_image},
+    {"list_patches", Runs::as_task, list_patches},
+    {"list_patch_banks", Runs::as_task, list_patch_banks},
+    {"import_hydra", Runs::as_task, import_hydra},
     {"sequence_genres", Runs::inline_on_caller, sequence_genres},
     {"list_sequences", Runs::as_task, list_sequences},
     {"get_sequence", Runs::as_task, get_sequence},
