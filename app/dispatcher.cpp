@@ -8,6 +8,7 @@
 #include "app/device_commands.hpp"
 #include "app/live_play_commands.hpp"
 #include "app/parameter_commands.hpp"
+#include "app/sequence_commands.hpp"
 #include "app/shell_commands.hpp"
 #include "app/status_commands.hpp"
 #include "app/task_runtime.hpp"
@@ -19,19 +20,6 @@
 namespace tamberline::app {
 
 namespace {
-
-constexpr std::array<std::string_view, 20> sequence_genre_names = {
-    "Techno", "House", "Deep House", "Trance", "Progressive", "Drum & Bass", "Dubstep", "Hip-Hop", "Trap", "Synthwave",
-    "Electro", "Acid", "Ambient", "Funk", "Disco", "Pop", "Reggaeton", "Breakbeat", "Minimal", "Cinematic",
-};
-
-void sequence_genres(AppState&, CommandRequest& request) {
-    params::JsonWriter w;
-    w.begin_array();
-    for (auto name : sequence_genre_names) w.string(name);
-    w.end_array();
-    request.answer_json(w.take());
-}
 
 void app_check_update(AppState&, CommandRequest& request) {
     UpdateInfo info;
@@ -87,6 +75,11 @@ constexpr Command commands[] = {
     {"random_wavetable", Runs::as_task, random_wavetable},
     {"catalog_count", Runs::as_task, catalog_count},
     {"sequence_genres", Runs::inline_on_caller, sequence_genres},
+    {"list_sequences", Runs::as_task, list_sequences},
+    {"get_sequence", Runs::as_task, get_sequence},
+    {"save_sequence", Runs::as_task, save_sequence},
+    {"rename_sequence", Runs::as_task, rename_sequence},
+    {"delete_sequence", Runs::as_task, delete_sequence},
     {"app_check_update", Runs::as_task, app_check_update},
 };
 
