@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/splitmix64.hpp"
+#include "engine/numeric/splitmix64.hpp"
 #include "library/genre_styles.hpp"
 
 namespace tamberline::library {

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "engine/splitmix64.hpp"
+#include "engine/numeric/splitmix64.hpp"
 #include "params/json_writer.hpp"
 
 namespace tamberline::library {
