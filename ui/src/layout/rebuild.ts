@@ -5,6 +5,9 @@ import { AnalogSection } from '../sections/analog';
 import { FilterSection } from '../sections/filter';
 import { FinalMixerSection } from '../sections/finalMixer';
 import { VcaSection } from '../sections/vca';
+import { effectSectionBuilders } from '../sections/effects';
+import { ArpSection } from '../sections/arpeggiator';
+import { SequencerSection } from '../sections/sequencer';
 import { el, dispatchResize } from '../widgets/dom';
 import type { Arrangement } from './arrangement';
 import { layoutSections, registeredAreas, resetArea } from './panels';
@@ -18,7 +21,12 @@ const topSections: [string, SectionBuilder][] = [
   ['vcf', FilterSection],
   ['vca', VcaSection],
 ];
-const bottomSections: [string, SectionBuilder][] = [['final', FinalMixerSection]];
+const bottomSections: [string, SectionBuilder][] = [
+  ['arp', ArpSection],
+  ['seq', SequencerSection],
+  ...effectSectionBuilders,
+  ['final', FinalMixerSection],
+];
 
 export const topDefaults: Arrangement = [['osc'], ['fm', 'ring'], ['mixer', 'spectrum', 'analog'], ['vcf', 'vca'], ['matrix', 'lfo'], ['env']];
 export const bottomDefaults: Arrangement = [
