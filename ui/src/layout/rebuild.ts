@@ -8,6 +8,7 @@ import { VcaSection } from '../sections/vca';
 import { effectSectionBuilders } from '../sections/effects';
 import { ArpSection } from '../sections/arpeggiator';
 import { SequencerSection } from '../sections/sequencer';
+import { SpectrumSection } from '../sections/spectrum';
 import { el, dispatchResize } from '../widgets/dom';
 import type { Arrangement } from './arrangement';
 import { layoutSections, registeredAreas, resetArea } from './panels';
@@ -17,6 +18,7 @@ type SectionBuilder = (record: SynthParams) => HTMLElement;
 
 // In build order; sections of later issues join these lists.
 const topSections: [string, SectionBuilder][] = [
+  ['spectrum', SpectrumSection],
   ['analog', AnalogSection],
   ['vcf', FilterSection],
   ['vca', VcaSection],

@@ -302,4 +302,11 @@ export const de: Readonly<Record<string, string>> = {
   "Paste the copied track here": "Kopierte Spur hier einfügen",
   "Steps": "Schritte",
   "How many steps this track plays before it loops. Tracks of different lengths drift against each other.": "Wie viele Schritte diese Spur spielt, bevor sie von vorn beginnt. Spuren unterschiedlicher Länge verschieben sich gegeneinander.",
+  "Spectrum": "Spektrum",
+  "Visual style": "Darstellung",
+  "Colour the bars like a VU meter (green → amber → red)": "Balken wie ein VU-Meter färben (Grün → Gelb → Rot)",
+  "Show peak holds": "Spitzenwerte halten und zeigen",
+  "idle": "bereit",
+  "no audio device": "kein Audiogerät",
+  "audio unavailable": "Audio nicht verfügbar",
 };

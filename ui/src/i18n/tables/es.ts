@@ -302,4 +302,11 @@ export const es: Readonly<Record<string, string>> = {
   "Paste the copied track here": "Pegar aquí la pista copiada",
   "Steps": "Pasos",
   "How many steps this track plays before it loops. Tracks of different lengths drift against each other.": "Cuántos pasos toca esta pista antes de repetir. Las pistas de distinta longitud se desfasan entre sí.",
+  "Spectrum": "Espectro",
+  "Visual style": "Estilo visual",
+  "Colour the bars like a VU meter (green → amber → red)": "Colorear las barras como un vúmetro (verde → ámbar → rojo)",
+  "Show peak holds": "Mostrar retención de picos",
+  "idle": "en espera",
+  "no audio device": "sin dispositivo de audio",
+  "audio unavailable": "audio no disponible",
 };

@@ -302,4 +302,11 @@ export const fr: Readonly<Record<string, string>> = {
   "Paste the copied track here": "Coller ici la piste copiée",
   "Steps": "Pas",
   "How many steps this track plays before it loops. Tracks of different lengths drift against each other.": "Nombre de pas joués avant que la piste ne boucle. Des pistes de longueurs différentes se décalent les unes des autres.",
+  "Spectrum": "Spectre",
+  "Visual style": "Style visuel",
+  "Colour the bars like a VU meter (green → amber → red)": "Colorer les barres comme un VU-mètre (vert → orange → rouge)",
+  "Show peak holds": "Afficher les crêtes maintenues",
+  "idle": "inactif",
+  "no audio device": "aucun périphérique audio",
+  "audio unavailable": "audio indisponible",
 };

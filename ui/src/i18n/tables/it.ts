@@ -302,4 +302,11 @@ export const it: Readonly<Record<string, string>> = {
   "Paste the copied track here": "Incolla qui la traccia copiata",
   "Steps": "Passi",
   "How many steps this track plays before it loops. Tracks of different lengths drift against each other.": "Quanti passi suona questa traccia prima di ripartire. Tracce di lunghezze diverse si sfasano tra loro.",
+  "Spectrum": "Spettro",
+  "Visual style": "Stile visivo",
+  "Colour the bars like a VU meter (green → amber → red)": "Colora le barre come un VU meter (verde → ambra → rosso)",
+  "Show peak holds": "Mostra i picchi mantenuti",
+  "idle": "inattivo",
+  "no audio device": "nessun dispositivo audio",
+  "audio unavailable": "audio non disponibile",
 };

@@ -302,4 +302,11 @@ export const ja: Readonly<Record<string, string>> = {
   "Paste the copied track here": "コピーしたトラックをここに貼り付け",
   "Steps": "ステップ",
   "How many steps this track plays before it loops. Tracks of different lengths drift against each other.": "ループするまでにこのトラックが演奏するステップ数。長さの違うトラックは互いにずれていきます。",
+  "Spectrum": "スペクトラム",
+  "Visual style": "表示スタイル",
+  "Colour the bars like a VU meter (green → amber → red)": "バーをVUメーターのように色分け (緑 → 黄 → 赤)",
+  "Show peak holds": "ピークホールドを表示",
+  "idle": "待機中",
+  "no audio device": "オーディオデバイスなし",
+  "audio unavailable": "オーディオを利用できません",
 };

@@ -302,4 +302,11 @@ export const nl: Readonly<Record<string, string>> = {
   "Paste the copied track here": "Gekopieerd spoor hier plakken",
   "Steps": "Stappen",
   "How many steps this track plays before it loops. Tracks of different lengths drift against each other.": "Hoeveel stappen dit spoor speelt voordat het herhaalt. Sporen van verschillende lengte schuiven ten opzichte van elkaar.",
+  "Spectrum": "Spectrum",
+  "Visual style": "Weergavestijl",
+  "Colour the bars like a VU meter (green → amber → red)": "Balken kleuren als een VU-meter (groen → oranje → rood)",
+  "Show peak holds": "Piekwaarden vasthouden en tonen",
+  "idle": "inactief",
+  "no audio device": "geen audioapparaat",
+  "audio unavailable": "audio niet beschikbaar",
 };

@@ -302,4 +302,11 @@ export const pl: Readonly<Record<string, string>> = {
   "Paste the copied track here": "Wklej tu skopiowaną ścieżkę",
   "Steps": "Kroki",
   "How many steps this track plays before it loops. Tracks of different lengths drift against each other.": "Ile kroków gra ta ścieżka, zanim się zapętli. Ścieżki o różnej długości rozjeżdżają się względem siebie.",
+  "Spectrum": "Widmo",
+  "Visual style": "Styl wyświetlania",
+  "Colour the bars like a VU meter (green → amber → red)": "Koloruj słupki jak wskaźnik VU (zielony → bursztynowy → czerwony)",
+  "Show peak holds": "Pokaż zatrzymane szczyty",
+  "idle": "bezczynny",
+  "no audio device": "brak urządzenia audio",
+  "audio unavailable": "dźwięk niedostępny",
 };

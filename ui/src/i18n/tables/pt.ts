@@ -302,4 +302,11 @@ export const pt: Readonly<Record<string, string>> = {
   "Paste the copied track here": "Colar aqui a faixa copiada",
   "Steps": "Passos",
   "How many steps this track plays before it loops. Tracks of different lengths drift against each other.": "Quantos passos esta faixa toca antes de repetir. Faixas de comprimentos diferentes se defasam entre si.",
+  "Spectrum": "Espectro",
+  "Visual style": "Estilo visual",
+  "Colour the bars like a VU meter (green → amber → red)": "Colorir as barras como um VU (verde → âmbar → vermelho)",
+  "Show peak holds": "Mostrar retenção de picos",
+  "idle": "ocioso",
+  "no audio device": "sem dispositivo de áudio",
+  "audio unavailable": "áudio indisponível",
 };

@@ -302,4 +302,11 @@ export const ru: Readonly<Record<string, string>> = {
   "Paste the copied track here": "Вставить сюда скопированную дорожку",
   "Steps": "Шаги",
   "How many steps this track plays before it loops. Tracks of different lengths drift against each other.": "Сколько шагов играет дорожка до повтора. Дорожки разной длины смещаются относительно друг друга.",
+  "Spectrum": "Спектр",
+  "Visual style": "Стиль отображения",
+  "Colour the bars like a VU meter (green → amber → red)": "Раскрасить полосы как VU-метр (зелёный → янтарный → красный)",
+  "Show peak holds": "Показывать удержание пиков",
+  "idle": "ожидание",
+  "no audio device": "нет аудиоустройства",
+  "audio unavailable": "аудио недоступно",
 };

@@ -302,4 +302,11 @@ export const zh: Readonly<Record<string, string>> = {
   "Paste the copied track here": "将复制的音轨粘贴到此处",
   "Steps": "步数",
   "How many steps this track plays before it loops. Tracks of different lengths drift against each other.": "此音轨循环前播放的步数。长度不同的音轨会相互错开。",
+  "Spectrum": "频谱",
+  "Visual style": "显示样式",
+  "Colour the bars like a VU meter (green → amber → red)": "像 VU 表一样为频柱着色（绿 → 琥珀 → 红）",
+  "Show peak holds": "显示峰值保持",
+  "idle": "空闲",
+  "no audio device": "无音频设备",
+  "audio unavailable": "音频不可用",
 };
