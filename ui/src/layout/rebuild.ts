@@ -12,6 +12,10 @@ import { applyMixerState } from '../sections/mixerState';
 import { ModMatrixSection } from '../sections/modMatrix';
 import { OscillatorSection } from '../sections/oscillators';
 import { VcaSection } from '../sections/vca';
+import { effectSectionBuilders } from '../sections/effects';
+import { ArpSection } from '../sections/arpeggiator';
+import { SequencerSection } from '../sections/sequencer';
+import { SpectrumSection } from '../sections/spectrum';
 import { el, dispatchResize } from '../widgets/dom';
 import type { Arrangement } from './arrangement';
 import { layoutSections, registeredAreas, resetArea } from './panels';
@@ -25,6 +29,7 @@ const topSections: [string, SectionBuilder][] = [
   ['fm', FmSection],
   ['ring', RingSection],
   ['mixer', MixerSection],
+  ['spectrum', SpectrumSection],
   ['analog', AnalogSection],
   ['vcf', FilterSection],
   ['vca', VcaSection],
@@ -32,7 +37,12 @@ const topSections: [string, SectionBuilder][] = [
   ['lfo', LfoSection],
   ['env', EnvelopesSection],
 ];
-const bottomSections: [string, SectionBuilder][] = [['final', FinalMixerSection]];
+const bottomSections: [string, SectionBuilder][] = [
+  ['arp', ArpSection],
+  ['seq', SequencerSection],
+  ...effectSectionBuilders,
+  ['final', FinalMixerSection],
+];
 
 export const topDefaults: Arrangement = [['osc'], ['fm', 'ring'], ['mixer', 'spectrum', 'analog'], ['vcf', 'vca'], ['matrix', 'lfo'], ['env']];
 export const bottomDefaults: Arrangement = [

@@ -7,7 +7,8 @@ export interface Range {
   step?: number;
 }
 
-export type ValueKind = 'plain' | 'time' | 'hz' | 'db';
+// `db` turns a linear level into decibels; `gain` is a value held in decibels already.
+export type ValueKind = 'plain' | 'time' | 'hz' | 'db' | 'gain';
 
 const clamp = (x: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, x));
 
@@ -40,6 +41,8 @@ export function formatValue(value: number, range: Range, kind: ValueKind = 'plai
     case 'db':
       if (value <= 0.00001) return '\u2212\u221e dB';
       return `${(20 * Math.log10(value)).toFixed(1)} dB`;
+    case 'gain':
+      return `${value.toFixed(1)} dB`;
     default:
       return value.toFixed(2);
   }
