@@ -39,8 +39,11 @@ export function SavePatchDialog(): void {
   const moodSelect = el('select', 'sp-mood');
   for (const mood of patchMoods) moodSelect.append(new Option(mood, mood));
   moodSelect.value = continuing && (patchMoods as readonly string[]).includes(loaded!.mood) ? loaded!.mood : 'Bright';
+  // Until the user picks a folder, a rebuilt list selects as the dialog opened: the loaded patch's folder, else the first.
+  let picked = false;
+  folderSelect.addEventListener('change', () => { picked = true; });
   const fillFolders = (users: string[], choose?: string) => {
-    const keep = choose ?? folderSelect.value;
+    const keep = choose ?? (picked ? folderSelect.value : continuing ? loaded!.category : '');
     const options = [...new Set([...(continuing && loaded!.category ? [loaded!.category] : []), ...users, ...patchCategories])];
     folderSelect.replaceChildren(...options.map((o) => new Option(o, o)));
     folderSelect.value = keep && options.includes(keep) ? keep : options[0];

@@ -246,3 +246,62 @@ test('soundbank export checks its fields and reports the back end; import throug
     }
   });
 });
+
+// The desktop shell's channel in front of the loopback server, so a test can hand the page a file drop.
+const shellWithDrops = () => {
+  const token = new URLSearchParams(location.search).get('token');
+  const handlers = new Map();
+  let stream = null;
+  window.__deliverShell = (event, payload) => (handlers.get(event) ?? []).forEach((h) => h(payload));
+  window.__TAMBERLINE_SHELL__ = {
+    async invoke(name, args) {
+      const answer = await (await fetch(`/__cmd?token=${token}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ name, args }) })).json();
+      if (!answer.ok) throw String(answer.error);
+      return answer.value ?? null;
+    },
+    async listen(event, handler) {
+      if (!event.startsWith('shell:') && !stream) {
+        stream = new EventSource(`/__events?token=${token}`);
+        stream.onmessage = (m) => { const p = JSON.parse(m.data); window.__deliverShell(p.event, p.payload ?? null); };
+      }
+      handlers.set(event, [...(handlers.get(event) ?? []), handler]);
+      return () => {};
+    },
+    version: async () => 'test',
+  };
+};
+
+test('a dropped .tam starts the import; with the export dialog open a picture dropped with it only sets the cover', async () => {
+  await withPage(async ({ page, server, browser }) => {
+    await browser.context.addInitScript(shellWithDrops);
+    await server.command('save_patch', { name: 'Mine', folder: 'Lead', mood: 'Dark', paramsJson: '{}' });
+    await openPage(page, server.url);
+    await watchStatus(page);
+    const drop = (paths) => page.evaluate((p) => window.__deliverShell('shell:drag-drop', { paths: p }), paths);
+    await drop(['/tmp/none/Bank.TAM']);
+    await page.locator('.modal-info').waitFor();
+    assert.equal(await page.locator('.modal-info .modal-title').textContent(), 'Not a Tamberline soundbank');
+    const why = await page.locator('.modal-info .info-text').textContent();
+    assert.ok(why.startsWith('This file cannot be imported: '), why);
+    await page.locator('.modal-info .btn', { hasText: 'OK' }).click();
+
+    await page.keyboard.press('F2');
+    await page.locator('.pb-row').first().waitFor();
+    await drop(['/tmp/notes.txt']);
+    await waitForStatus(page, 'Drop a .tam soundbank to import it');
+    await page.locator('.pb-row', { hasText: 'Mine' }).click({ modifiers: ['Control'] });
+    await waitForStatus(page, '1 patch(es) selected for export');
+    await page.locator('.pb-export').click();
+    await page.locator('.modal-tam').waitFor();
+    assert.equal(await page.locator('.tam-name').inputValue(), 'My Soundbank');
+    await page.evaluate(() => window.__deliverShell('shell:drag-enter', null));
+    assert.equal(await page.locator('.tam-cover.drop-over').count(), 1);
+    const before = (await sent(page, 'inspect_tam')).length;
+    await drop(['/tmp/x/bank.tam', '/tmp/x/cover.JPG']);
+    await page.waitForFunction(() => window.__sent.some((c) => c.name === 'read_image'));
+    assert.equal((await sent(page, 'read_image')).at(-1).args.path, '/tmp/x/cover.JPG');
+    assert.equal((await sent(page, 'inspect_tam')).length, before, 'the .tam was not opened');
+    assert.equal(await page.locator('.tam-cover.drop-over').count(), 0);
+    assert.equal(await page.locator('.modal-tam').count(), 1);
+  });
+});
