@@ -5,6 +5,9 @@ import { AboutDialog } from './dialogs/aboutDialog';
 import { onPatchProgress } from './dialogs/busyOverlay';
 import { SettingsDialog } from './dialogs/settingsDialog';
 import { SkinsDialog } from './dialogs/skinsDialog';
+import { PatchBrowser } from './patches/patchBrowser';
+import { SavePatchDialog } from './patches/savePatchDialog';
+import { installSoundbankDrops } from './patches/soundbankDialogs';
 import { buildSplitDivider } from './layout/splitDivider';
 import { buildBottomRow, buildTopPanel, rebuildPanels, resetLayout } from './layout/rebuild';
 import { refreshAudioStatus } from './shell/audioStatus';
@@ -108,7 +111,7 @@ export async function startUp(mount: HTMLElement | null): Promise<void> {
   let divider: ReturnType<typeof buildSplitDivider> | null = null;
   const titleBar = buildTitleBar({
     resetLayout: () => resetLayout(() => divider?.reset()),
-    dialogs: { settings: () => void SettingsDialog(), skins: SkinsDialog, about: () => void AboutDialog() },
+    dialogs: { save: SavePatchDialog, patches: () => void PatchBrowser(), settings: () => void SettingsDialog(), skins: SkinsDialog, about: () => void AboutDialog() },
   });
   addKeyboardButton(titleBar, keyboard);
   installShortcutKeys();
@@ -141,6 +144,7 @@ export async function startUp(mount: HTMLElement | null): Promise<void> {
   });
 
   await subscribe('patch-progress', onPatchProgress);
+  await installSoundbankDrops();
   await subscribe('midi-note', (payload) => {
     const { note, on } = (payload ?? {}) as { note?: unknown; on?: unknown };
     if (typeof note === 'number') keyboard.external(note, on === true);

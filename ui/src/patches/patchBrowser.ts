@@ -1,0 +1,595 @@
+// The patch library: folders, search and sort, a list that draws only the rows in view, preview at a click.
+import { errorText, invokeCommand } from '../bridge/commands';
+import { busyOverlay } from '../dialogs/busyOverlay';
+import { confirmDialog, openModal } from '../dialogs/modal';
+import { translate } from '../i18n/translate';
+import { showStatus } from '../shell/status';
+import { noteChange, replaceWorkingPatch } from '../store/history';
+import { completePerformanceRoutes, getWorkingPatch } from '../store/patchStore';
+import { readSetting, writeSetting } from '../store/settings';
+import { copyRecord, isRecord, type ModRoute, type SynthParams } from '../store/synthParams';
+import { el } from '../widgets/dom';
+import { LedButton } from '../widgets/frames';
+import { ContextMenu, contextMenuOpen } from './contextMenu';
+import { patchComplexity } from './complexity';
+import { dropCategory, folderExport, folderItems, folderKey, patchCategories, patchId, shownEntries, toEntries,
+  type LibraryEntry, type SortKey } from './library';
+import { readLoadedPatch, writeLoadedPatch } from './savePatchDialog';
+
+const rowHeight = 26;
+const defaultColumns = [22, 46, 84, 54, 58];
+
+export interface ExportRequest { name: string; paths: string[]; factory: boolean }
+let exportHandlers: { exportBank?: (r: ExportRequest) => void; importBank?: () => void } = {};
+export function setSoundbankHandlers(handlers: typeof exportHandlers): void {
+  exportHandlers = handlers;
+}
+
+export let browserRefreshHook: ((folder: string) => void) | null = null;
+export const browserOpen = () => document.querySelector('.modal-patches') !== null;
+
+export function readColumns(): number[] {
+  const stored = readSetting<unknown>('patchColumns', null);
+  return Array.isArray(stored) && stored.length === 5 && stored.every((n) => typeof n === 'number' && n > 0) ? stored : [...defaultColumns];
+}
+
+const three = (n: number) => String(n).padStart(3, '0');
+
+export async function PatchBrowser(): Promise<void> {
+  const openedWith = getWorkingPatch() ? copyRecord(getWorkingPatch()!) : null;
+  const openedLoaded = readLoadedPatch();
+  let entries: LibraryEntry[] = [];
+  busyOverlay.begin();
+  busyOverlay.set(translate('Reading patches'), 0);
+  try {
+    entries = toEntries(await invokeCommand('list_tampatches'));
+  } catch { /* an empty list */ }
+  busyOverlay.end();
+
+  const stored = readSetting<unknown>('patchFavorites', []);
+  const favourites = new Set<string>(Array.isArray(stored) ? stored.filter((s): s is string => typeof s === 'string') : []);
+  let folder = 'All';
+  let search = '';
+  let sort: SortKey = 'name';
+  const ticked = new Set<string>();
+  let selected: LibraryEntry | null = null;
+  let loads = 0;
+  let shown: LibraryEntry[] = [];
+  let folderKeys: string[] = [];
+  let dragEndedAt = 0;
+  const bankInfo = new Map<string, Promise<Record<string, unknown> | null>>();
+  const columns = readColumns();
+
+  const modal = openModal(translate('Patch Browser'));
+  const dialog = modal.el.querySelector<HTMLElement>('.modal')!;
+  dialog.classList.add('modal-patches');
+
+  // The bar.
+  const bar = el('div', 'pb-bar');
+  const searchInput = el('input', 'pb-search');
+  searchInput.type = 'search';
+  searchInput.placeholder = translate('Search patches…');
+  searchInput.setAttribute('aria-label', translate('Search patches…'));
+  const sortSelect = el('select', 'pb-sort');
+  const sortChoices: [SortKey, string][] = [['name', translate('Name A–Z')], ['bank', translate('Patch #')],
+    ['category', translate('Category')], ['designer', translate('Designer')]];
+  for (const [key, label] of sortChoices) sortSelect.append(new Option(label, key));
+  const rebuild = LedButton(translate('Rebuild patches'), 'green', 'small pb-rebuild');
+  rebuild.title = translate('Rewrite the factory bank. This replaces every factory patch');
+  const importButton = LedButton(translate('Import .tam'), 'amber', 'small pb-import');
+  importButton.title = translate('Load an encrypted .tam soundbank (a password is required). You can also drop a .tam on the window');
+  const exportButton = LedButton(translate('Export .tam'), 'amber', 'small pb-export');
+  exportButton.title = translate('Export the selected patches (or the whole folder) as an encrypted .tam bank');
+  const count = el('span', 'pb-count');
+  bar.append(searchInput, sortSelect, rebuild, importButton, exportButton, count);
+
+  // The columns.
+  const columnsBox = el('div', 'pb-columns');
+  const folderColumn = el('div', 'pb-folders');
+  const listColumn = el('div', 'pb-list');
+  const header = el('div', 'pb-header');
+  const scroller = el('div', 'pb-scroll');
+  const spacer = el('div', 'pb-spacer');
+  const rows = el('div', 'pb-rows');
+  const empty = el('div', 'pb-empty');
+  spacer.append(rows);
+  scroller.append(spacer, empty);
+  listColumn.append(header, scroller);
+  const details = el('div', 'pb-details');
+  columnsBox.append(folderColumn, listColumn, details);
+  const selectedLine = el('span', 'pb-selected');
+  const cancel = LedButton(translate('Cancel'), 'red');
+  const apply = LedButton(translate('Apply'), 'cyan', 'primary');
+  const foot = el('div', 'modal-foot pb-foot');
+  foot.append(selectedLine, cancel, apply);
+  modal.body.append(bar, columnsBox, foot);
+
+  const template = () => `${columns[0]}px ${columns[1]}px minmax(104px, 1fr) ${columns[2]}px ${columns[3]}px ${columns[4]}px 76px`;
+  const applyColumns = () => {
+    header.style.gridTemplateColumns = template();
+    rows.style.setProperty('--pb-cols', template());
+  };
+
+  const storeFavourites = () => writeSetting('patchFavorites', [...favourites]);
+  function toggleFavourite(entry: LibraryEntry): void {
+    const id = patchId(entry);
+    if (!favourites.delete(id)) favourites.add(id);
+    storeFavourites();
+    drawFolders();
+    drawList();
+    if (selected === entry) showDetails(entry, null);
+  }
+
+  function drawSelectedLine(): void {
+    const name = getWorkingPatch()?.patchName;
+    selectedLine.textContent = typeof name === 'string' && name ? translate('Selected: {name}', { name }) : translate('No patch selected');
+  }
+
+  // Folders.
+  function drawFolders(): void {
+    const items = folderItems(entries, favourites);
+    folderKeys = items.map((i) => i.key);
+    folderColumn.replaceChildren(...items.map((item) => {
+      const label = item.key === 'All' ? translate('All patches') : item.key === 'favourites' ? translate('Favourites') : item.label;
+      const b = el('button', 'pb-folder', `${label} (${item.count})`);
+      b.type = 'button';
+      b.dataset.folder = item.key;
+      b.classList.toggle('selected', item.key === folder);
+      b.classList.toggle('pb-sub', item.key.includes('/'));
+      b.classList.toggle('pb-parent', item.parent);
+      b.addEventListener('click', () => chooseFolder(item.key));
+      b.addEventListener('contextmenu', (event) => {
+        event.preventDefault();
+        chooseFolder(item.key);
+        ContextMenu(event.clientX, event.clientY, [
+          { label: translate('Export as soundbank (.tam)…'), action: () => exportFolder(item.key) },
+          { label: translate('Import a soundbank (.tam)…'), action: () => exportHandlers.importBank?.() },
+        ]);
+      });
+      return b;
+    }));
+  }
+  function chooseFolder(key: string): void {
+    folder = key;
+    for (const b of folderColumn.querySelectorAll<HTMLElement>('.pb-folder')) b.classList.toggle('selected', b.dataset.folder === key);
+    drawList();
+  }
+
+  // The list: the whole height is kept by the spacer, only the rows in view are made.
+  function drawHeader(): void {
+    const cells: [string, SortKey | null, number | null][] = [['★', null, null], [translate('Name'), 'name', null],
+      [translate('Patch #'), 'bank', 1], [translate('Category'), 'category', 2], [translate('Designer'), 'designer', 3], [translate('Mood'), 'mood', 4]];
+    const order = [0, 2, 1, 3, 4, 5];
+    header.replaceChildren(...order.map((i) => {
+      const [label, key, width] = cells[i];
+      const cell = el('div', 'pb-head-cell', label);
+      cell.title = key ? translate('Sort by {c}', { c: label }) : translate('Favourite');
+      if (key) {
+        cell.classList.toggle('sorted', key === sort);
+        cell.addEventListener('click', () => { sort = key; sortSelect.value = key; drawHeader(); drawList(); });
+      }
+      if (width !== null) {
+        const grip = el('span', 'pb-grip');
+        grip.addEventListener('pointerdown', (down) => {
+          down.stopPropagation();
+          down.preventDefault();
+          const start = columns[width];
+          const move = (e: PointerEvent) => { columns[width] = Math.max(38, Math.round(start + e.clientX - down.clientX)); applyColumns(); };
+          const up = () => { window.removeEventListener('pointermove', move); window.removeEventListener('pointerup', up); writeSetting('patchColumns', columns); };
+          window.addEventListener('pointermove', move);
+          window.addEventListener('pointerup', up);
+        });
+        grip.addEventListener('click', (e) => e.stopPropagation());
+        cell.append(grip);
+      }
+      return cell;
+    }), el('div', 'pb-head-cell'));
+    applyColumns();
+  }
+
+  function drawList(): void {
+    shown = shownEntries(entries, favourites, folder, search, sort);
+    count.textContent = translate('{n} patches', { n: shown.length });
+    spacer.style.height = `${shown.length * rowHeight}px`;
+    empty.replaceChildren();
+    if (!shown.length) {
+      empty.append(el('div', '', translate('No patch matches.')));
+      if (!entries.length) empty.append(el('div', '', translate('No patch banks found.')));
+    }
+    drawRows();
+  }
+
+  let drawnFrom = -1;
+  let drawnTo = -1;
+  function drawRows(force = true): void {
+    const first = Math.max(0, Math.floor(scroller.scrollTop / rowHeight) - 8);
+    const last = Math.min(shown.length, Math.ceil((scroller.scrollTop + (scroller.clientHeight || 600)) / rowHeight) + 8);
+    if (!force && first === drawnFrom && last === drawnTo) return;
+    drawnFrom = first;
+    drawnTo = last;
+    rows.style.transform = `translateY(${first * rowHeight}px)`;
+    rows.replaceChildren(...shown.slice(first, last).map(rowOf));
+  }
+  scroller.addEventListener('scroll', () => drawRows(false));
+
+  function rowOf(entry: LibraryEntry): HTMLElement {
+    const row = el('div', 'pb-row');
+    row.tabIndex = 0;
+    row.dataset.id = patchId(entry);
+    row.title = `${entry.name} — ${entry.bank}`;
+    row.classList.toggle('selected', entry === selected);
+    row.classList.toggle('ticked', !!entry.path && ticked.has(entry.path));
+    const star = el('button', favourites.has(patchId(entry)) ? 'pb-star on' : 'pb-star', favourites.has(patchId(entry)) ? '★' : '☆');
+    star.type = 'button';
+    star.title = translate('Favourite');
+    star.addEventListener('click', (e) => { e.stopPropagation(); toggleFavourite(entry); });
+    const actions = el('div', 'pb-actions');
+    if (entry.path) {
+      const move = el('button', 'pb-act pb-move', '⇄');
+      move.type = 'button';
+      move.title = entry.owned ? translate('Move to another category') : translate('Copy to my patches, in a category');
+      move.addEventListener('click', (e) => { e.stopPropagation(); void moveOrCopy(entry); });
+      actions.append(move);
+      if (entry.owned) {
+        const del = el('button', 'pb-act pb-delete', '✕');
+        del.type = 'button';
+        del.title = translate('Delete this patch');
+        del.addEventListener('click', (e) => { e.stopPropagation(); void remove(entry); });
+        actions.append(del);
+      }
+    }
+    row.append(star, el('span', 'pb-num', three(entry.slot + 1)), el('span', 'pb-name', entry.name), el('span', 'pb-cat', entry.category),
+      el('span', 'pb-designer', entry.designer), el('span', 'pb-mood', entry.mood), actions);
+    row.addEventListener('click', (event) => {
+      if (performance.now() - dragEndedAt < 50) return;
+      if (event.ctrlKey || event.metaKey) return tick(entry, row);
+      void choose(entry);
+    });
+    row.addEventListener('dblclick', () => { void choose(entry); modal.dismiss(); });
+    row.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') void choose(entry);
+      else if (event.key === 'F2' && entry.owned) { event.preventDefault(); event.stopPropagation(); void rename(entry); }
+      else if (event.key === 'Delete' && entry.owned) void remove(entry);
+    });
+    row.addEventListener('contextmenu', (event) => {
+      event.preventDefault();
+      if (!entry.path) return;
+      ContextMenu(event.clientX, event.clientY, entry.owned ? [
+        { label: translate('Rename…'), action: () => void rename(entry) },
+        { label: translate('Move to category…'), action: () => void moveOrCopy(entry) },
+        { label: translate('Duplicate'), action: () => void copyTo(entry, entry.category) },
+        { label: translate('Delete…'), action: () => void remove(entry), danger: true },
+      ] : [
+        { label: translate('Copy to my patches…'), action: () => void moveOrCopy(entry) },
+        { label: translate('Rename…'), hint: translate('Factory patches are copied first: Copy to my patches') },
+        { label: translate('Delete…'), hint: translate('Factory patches cannot be deleted'), danger: true },
+      ]);
+    });
+    row.addEventListener('pointerdown', (event) => startDrag(event, entry));
+    return row;
+  }
+
+  function tick(entry: LibraryEntry, row: HTMLElement): void {
+    if (!entry.path) return;
+    if (!ticked.delete(entry.path)) ticked.add(entry.path);
+    row.classList.toggle('ticked', ticked.has(entry.path));
+    showStatus(translate('{n} patch(es) selected for export', { n: ticked.size }));
+  }
+
+  function markSelected(scroll: boolean): void {
+    for (const r of rows.querySelectorAll<HTMLElement>('.pb-row')) r.classList.toggle('selected', !!selected && r.dataset.id === patchId(selected));
+    const index = selected ? shown.indexOf(selected) : -1;
+    if (scroll && index >= 0) {
+      const top = index * rowHeight;
+      if (top < scroller.scrollTop) scroller.scrollTop = top;
+      else if (top + rowHeight > scroller.scrollTop + scroller.clientHeight) scroller.scrollTop = top + rowHeight - scroller.clientHeight;
+      drawRows(false);
+      markSelected(false);
+    }
+  }
+
+  // Details.
+  function showDetails(entry: LibraryEntry, params: Record<string, unknown> | null): void {
+    const cover = el('div', 'pb-cover', translate('No cover'));
+    const bank = entry.bank.startsWith('Users/') ? entry.bank.slice(6) : entry.bank;
+    const by = el('div', 'pb-by', entry.designer ? translate('by {author}', { author: entry.designer }) : '');
+    const fav = favourites.has(patchId(entry));
+    const toggle = el('button', fav ? 'pb-fav on' : 'pb-fav', fav ? translate('★ Favourite') : translate('☆ Not a favourite'));
+    toggle.type = 'button';
+    toggle.title = translate('Favourite');
+    toggle.addEventListener('click', () => toggleFavourite(entry));
+    details.replaceChildren(el('div', 'pb-caption', translate('Details')), cover, el('div', 'pb-detail-name', entry.name),
+      el('div', 'pb-bank', translate('Soundbank: {bank}', { bank: bank || '—' })), by, toggle);
+    if (entry.bank.startsWith('Users/')) {
+      if (!bankInfo.has(entry.bank)) bankInfo.set(entry.bank, invokeCommand<unknown>('bank_info', { bank: entry.bank }).then((a) => (isRecord(a) ? a : null), () => null));
+      void bankInfo.get(entry.bank)!.then((info) => {
+        if (!info || selected !== entry || !details.contains(cover)) return;
+        if (typeof info.cover === 'string' && info.cover.startsWith('data:image/')) {
+          const img = el('img');
+          img.alt = translate('Cover');
+          img.src = info.cover;
+          cover.replaceChildren(img);
+        }
+        if (!entry.designer && typeof info.author === 'string' && info.author) by.textContent = translate('by {author}', { author: info.author });
+      });
+    }
+    if (!params) return;
+    const rating = patchComplexity(params);
+    const stars = el('div', 'pb-stars', '★'.repeat(rating.stars) + '☆'.repeat(5 - rating.stars));
+    stars.title = translate('Complexity: {n} of 5', { n: rating.stars });
+    details.append(el('div', 'pb-caption', translate('Complexity')), stars);
+    const lists: [string, string[]][] = [[translate('Oscillators'), rating.oscillators], [translate('Filters'), rating.filters],
+      [translate('FM and ring modulation'), rating.fm], [translate('Effects'), rating.effects], [translate('Arpeggiator, sequencer and motion'), rating.motion]];
+    for (const [caption, lines] of lists) {
+      const ul = el('ul', 'pb-lines');
+      ul.append(...(lines.length ? lines.map((l) => el('li', '', l)) : [el('li', 'muted', translate('none'))]));
+      details.append(el('div', 'pb-sub-caption', caption), ul);
+    }
+  }
+
+  // Loading.
+  const hydraText = (entry: LibraryEntry) => translate('{name} is an ASM bank patch — Hydra conversion is not available yet', { name: entry.name });
+  async function load(entry: LibraryEntry, ticket: number): Promise<void> {
+    try {
+      const text = await invokeCommand<string>('load_tampatch', { path: entry.path });
+      if (ticket !== loads) return;
+      const params = JSON.parse(text) as SynthParams;
+      params.mods = completePerformanceRoutes(Array.isArray(params.mods) ? (params.mods as ModRoute[]) : [], 32);
+      if (selected === entry) showDetails(entry, params);
+      const answer = await invokeCommand<SynthParams>('set_all', { params });
+      replaceWorkingPatch(answer);
+      noteChange();
+      writeLoadedPatch({ name: entry.name, category: entry.category, mood: entry.mood, owned: entry.owned ?? false });
+      showStatus(translate('Patch: {name}', { name: entry.name }));
+      drawSelectedLine();
+    } catch (e) {
+      showStatus(errorText(e));
+    }
+  }
+  async function choose(entry: LibraryEntry): Promise<void> {
+    const ticket = ++loads;
+    selected = entry;
+    drawSelectedLine();
+    showDetails(entry, null);
+    markSelected(true);
+    if (!entry.path) return showStatus(hydraText(entry));
+    await load(entry, ticket);
+  }
+
+  // Organising.
+  async function refresh(): Promise<void> {
+    entries = toEntries(await invokeCommand('list_patches').catch(() => []));
+    entries.push(...toEntries(await invokeCommand('list_tampatches').catch(() => [])));
+    if (selected) selected = entries.find((e) => patchId(e) === patchId(selected!)) ?? null;
+    drawFolders();
+    drawList();
+  }
+  async function run(work: () => Promise<unknown>, done: string): Promise<void> {
+    try {
+      await work();
+      showStatus(done);
+    } catch (e) {
+      showStatus(errorText(e));
+    }
+    await refresh();
+  }
+  function askText(title: string, caption: string, value: string, confirm: string): Promise<string | null> {
+    return new Promise((resolve) => {
+      const m = openModal(title, () => resolve(null));
+      const input = el('input', 'pb-ask');
+      input.value = value;
+      const no = LedButton(translate('Cancel'), 'red');
+      const yes = LedButton(confirm, 'cyan', 'primary');
+      no.addEventListener('click', () => { m.dismiss(); resolve(null); });
+      yes.addEventListener('click', () => { m.dismiss(); resolve(input.value); });
+      input.addEventListener('keydown', (e) => { if (e.key === 'Enter') yes.click(); });
+      const label = el('label', 'sp-field');
+      label.append(el('span', 'sp-caption', caption), input);
+      const f = el('div', 'modal-foot');
+      f.append(no, yes);
+      m.body.append(label, f);
+      input.select();
+      input.focus();
+    });
+  }
+  function askCategory(entry: LibraryEntry): Promise<string | null> {
+    return new Promise((resolve) => {
+      const m = openModal(translate('Move to another category'), () => resolve(null));
+      const select = el('select', 'pb-ask-category');
+      for (const c of patchCategories) select.append(new Option(c, c));
+      if ((patchCategories as readonly string[]).includes(entry.category)) select.value = entry.category;
+      const no = LedButton(translate('Cancel'), 'red');
+      const yes = LedButton(translate('Move'), 'cyan', 'primary');
+      no.addEventListener('click', () => { m.dismiss(); resolve(null); });
+      yes.addEventListener('click', () => { m.dismiss(); resolve(select.value); });
+      const label = el('label', 'sp-field');
+      label.append(el('span', 'sp-caption', translate('Category')), select);
+      const f = el('div', 'modal-foot');
+      f.append(no, yes);
+      m.body.append(label, f);
+      yes.focus();
+    });
+  }
+  async function rename(entry: LibraryEntry): Promise<void> {
+    if (!entry.path || !entry.owned) return;
+    const typed = await askText(translate('Rename patch'), translate('Name'), entry.name, translate('Rename'));
+    const name = typed?.trim();
+    if (!name || name === entry.name) return;
+    await run(async () => {
+      await invokeCommand('move_patch', { path: entry.path, name, category: null });
+      const loaded = readLoadedPatch();
+      if (loaded?.owned && loaded.name === entry.name && loaded.category === entry.category) writeLoadedPatch({ ...loaded, name });
+    }, translate('Renamed to {name}', { name }));
+  }
+  async function moveTo(entry: LibraryEntry, c: string): Promise<void> {
+    await run(async () => {
+      await invokeCommand('move_patch', { path: entry.path, name: null, category: c });
+      const loaded = readLoadedPatch();
+      if (loaded?.owned && loaded.name === entry.name && loaded.category === entry.category) writeLoadedPatch({ ...loaded, category: c });
+    }, translate('Moved {name} to {c}', { name: entry.name, c }));
+  }
+  const copyTo = (entry: LibraryEntry, c: string) =>
+    run(() => invokeCommand('copy_patch', { path: entry.path, category: c, name: null }), translate('Copied {name} to {c}', { name: entry.name, c }));
+  async function moveOrCopy(entry: LibraryEntry): Promise<void> {
+    if (!entry.path) return;
+    const c = await askCategory(entry);
+    if (c === null) return;
+    await (entry.owned ? moveTo(entry, c) : copyTo(entry, c));
+  }
+  async function remove(entry: LibraryEntry): Promise<void> {
+    if (!entry.path || !entry.owned) return;
+    const yes = await confirmDialog(translate('Delete {name}?', { name: entry.name }), translate('The file is removed from disk. This cannot be undone.'), translate('Delete'));
+    if (!yes) return;
+    await run(() => invokeCommand('delete_patch', { path: entry.path }), translate('Deleted {name}', { name: entry.name }));
+  }
+
+  // Dragging a row onto a folder.
+  function startDrag(down: PointerEvent, entry: LibraryEntry): void {
+    if (down.button !== 0 || (down.target as Element).closest('button') || !entry.path) return;
+    let ghost: HTMLElement | null = null;
+    let over: HTMLElement | null = null;
+    const target = (e: PointerEvent) => {
+      const hit = document.elementFromPoint(e.clientX, e.clientY)?.closest<HTMLElement>('.pb-folder');
+      return hit && hit.dataset.folder !== 'All' && hit.dataset.folder !== 'favourites' ? hit : null;
+    };
+    const move = (e: PointerEvent) => {
+      if (!ghost && Math.abs(e.clientX - down.clientX) < 6 && Math.abs(e.clientY - down.clientY) < 6) return;
+      if (!ghost) {
+        ghost = el('div', 'pb-drag-ghost', entry.owned ? entry.name : translate('{name} (copy)', { name: entry.name }));
+        document.body.append(ghost);
+        document.body.classList.add('pb-dragging');
+      }
+      ghost.style.left = `${e.clientX + 12}px`;
+      ghost.style.top = `${e.clientY + 8}px`;
+      const hit = target(e);
+      if (hit !== over) { over?.classList.remove('drop-over'); over = hit; over?.classList.add('drop-over'); }
+    };
+    const up = (e: PointerEvent) => {
+      window.removeEventListener('pointermove', move);
+      window.removeEventListener('pointerup', up);
+      if (!ghost) return;
+      ghost.remove();
+      document.body.classList.remove('pb-dragging');
+      over?.classList.remove('drop-over');
+      dragEndedAt = performance.now();
+      const hit = target(e);
+      if (!hit) return;
+      const c = dropCategory(hit.dataset.folder!);
+      if (entry.owned) { if (c !== entry.category) void moveTo(entry, c); } else void copyTo(entry, c);
+    };
+    window.addEventListener('pointermove', move);
+    window.addEventListener('pointerup', up);
+  }
+
+  // Export.
+  function exportFolder(key: string): void {
+    const set = folderExport(entries, favourites, key);
+    const name = key === 'All' ? 'All patches' : key === 'favourites' ? 'Favourites' : key.slice(key.lastIndexOf('/') + 1);
+    exportHandlers.exportBank?.({ name, paths: set.map((e) => e.path!), factory: set.length > 0 && !set.some((e) => e.owned) });
+  }
+  exportButton.addEventListener('click', () => {
+    if (ticked.size) {
+      const set = entries.filter((e) => e.path && ticked.has(e.path));
+      exportHandlers.exportBank?.({ name: 'My Soundbank', paths: set.map((e) => e.path!), factory: !set.some((e) => e.owned) });
+    } else if (folder === 'All') showStatus(translate('Select patches, or right-click a folder to export it whole'));
+    else exportFolder(folder);
+  });
+  importButton.addEventListener('click', () => exportHandlers.importBank?.());
+
+  rebuild.addEventListener('click', async () => {
+    const yes = await confirmDialog(translate('Rebuild the factory patches?'),
+      translate('This resets every factory patch to its original value. All changes you have made to factory patches will be lost. Your own patches in Users are not affected.'),
+      translate('Yes, reset the factory'));
+    if (!yes) return;
+    const label = rebuild.textContent;
+    rebuild.disabled = true;
+    rebuild.classList.add('busy');
+    rebuild.textContent = translate('Rebuilding…');
+    busyOverlay.begin();
+    busyOverlay.set(translate('Building the factory bank'), 0);
+    try {
+      const report = (await invokeCommand<Record<string, unknown>>('generate_factory_bank')) ?? {};
+      const errors = Array.isArray(report.errors) ? report.errors : [];
+      showStatus(translate('Created {n} patches in {c} categories', { n: Number(report.written) || 0, c: Number(report.banks) || 0 }) +
+        (errors.length ? ` ${String(errors[0])}` : ''));
+      entries = toEntries(await invokeCommand('list_tampatches').catch(() => []));
+      drawFolders();
+      drawList();
+    } catch (e) {
+      showStatus(errorText(e));
+    }
+    busyOverlay.end();
+    rebuild.textContent = label;
+    rebuild.disabled = false;
+    rebuild.classList.remove('busy');
+  });
+
+  searchInput.addEventListener('input', () => { search = searchInput.value; drawList(); markSelected(false); });
+  sortSelect.addEventListener('change', () => { sort = sortSelect.value as SortKey; drawHeader(); drawList(); });
+  apply.addEventListener('click', async () => {
+    const entry = selected;
+    if (entry?.path) await load(entry, ++loads);
+    else if (entry) showStatus(hydraText(entry));
+    modal.dismiss();
+  });
+  cancel.addEventListener('click', async () => {
+    modal.dismiss();
+    if (openedWith) {
+      try {
+        replaceWorkingPatch(await invokeCommand<SynthParams>('set_all', { params: openedWith }));
+        noteChange();
+      } catch { /* keeps what is loaded */ }
+    }
+    writeLoadedPatch(openedLoaded);
+  });
+
+  // Arrow keys, ahead of every other key handler.
+  const onKey = (event: KeyboardEvent) => {
+    if (!modal.el.isConnected) { window.removeEventListener('keydown', onKey, true); return; }
+    const overlays = document.querySelectorAll('.modal-overlay');
+    if (overlays[overlays.length - 1] !== modal.el || contextMenuOpen() || event.altKey || event.ctrlKey || event.metaKey) return;
+    if (!['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight'].includes(event.key)) return;
+    const focus = document.activeElement;
+    const inSearch = focus === searchInput;
+    if (focus instanceof HTMLInputElement || focus instanceof HTMLSelectElement || focus instanceof HTMLTextAreaElement) {
+      if (!(inSearch && (event.key === 'ArrowUp' || event.key === 'ArrowDown'))) return;
+    }
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
+      if (!shown.length) return;
+      const at = selected ? shown.indexOf(selected) : -1;
+      const next = at < 0 ? (event.key === 'ArrowDown' ? 0 : shown.length - 1) : Math.max(0, Math.min(shown.length - 1, at + (event.key === 'ArrowDown' ? 1 : -1)));
+      if (next === at) return;
+      void choose(shown[next]);
+      if (!inSearch) rows.querySelector<HTMLElement>(`.pb-row[data-id="${CSS.escape(patchId(shown[next]))}"]`)?.focus({ preventScroll: true });
+    } else {
+      const at = folderKeys.indexOf(folder);
+      const next = Math.max(0, Math.min(folderKeys.length - 1, at + (event.key === 'ArrowRight' ? 1 : -1)));
+      chooseFolder(folderKeys[next]);
+      folderColumn.querySelector(`.pb-folder.selected`)?.scrollIntoView({ block: 'nearest' });
+      markSelected(false);
+    }
+  };
+  window.addEventListener('keydown', onKey, true);
+
+  const hook = (key: string) => {
+    void refresh().then(() => {
+      if (entries.some((e) => { const k = folderKey(e); return k === key || k.startsWith(`${key}/`); })) chooseFolder(key);
+      drawFolders();
+    });
+  };
+  browserRefreshHook = hook;
+  const watch = setInterval(() => {
+    if (modal.el.isConnected) return;
+    clearInterval(watch);
+    if (browserRefreshHook === hook) browserRefreshHook = null;
+  }, 1000);
+
+  details.append(el('div', 'pb-hint', translate('Click a patch to see its details.')));
+  drawSelectedLine();
+  drawFolders();
+  drawHeader();
+  drawList();
+  searchInput.focus();
+}
