@@ -1,20 +1,10 @@
 #pragma once
-// The answer of a conversion: what was written where, and what could not be.
-#include <cstdint>
-#include <string>
-#include <vector>
+// A conversion answers the same report as a factory bank build.
+#include "banks/bank_report.hpp"
 
 namespace tamberline::banks::hydra {
 
-struct BankReport {
-    std::uint64_t banks = 0;
-    std::uint64_t written = 0;
-    std::vector<std::string> errors;
-    std::uint64_t mappedPerPatch = 0;
-    std::string outDir;
-};
-
-// {"banks":..,"written":..,"errors":[..],"mappedPerPatch":..,"outDir":".."}, compact.
-std::string write_bank_report(const BankReport& report);
+using banks::BankReport;
+using banks::write_bank_report;
 
 }  // namespace tamberline::banks::hydra
