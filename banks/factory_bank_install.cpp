@@ -117,7 +117,9 @@ InstallOutcome install_bank_entries(const std::vector<BankEntry>& entries, const
         // A failed write leaves any earlier file whole (temporary file and rename), so it stays
         // in the keep-set: the previous good patch outlives a failed rewrite.
         keep.insert(path);
-        if (const auto written = library::write_patch_file(path, document); written) ++outcome.written;
+        // One flush for the whole bank before the stamp, instead of one per file.
+        if (const auto written = library::write_patch_file(path, document, library::Durability::batch); written)
+            ++outcome.written;
         else outcome.errors.push_back(written.error());
     }
     prune_stale_patches(folder, keep, outcome.errors);
@@ -125,7 +127,9 @@ InstallOutcome install_bank_entries(const std::vector<BankEntry>& entries, const
     const fs::path stamp = folder / stamp_name;
     if (outcome.written == n) {
         const std::string version = std::to_string(library::factory_bank_version) + "\n";
-        if (const auto stamped = library::write_file_whole(stamp, std::string_view(version)); !stamped)
+        if (const auto flushed = library::flush_file_system(folder); !flushed)
+            outcome.errors.push_back("could not flush the bank to disk: " + flushed.error());
+        else if (const auto stamped = library::write_file_whole(stamp, std::string_view(version)); !stamped)
             outcome.errors.push_back("could not stamp the bank: " + stamped.error());
     } else {
         // An older stamp would call this partial bank current; without it the next start retries.

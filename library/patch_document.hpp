@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include "library/write_file_whole.hpp"
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +36,8 @@ std::string write_patch_text(const PatchDocument& document);
 
 // Creates the missing parent folders, then replaces the file whole through a temporary file
 // beside it. "{folder}: {error}" or "{path}: {error}".
-std::expected<void, std::string> write_patch_file(const std::filesystem::path& path, const PatchDocument& document);
+std::expected<void, std::string> write_patch_file(const std::filesystem::path& path, const PatchDocument& document,
+                                                  Durability durability = Durability::each_file);
 
 // As write_patch_file, but never replaces a file that exists at `path`: the answer is then the
 // system's "File exists" text, and the existing file is untouched.

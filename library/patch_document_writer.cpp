@@ -37,7 +37,8 @@ void append_number_line(std::string& out, std::string_view key, std::uint64_t va
     out.push_back('\n');
 }
 
-std::expected<void, std::string> write_patch(const fs::path& path, const PatchDocument& document, bool replace) {
+std::expected<void, std::string> write_patch(const fs::path& path, const PatchDocument& document, bool replace,
+                                             Durability durability) {
     if (path.has_parent_path()) {
         std::error_code ec;
         fs::create_directories(path.parent_path(), ec);
@@ -45,7 +46,7 @@ std::expected<void, std::string> write_patch(const fs::path& path, const PatchDo
     }
     const std::string text = write_patch_text(document);
     const std::span<const char> bytes(text.data(), text.size());
-    auto written = replace ? write_file_whole(path, bytes) : write_new_file_whole(path, bytes);
+    auto written = replace ? write_file_whole(path, bytes, durability) : write_new_file_whole(path, bytes);
     if (!written) return std::unexpected(path.string() + ": " + written.error());
     return {};
 }
@@ -87,12 +88,13 @@ std::string write_patch_text(const PatchDocument& d) {
     return out;
 }
 
-std::expected<void, std::string> write_patch_file(const fs::path& path, const PatchDocument& document) {
-    return write_patch(path, document, true);
+std::expected<void, std::string> write_patch_file(const fs::path& path, const PatchDocument& document,
+                                                  Durability durability) {
+    return write_patch(path, document, true, durability);
 }
 
 std::expected<void, std::string> write_new_patch_file(const fs::path& path, const PatchDocument& document) {
-    return write_patch(path, document, false);
+    return write_patch(path, document, false, Durability::each_file);
 }
 
 }  // namespace tamberline::library

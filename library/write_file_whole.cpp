@@ -35,7 +35,7 @@ int put_in_place(const fs::path& temp, const fs::path& target, bool replace) {
 }
 
 std::expected<void, std::string> write_through_temporary(const fs::path& target, std::span<const char> bytes,
-                                                         bool replace) {
+                                                         bool replace, Durability durability) {
     fs::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
@@ -57,7 +57,7 @@ std::expected<void, std::string> write_through_temporary(const fs::path& target,
         at += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (!failure && ::fsync(fd) != 0) failure = errno;
+    if (!failure && durability == Durability::each_file && ::fsync(fd) != 0) failure = errno;
     if (::close(fd) != 0 && !failure) failure = errno;
     if (!failure) failure = put_in_place(temp, target, replace);
     if (failure) {
@@ -69,12 +69,22 @@ std::expected<void, std::string> write_through_temporary(const fs::path& target,
 
 }  // namespace
 
-std::expected<void, std::string> write_file_whole(const fs::path& target, std::span<const char> bytes) {
-    return write_through_temporary(target, bytes, true);
+std::expected<void, std::string> write_file_whole(const fs::path& target, std::span<const char> bytes,
+                                                  Durability durability) {
+    return write_through_temporary(target, bytes, true, durability);
+}
+
+std::expected<void, std::string> flush_file_system(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(os_error(errno));
+    const int failure = ::syncfs(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (failure) return std::unexpected(os_error(failure));
+    return {};
 }
 
 std::expected<void, std::string> write_new_file_whole(const fs::path& target, std::span<const char> bytes) {
-    return write_through_temporary(target, bytes, false);
+    return write_through_temporary(target, bytes, false, Durability::each_file);
 }
 
 std::expected<void, std::string> write_file_creating_parents(const fs::path& target, std::span<const char> bytes) {
