@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include "library/write_file_whole.hpp"
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "library/write_file_whole.hpp"
 
 namespace tamberline::library {
 
