@@ -23,6 +23,9 @@ void visit_smoothed_settings(V& v, Fn&& fn) {
         fn(o.level), fn(o.pan_left), fn(o.pan_right), fn(o.width), fn(o.feedback), fn(o.keytrack);
         fn(o.initial_level), fn(o.env_level), fn(o.velocity_amount), fn(o.polyat_amount);
     }
+    for (auto& n : v.noise_settings) {
+        fn(n.level), fn(n.pan), fn(n.initial_level), fn(n.env_level), fn(n.velocity), fn(n.polyat);
+    }
     for (auto& l : v.lfo_levels) fn(l);
 }
 
