@@ -7,6 +7,7 @@
 #include "app/command_args.hpp"
 #include "app/demo_render.hpp"
 #include "app/device_commands.hpp"
+#include "app/hydra_commands.hpp"
 #include "app/live_play_commands.hpp"
 #include "app/parameter_commands.hpp"
 #include "app/patch_commands.hpp"
@@ -84,6 +85,9 @@ constexpr Command commands[] = {
     {"delete_patch", Runs::as_task, delete_patch},
     {"create_user_folder", Runs::as_task, create_user_folder},
     {"list_user_folders", Runs::as_task, list_user_folders},
+    {"list_patches", Runs::as_task, list_patches},
+    {"list_patch_banks", Runs::as_task, list_patch_banks},
+    {"import_hydra", Runs::as_task, import_hydra},
     {"sequence_genres", Runs::inline_on_caller, sequence_genres},
     {"list_sequences", Runs::as_task, list_sequences},
     {"get_sequence", Runs::as_task, get_sequence},

@@ -80,14 +80,19 @@ std::string sanitize_file_name(const std::string& text) {
     return answer;
 }
 
-std::string patch_file_name(const std::string& patch_name) {
+std::string ascii_file_name_form(const std::string& text) {
     std::string mapped;
-    mapped.reserve(patch_name.size() + patch_extension.size());
-    for_each_character(patch_name, [&](UChar32 c, std::string_view bytes) {
+    mapped.reserve(text.size());
+    for_each_character(text, [&](UChar32 c, std::string_view bytes) {
         const bool keep = bytes.size() == 1 && (is_ascii_letter_or_digit(bytes[0]) || c == '-' || c == ' ');
         mapped.push_back(keep ? bytes[0] : '_');
     });
-    std::string name(trim_white_space(mapped));
+    return std::string(trim_white_space(mapped));
+}
+
+std::string patch_file_name(const std::string& patch_name) {
+    std::string name = ascii_file_name_form(patch_name);
+    name.reserve(name.size() + patch_extension.size());
     if (name.empty()) name = "Untitled";
     else if (is_reserved_device_name(name)) name.push_back('_');
     for (char& c : name)

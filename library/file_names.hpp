@@ -13,7 +13,11 @@ inline constexpr std::string_view patch_extension = ".tamberline";
 // Trimmed of blanks and outer dots; "Untitled" when nothing remains; a device name gets "_".
 std::string sanitize_file_name(const std::string& text);
 
-// ASCII letters, digits, "-" and blanks pass, then blanks become "_"; ends in ".tamberline".
+// ASCII letters, digits, "-" and blanks pass, every other character becomes one "_", then white
+// space is trimmed; may be empty.
+std::string ascii_file_name_form(const std::string& text);
+
+// The ASCII form with blanks as "_", "Untitled" when empty; ends in ".tamberline".
 std::string patch_file_name(const std::string& patch_name);
 
 // Every control character (U+0000..U+001F, U+007F..U+009F) becomes one blank; the number of

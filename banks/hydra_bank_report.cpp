@@ -1,0 +1,27 @@
+#include "banks/hydra_bank_report.hpp"
+
+#include "host/lossy_utf8.hpp"
+#include "params/json_writer.hpp"
+
+namespace tamberline::banks::hydra {
+
+std::string write_bank_report(const BankReport& report) {
+    params::JsonWriter w;
+    w.begin_object();
+    w.key("banks");
+    w.unsigned_integer(report.banks);
+    w.key("written");
+    w.unsigned_integer(report.written);
+    w.key("errors");
+    w.begin_array();
+    for (const std::string& error : report.errors) w.string(host::lossy_utf8(error));  // they carry paths
+    w.end_array();
+    w.key("mappedPerPatch");
+    w.unsigned_integer(report.mappedPerPatch);
+    w.key("outDir");
+    w.string(host::lossy_utf8(report.outDir));
+    w.end_object();
+    return w.take();
+}
+
+}  // namespace tamberline::banks::hydra
