@@ -13,6 +13,7 @@
 #include "app/patch_commands.hpp"
 #include "app/sequence_commands.hpp"
 #include "app/shell_commands.hpp"
+#include "app/soundbank_commands.hpp"
 #include "app/status_commands.hpp"
 #include "app/task_runtime.hpp"
 #include "app/update_check.hpp"
@@ -88,6 +89,11 @@ constexpr Command commands[] = {
     {"list_patches", Runs::as_task, list_patches},
     {"list_patch_banks", Runs::as_task, list_patch_banks},
     {"import_hydra", Runs::as_task, import_hydra},
+    {"inspect_tam", Runs::as_task, inspect_tam},
+    {"export_tam", Runs::as_task, export_tam},
+    {"import_tam", Runs::as_task, import_tam},
+    {"bank_info", Runs::as_task, bank_info},
+    {"read_image", Runs::as_task, read_image},
     {"sequence_genres", Runs::inline_on_caller, sequence_genres},
     {"list_sequences", Runs::as_task, list_sequences},
     {"get_sequence", Runs::as_task, get_sequence},

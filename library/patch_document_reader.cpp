@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "library/patch_document.hpp"
+#include "library/read_whole_file.hpp"
 #include "library/unicode_text.hpp"
 
 namespace tamberline::library {
@@ -45,6 +46,8 @@ std::optional<std::vector<std::uint16_t>> parse_words(std::string_view text) {
     }
 }
 
+}  // namespace
+
 std::expected<std::string, std::string> read_whole_file(const fs::path& path) {
     // Without waiting: a pipe or device named like a patch must not stall the listing.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -74,8 +77,6 @@ std::expected<std::string, std::string> read_whole_file(const fs::path& path) {
     bytes.resize(have);
     return bytes;
 }
-
-}  // namespace
 
 std::expected<PatchDocument, std::string> parse_patch_text(std::string_view text, const std::string& shown) {
     if (!is_valid_utf8(text)) return std::unexpected(shown + ": stream did not contain valid UTF-8");
