@@ -28,6 +28,21 @@ bool coefficients_moved(AnalogFilter& f, float rho) {
     return true;
 }
 
+// tanh(v × thermal) with tanh_f32 throughout, as the ladder once was.
+float exact_stage_tanh(float v) { return tanh_f32(v * thermal); }
+
+// The same to within about 1 ulp. Below 2^-6 the series' first omitted term is under 2^-26 of
+// the result, so the cubic alone serves; the scaled value and the square are formed side by
+// side so that each stage waits on a short chain. Larger arguments and NaN take tanh_f32.
+float stage_tanh(float v) {
+    constexpr float cubic = -(thermal * thermal) / 3.0f;
+    const float u = v * thermal;
+    if (std::fabs(u) < 0.015625f) return u + u * (v * v * cubic);
+    return tanh_f32(u);
+}
+
+// The stages' tanh (of the unscaled state) is a parameter so the exact form stays callable.
+template <float (*saturate)(float)>
 float ladder_tick(AnalogFilter& f, float x, float rho) {
     if (coefficients_moved(f, rho)) {
         const float h = clamp_control(f.cutoff / f.ladder_rate, 0.0f, 0.49f);
@@ -38,13 +53,13 @@ float ladder_tick(AnalogFilter& f, float x, float rho) {
     }
     const float tune = f.ladder_tune;
     const float res = f.ladder_res;
-    auto t = [](float v) { return tanh_f32(v * thermal); };
+    auto t = saturate;
     auto& y = f.ladder_states;
     auto& ty = f.ladder_tanh;
 
     // Two half-steps per sample; the first is fed back from the previous mean output, the
     // second from the mean of the last output and this half-step's.
-    const float a = y[0] + tune * (tanh_f32((x - res * f.ladder_delay) * thermal) - ty[0]);
+    const float a = y[0] + tune * (saturate(x - res * f.ladder_delay) - ty[0]);
     const float ta = t(a);
     const float b = y[1] + tune * (ta - safe_clamp(ty[1], -1.0f, 1.0f));
     const float tb = t(b);
@@ -52,7 +67,7 @@ float ladder_tick(AnalogFilter& f, float x, float rho) {
     const float tc = t(c);
     const float d = y[3] + tune * (tc - t(y[3]));
 
-    const float a2 = a + tune * (tanh_f32((x - res * (f.ladder_last + d) / 2.0f) * thermal) - ta);
+    const float a2 = a + tune * (saturate(x - res * (f.ladder_last + d) / 2.0f) - ta);
     const float ta2 = t(a2);
     const float b2 = b + tune * (ta2 - tb);
     const float tb2 = t(b2);
@@ -164,7 +179,10 @@ void afilter_set_model(AnalogFilter& f, std::uint8_t model) {
     clear_memories(f);
 }
 
-float afilter_process(AnalogFilter& f, float x) {
+namespace {
+
+template <float (*ladder_saturate)(float)>
+float process(AnalogFilter& f, float x) {
     if (f.drive > 0.0001f) {
         const float b = 2.5f * f.drive + 1.0f;
         if (!(f.drive == f.drive_norm_for)) {
@@ -179,12 +197,18 @@ float afilter_process(AnalogFilter& f, float x) {
     case afilter_model::sem: e = sem_tick(f, x, rho); break;
     case afilter_model::acid: e = acid_tick(f, x, rho); break;
     case afilter_model::arp: e = arp_tick(f, x, rho); break;
-    default: e = ladder_tick(f, x, rho); break;
+    default: e = ladder_tick<ladder_saturate>(f, x, rho); break;
     }
     const float out = 0.995f * f.dc_out + (e - f.dc_in);
     f.dc_in = e;
     f.dc_out = out;
     return out;
 }
+
+}  // namespace
+
+float afilter_process(AnalogFilter& f, float x) { return process<stage_tanh>(f, x); }
+
+float afilter_process_exact_ladder(AnalogFilter& f, float x) { return process<exact_stage_tanh>(f, x); }
 
 }  // namespace tamberline::engine

@@ -74,4 +74,8 @@ void afilter_set_model(AnalogFilter& filter, std::uint8_t model);
 // One sample through the filter.
 float afilter_process(AnalogFilter& filter, float x);
 
+// The same with the ladder's stages saturated by tanh_f32 throughout, as the ladder once was:
+// the reference the equivalence tests and benchmarks hold the fast form to.
+float afilter_process_exact_ladder(AnalogFilter& filter, float x);
+
 }  // namespace tamberline::engine

@@ -36,6 +36,15 @@ void take_pending_release(Envelope& e, float& v) {
     e.release_pending = false;
 }
 
+// The time one sample adds, as 1 / sample_rate in double.
+double sample_period(Envelope& e) {
+    if (!(e.sample_rate == e.period_rate)) {
+        e.period_rate = e.sample_rate;
+        e.sample_period = 1.0 / static_cast<double>(e.sample_rate);
+    }
+    return e.sample_period;
+}
+
 // Stage progress 0..1; a NaN time or length holds the stage at its start.
 float stage_progress(double time, float length) {
     return clamp_control(static_cast<float>(time / static_cast<double>(length)), 0.0f, 1.0f);
@@ -126,7 +135,7 @@ float envelope_step_moving(Envelope& e) {
     // The time is advanced before the stage value is taken, so the first sample after a start is
     // already past 0; time past a stage's end is dropped. It is kept in double: a float sum of
     // 1/48000 s steps runs 10 % fast beyond 64 s, 27 % slow beyond 128 s and stops at 512 s.
-    const double dt = 1.0 / static_cast<double>(e.sample_rate);
+    const double dt = sample_period(e);
     float v = 0.0f;
     switch (e.stage) {
     case envelope_stage::delay:
@@ -214,7 +223,7 @@ void envelope_advance_moving(Envelope& e) {
         envelope_step(e);
         return;
     }
-    const double time = e.time + 1.0 / static_cast<double>(e.sample_rate);
+    const double time = e.time + sample_period(e);
     if (stage_progress(time, length) >= 1.0f) {
         envelope_step_moving(e);  // the stage ends: its transition sets the output
         return;

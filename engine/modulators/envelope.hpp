@@ -40,6 +40,9 @@ struct Envelope {
     // Running state.
     float output = 0.0f;        // stage value before quantising, level and velocity
     float sample_rate = 44100.0f;
+    // 1 / sample_rate in double and the rate it is for: a step adds it without dividing.
+    double sample_period = 1.0 / 44100.0;
+    float period_rate = 44100.0f;
     double time = 0.0;          // seconds spent in the current stage (double: see envelope_step)
     float release_from = 0.0f;  // stage value at which the release started
     float velocity = 1.0f;      // 0..1

@@ -159,6 +159,10 @@ struct Voice {
     std::array<float, 2> cutoff_setting_cache{std::numeric_limits<float>::quiet_NaN(),
                                               std::numeric_limits<float>::quiet_NaN()};
     std::array<float, 2> cutoff_hz_cache{};
+    // The last output pan and its left and right gains, √(1 − pan) and √pan.
+    float pan_gain_for = std::numeric_limits<float>::quiet_NaN();
+    float pan_gain_left = 0.0f;
+    float pan_gain_right = 0.0f;
     // Which modulators something reads under the current settings; the others only advance
     // their state, decided again whenever the settings change (read_modulators).
     std::array<bool, voice_envelope_count> env_read{};

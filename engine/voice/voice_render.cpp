@@ -249,8 +249,13 @@ bool render_frame(Voice& voice, float& out_left, float& out_right, float level, 
         right = afilter_process(voice.afilters[1], right);
     }
     const float amp = gain * voice.fade_gain;
-    out_left += std::sqrt(1.0f - pan) * left * amp;
-    out_right += std::sqrt(pan) * right * amp;
+    if (!(pan == voice.pan_gain_for)) {
+        voice.pan_gain_for = pan;
+        voice.pan_gain_left = std::sqrt(1.0f - pan);
+        voice.pan_gain_right = std::sqrt(pan);
+    }
+    out_left += voice.pan_gain_left * left * amp;
+    out_right += voice.pan_gain_right * right * amp;
     if (voice.fade_step > 0.0f) {
         voice.fade_gain -= voice.fade_step;
         if (voice.fade_gain <= 0.0f) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -252,6 +253,33 @@ TEST(AnalogFilter, NonFiniteControls) {
             EXPECT_TRUE(std::isfinite(f.drive) && std::isfinite(f.cutoff) && std::isfinite(f.resonance));
             for (int i = 0; i < 100; ++i) ASSERT_TRUE(std::isfinite(afilter_process(f, 0.5f))) << int(model) << " " << bad;
             afilter_process(f, bad);  // a non-finite sample is carried along, never undefined
+        }
+    }
+}
+
+// The ladder's fast stage tanh against tanh_f32 throughout: over sweeps of cutoff, loud noise,
+// drive and a full-scale square, the outputs stay within −110 dB of full scale. Resonance stops
+// short of 1, where the ladder oscillates on its own and any last-bit change moves the phase
+// of that oscillation.
+TEST(AnalogFilter, LadderWithinMinus110DecibelsOfTheExactForm) {
+    const float limit = std::pow(10.0f, -110.0f / 20.0f);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    for (float drive : {0.0f, 0.6f}) {
+        for (float resonance : {0.0f, 0.5f, 0.8f, 0.95f}) {
+            for (float amplitude : {0.01f, 1.0f, 4.0f}) {
+                AnalogFilter fast = tuned(afilter_model::ladder, 500, resonance);
+                AnalogFilter exact = fast;
+                float worst = 0.0f;
+                for (int i = 0; i < 48000; ++i) {
+                    const float cutoff = 40.0f + static_cast<float>(i % 12000) * 1.9f;
+                    afilter_setup(fast, drive, cutoff, resonance);
+                    afilter_setup(exact, drive, cutoff, resonance);
+                    const float x = amplitude * (i < 24000 ? noise(rng) : ((i / 60) % 2 != 0 ? 1.0f : -1.0f));
+                    worst = std::max(worst, std::fabs(afilter_process(fast, x) - afilter_process_exact_ladder(exact, x)));
+                }
+                EXPECT_LT(worst, limit) << drive << " " << resonance << " " << amplitude;
+            }
         }
     }
 }

@@ -1,0 +1,32 @@
+# The engine (with the parameter and host modules that build its sounds) as it stood before the
+# voice was made cheaper, taken from git and compiled into its own namespace, so that every
+# engine benchmark times the old code beside the new in one run. Without git history the
+# benchmarks time the new code alone.
+set(reference_commit 3cd1203fffdb6f579273242b53f9988b7afbd21c)
+set(reference_root ${CMAKE_CURRENT_BINARY_DIR}/reference_${reference_commit})
+find_package(Git QUIET)
+if(GIT_FOUND AND NOT EXISTS ${reference_root}/engine)
+  file(MAKE_DIRECTORY ${reference_root})
+  execute_process(COMMAND ${GIT_EXECUTABLE} -C ${CMAKE_SOURCE_DIR} archive --format=tar
+                          -o ${reference_root}.tar ${reference_commit} engine params host
+                  RESULT_VARIABLE archived OUTPUT_QUIET ERROR_QUIET)
+  if(archived EQUAL 0)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${reference_root}.tar WORKING_DIRECTORY ${reference_root})
+  endif()
+  file(REMOVE ${reference_root}.tar)
+endif()
+if(EXISTS ${reference_root}/engine)
+  file(GLOB_RECURSE reference_sources ${reference_root}/engine/*.cpp ${reference_root}/params/*.cpp
+       ${reference_root}/host/*.cpp)
+  list(FILTER reference_sources EXCLUDE REGEX "/tests/")
+  find_package(Threads REQUIRED)
+  find_package(nlohmann_json 3.11 REQUIRED)
+  add_library(tamberline_reference_engine STATIC ${reference_sources}
+              ${CMAKE_CURRENT_SOURCE_DIR}/reference/reference_render.cpp)
+  # The old headers come first; bench/ headers still come from this tree.
+  target_include_directories(tamberline_reference_engine BEFORE PRIVATE ${reference_root} ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(tamberline_reference_engine PRIVATE tamberline=tamberline_reference)
+  target_link_libraries(tamberline_reference_engine PRIVATE nlohmann_json::nlohmann_json Threads::Threads)
+  target_link_libraries(tamberline_bench PRIVATE tamberline_reference_engine)
+  target_compile_definitions(tamberline_bench PRIVATE TAMBERLINE_REFERENCE_ENGINE=1)
+endif()
