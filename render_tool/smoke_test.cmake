@@ -22,3 +22,17 @@ execute_process(COMMAND ${TOOL} --patch ${OUT}.json --out ${OUT} RESULT_VARIABLE
 if(rc EQUAL 0 OR NOT err MATCHES "invalid type")
   message(FATAL_ERROR "a bad patch was not refused: ${rc} ${err}")
 endif()
+# Timed changes: a level and a word swapped in mid-render; an unknown name or a bad form is refused.
+execute_process(COMMAND ${TOOL} --seconds 0.25 --at 0.1 level=32 --at 0.15 dFilterOn=on --out ${OUT}
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "timed changes did not render (${rc}): ${err}")
+endif()
+execute_process(COMMAND ${TOOL} --at 0.1 noSuchParam=1 --out ${OUT} RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(rc EQUAL 0 OR NOT err MATCHES "--at noSuchParam=1: ")
+  message(FATAL_ERROR "an unknown parameter was not refused: ${rc} ${err}")
+endif()
+execute_process(COMMAND ${TOOL} --at 0.1 level --out ${OUT} RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(rc EQUAL 0 OR NOT err MATCHES "NAME=VALUE")
+  message(FATAL_ERROR "a change without a value was not refused: ${rc} ${err}")
+endif()

@@ -87,7 +87,16 @@ std::pair<float, float> render_block(Engine& engine, std::span<float> left, std:
     dc_block(engine.dc_left, left, engine.master_gain);
     dc_block(engine.dc_right, right, engine.master_gain);
 
-    const auto peaks = process_limiter(engine.master_limiter, left, right, engine.final_gain);
+    float limiter_gain = engine.final_gain;
+    if (engine.final_gain_ramp.running()) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const float g = engine.final_gain_ramp.next();
+            left[i] *= g;
+            right[i] *= g;
+        }
+        limiter_gain = 1.0f;
+    }
+    const auto peaks = process_limiter(engine.master_limiter, left, right, limiter_gain);
     engine.peak_left = peaks.first;
     engine.peak_right = peaks.second;
     return peaks;
@@ -163,7 +172,17 @@ void seq_transport(Engine& engine, bool play) {
 
 void set_config(Engine& engine, EngineConfig& config) { set_patch_all(engine.layers, config); }
 
-void apply_final_gain(Engine& engine, float gain) { engine.final_gain = gain >= 0.0f ? std::min(gain, 2.0f) : 0.0f; }
+void apply_final_gain(Engine& engine, float gain) {
+    const float previous = engine.final_gain;
+    engine.final_gain = gain >= 0.0f ? std::min(gain, 2.0f) : 0.0f;
+    // Before the first sample the gain simply is the new one; afterwards it glides there.
+    if (engine.master_limiter.frames_seen == 0) {
+        engine.final_gain_ramp = SettingRamp{engine.final_gain, engine.final_gain, 0, 0};
+        return;
+    }
+    if (!engine.final_gain_ramp.running()) engine.final_gain_ramp.to = previous;
+    engine.final_gain_ramp.retarget(engine.final_gain, setting_ramp_frames(engine_sample_rate(engine)));
+}
 
 std::array<float, sound_source_count> collect_osc_meter(const std::vector<Layer>& layers) {
     std::array<float, sound_source_count> out{};

@@ -19,6 +19,7 @@
 #include "engine/core/dc_blocker.hpp"
 #include "engine/numeric/fixed_vector.hpp"
 #include "engine/core/master_limiter.hpp"
+#include "engine/core/setting_ramp.hpp"
 #include "engine/patterns/pattern_settings.hpp"
 
 namespace tamberline::engine {
@@ -45,6 +46,7 @@ struct Engine {
     DcBlocker dc_right;
     float master_gain = 1.0f;  // after the DC blocker, before the limiter
     float final_gain = 1.0f;   // the limiter's input gain, 0..2
+    SettingRamp final_gain_ramp;  // glides to final_gain once sound has started
     float peak_left = 0.0f;    // largest output magnitudes of the last block
     float peak_right = 0.0f;
     LayerMode layer_mode;

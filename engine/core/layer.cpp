@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/core/voice_setting_glide.hpp"
 #include "engine/tables/sine_table.hpp"
 
 namespace tamberline::engine {
@@ -69,7 +70,12 @@ void apply_patch(Layer& layer, EngineConfig& config) {
 
     const VoiceSnapshot snapshot = voice_snapshot(now, layer.tables);
     for (std::size_t s = 0; s < layer.voices.size(); ++s)
-        if (Voice* v = slot_voice(layer, s)) refresh_voice(*v, snapshot, layer.retired);
+        if (Voice* v = slot_voice(layer, s)) {
+            SmoothedSettings before;
+            capture_smoothed_settings(*v, before);
+            refresh_voice(*v, snapshot, layer.retired);
+            start_setting_ramps(*v, before);
+        }
 }
 
 void set_patch_all(std::vector<Layer>& layers, EngineConfig& config) {

@@ -76,6 +76,7 @@ void start_voice(Layer& layer, std::uint8_t note, float velocity, std::uint8_t c
     evict_slot(layer, s);
     layer.note_map.erase_slot(s);
     const std::uint8_t storage = take_spare_voice(layer);
+    layer.voice_storage[storage].setting_ramps = {};  // a new note glides from nothing
     build_voice(layer.voice_storage[storage], layer.config, layer.tables, note, velocity, channel, layer.last_pitch,
                 layer.step_mod, layer.retired);
     layer.voices[s] = storage;

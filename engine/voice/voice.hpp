@@ -36,6 +36,7 @@
 #include "engine/voice/noise_generator.hpp"
 #include "engine/core/retired_tables.hpp"
 #include "engine/voice/super_stack.hpp"
+#include "engine/core/voice_setting_ramps.hpp"
 
 namespace tamberline::engine {
 
@@ -151,6 +152,7 @@ struct Voice {
     float step_mod = 0.0f;
     float glide_offset = 0.0f;
     float glide_coef = 0.0f;
+    VoiceSettingRamps setting_ramps;  // settings gliding after a configuration swap
     bool released = false;
     std::uint8_t note = 0;
     std::uint8_t channel = 0;

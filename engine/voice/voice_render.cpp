@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/filters/cutoff_scale.hpp"
+#include "engine/core/voice_setting_glide.hpp"
 #include "engine/numeric/safe_math.hpp"
 #include "engine/tables/sine_table.hpp"
 #include "engine/numeric/tanh_f32.hpp"
@@ -288,7 +289,7 @@ void render_voice(Voice& voice, std::span<float> left, std::span<float> right, f
     };
     std::array<float, meter_count> peaks{};
     for (std::size_t i = 0; i < n; ++i) {
-        if (!render_frame(voice, left[i], right[i], level, block, peaks)) break;
+        if (!render_frame(voice, left[i], right[i], step_setting_ramps(voice, level), block, peaks)) break;
     }
     for (std::size_t s = 0; s < meter_count; ++s) {
         const float m = std::min(peaks[s], 1.0f);

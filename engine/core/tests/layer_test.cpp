@@ -91,6 +91,11 @@ TEST(Layer, SoundingVoicesFollowTheNewSettings) {
     apply_patch(layer, next);
     const Voice* v = slot_voice(layer, 0);
     EXPECT_NEAR(v->oscs[0].phase_inc, 2.0f * phase_inc, 1e-6f);
+    EXPECT_EQ(v->vca_settings.vca_level, 128.0f);  // a level glides there over a few milliseconds
+    testing::render_frames(layer, setting_ramp_frames(layer.config.sample_rate) / 2);
+    EXPECT_GT(v->vca_settings.vca_level, 64.0f);
+    EXPECT_LT(v->vca_settings.vca_level, 128.0f);
+    testing::render_frames(layer, setting_ramp_frames(layer.config.sample_rate));
     EXPECT_EQ(v->vca_settings.vca_level, 64.0f);
     EXPECT_FALSE(v->released);
 }

@@ -1,0 +1,130 @@
+// A live change must not click or zip: the high-passed burst of a change in one swap, and of a
+// slow turn in 20 swaps, stays within 6 dB of the same change ramped over 200 ms by the host.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <numbers>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/tests/config_fixture.hpp"
+#include "engine/numeric/seed_counters.hpp"
+#include "engine/tables/basic_wave_tables.hpp"
+
+namespace tamberline::engine {
+namespace {
+
+constexpr float rate = 48000.0f;
+constexpr std::size_t block = 256;
+constexpr double change_at = 0.5;   // seconds of held note before the change
+constexpr double total = 0.95;      // seconds rendered
+
+// One setting between two values: `set` writes a position 0..1 of the way into a configuration
+// (and the engine, for the final gain).
+struct Change {
+    std::string name;
+    std::function<void(EngineConfig&, float)> set_config_value;
+    bool final_gain = false;
+};
+
+enum class Turn { one_step, twenty_steps, ramped };
+
+EngineConfig held_sine() {
+    EngineConfig config = testing::init_patch_config(rate);
+    config.digital_filter.bypass = false;  // open unless a change sets it
+    return config;
+}
+
+// Renders a held sine at note 60 with the change applied as configuration swaps between blocks.
+std::vector<float> render_turn(const Change& change, Turn turn) {
+    reset_seed_counters_for_testing();
+    EngineConfig start = held_sine();
+    change.set_config_value(start, 0.0f);
+    Engine engine = new_engine(start);
+    note_on(engine, 60, 0.8f);
+    const auto frames = static_cast<std::size_t>(total * rate);
+    const auto first = static_cast<std::size_t>(change_at * rate);
+    std::vector<float> left(frames), right(frames);
+    float applied = 0.0f;
+    for (std::size_t at = 0; at < frames; at += block) {
+        float position = applied;
+        const double t = (static_cast<double>(at) - static_cast<double>(first)) / rate;
+        if (t >= 0.0) {
+            if (turn == Turn::one_step) position = 1.0f;
+            if (turn == Turn::twenty_steps) position = static_cast<float>(std::min(std::floor(t / 0.01) + 1.0, 20.0) / 20.0);
+            if (turn == Turn::ramped) position = static_cast<float>(std::min(t / 0.2, 1.0));
+        }
+        if (position != applied) {
+            applied = position;
+            if (change.final_gain) {
+                apply_final_gain(engine, 1.0f - 0.5f * position);
+            } else {
+                EngineConfig next = held_sine();
+                change.set_config_value(next, position);
+                set_config(engine, next);
+            }
+        }
+        const std::size_t n = std::min(block, frames - at);
+        render_block(engine, std::span<float>(left).subspan(at, n), std::span<float>(right).subspan(at, n));
+    }
+    return left;
+}
+
+// Peak over the change of a 2 ms RMS of the signal high-passed at 2 kHz (eighth-order
+// Butterworth, so the held 262 Hz tone itself lies far below), in dBFS.
+double burst_dbfs(const std::vector<float>& signal) {
+    std::vector<double> x(signal.begin(), signal.end());
+    const double w = std::tan(std::numbers::pi * 2000.0 / rate);
+    for (int stage = 0; stage < 4; ++stage) {
+        const double q = 1.0 / (2.0 * std::sin(std::numbers::pi * (2.0 * stage + 1.0) / 16.0));
+        const double k = w, norm = 1.0 / (1.0 + k / q + k * k);
+        const double b0 = norm, b1 = -2.0 * norm, b2 = norm;
+        const double a1 = 2.0 * (k * k - 1.0) * norm, a2 = (1.0 - k / q + k * k) * norm;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (double& v : x) {
+            const double y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1, x1 = v, y2 = y1, y1 = y;
+            v = y;
+        }
+    }
+    const auto window = static_cast<std::size_t>(0.002 * rate);
+    const auto from = static_cast<std::size_t>((change_at - 0.05) * rate);
+    double sum = 0.0, peak = 0.0;
+    for (std::size_t i = from; i < x.size(); ++i) {
+        sum += x[i] * x[i];
+        if (i >= from + window) sum -= x[i - window] * x[i - window];
+        if (i + 1 >= from + window) peak = std::max(peak, std::sqrt(std::max(sum, 0.0) / window));
+    }
+    return 20.0 * std::log10(std::max(peak, 1e-12));
+}
+
+float between(float a, float b, float position) { return a + (b - a) * position; }
+
+TEST(SwapSmoothing, ChangesStayWithinSixDecibelsOfARampedTurn) {
+    prepare_basic_tables(rate);
+    const std::vector<std::pair<Change, bool>> rows = {
+        {{"level 64 -> 32", [](EngineConfig& c, float p) { c.master_level = between(1.0f, 0.5f, p); }}, true},
+        {{"final gain 1 -> 0.5", [](EngineConfig&, float) {}, true}, false},
+        {{"digital cutoff 40 -> 100", [](EngineConfig& c, float p) { c.digital_filter.cutoff = between(40.0f, 100.0f, p); }}, true},
+        {{"digital cutoff 100 -> 40", [](EngineConfig& c, float p) { c.digital_filter.cutoff = between(100.0f, 40.0f, p); }}, false},
+    };
+    for (const auto& [change, with_turn] : rows) {
+        const double ramped = burst_dbfs(render_turn(change, Turn::ramped));
+        const double step = burst_dbfs(render_turn(change, Turn::one_step));
+        std::cout << change.name << ": one step " << step << " dBFS, ramped " << ramped << " dBFS";
+        EXPECT_LE(step, ramped + 6.0) << change.name;
+        if (with_turn) {
+            const double turn = burst_dbfs(render_turn(change, Turn::twenty_steps));
+            std::cout << ", 20 steps " << turn << " dBFS";
+            EXPECT_LE(turn, ramped + 6.0) << change.name;
+        }
+        std::cout << "\n";
+    }
+}
+
+}  // namespace
+}  // namespace tamberline::engine

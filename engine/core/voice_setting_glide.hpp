@@ -1,0 +1,82 @@
+#pragma once
+// Runs a voice's setting ramps: the swap captures the settings before the voice is refreshed and
+// starts the ramps from them; the render steps them once per sample.
+#include <cstddef>
+
+#include "engine/core/setting_ramp.hpp"
+#include "engine/core/voice_setting_ramps.hpp"
+#include "engine/voice/voice.hpp"
+
+namespace tamberline::engine {
+
+// Every smoothed field of the voice, in a fixed order.
+template <class V, class Fn>
+void visit_smoothed_settings(V& v, Fn&& fn) {
+    auto& d = v.dfilter_settings;
+    fn(d.morph_drive), fn(d.cutoff), fn(d.reso), fn(d.env_amt), fn(d.lfo_amt), fn(d.keytrack), fn(d.level);
+    auto& a = v.afilter_settings;
+    fn(a.pre_drive), fn(a.cutoff), fn(a.reso), fn(a.env_amt), fn(a.lfo_amt), fn(a.keytrack);
+    auto& c = v.vca_settings;
+    fn(c.oscs_level), fn(c.vca_level), fn(c.initial_level), fn(c.lfo3_amount), fn(c.velocity_env), fn(c.polyat);
+    fn(v.fm_depth), fn(v.ring_depth), fn(v.scan_position), fn(v.analog_amount);
+    for (auto& o : v.oscs) {
+        fn(o.level), fn(o.pan_left), fn(o.pan_right), fn(o.width), fn(o.feedback), fn(o.keytrack);
+        fn(o.initial_level), fn(o.env_level), fn(o.velocity_amount), fn(o.polyat_amount);
+    }
+    for (auto& n : v.noise_settings) {
+        fn(n.level), fn(n.pan), fn(n.initial_level), fn(n.env_level), fn(n.velocity), fn(n.polyat);
+    }
+    for (auto& l : v.lfo_levels) fn(l);
+}
+
+using SmoothedSettings = std::array<float, smoothed_voice_setting_capacity>;
+
+inline void capture_smoothed_settings(const Voice& voice, SmoothedSettings& out) {
+    std::size_t i = 0;
+    visit_smoothed_settings(voice, [&](const float& x) { out[i++] = x; });
+}
+
+// After the voice took its new settings: each changed one goes back to where it stood and glides
+// to the new value. A swap that changes nothing starts nothing.
+inline void start_setting_ramps(Voice& voice, const SmoothedSettings& before) {
+    VoiceSettingRamps& r = voice.setting_ramps;
+    bool changed = false;
+    std::size_t i = 0;
+    visit_smoothed_settings(voice, [&](float& x) {
+        r.from[i] = before[i];
+        r.to[i] = x;
+        changed = changed || before[i] != x;
+        x = before[i];
+        ++i;
+    });
+    r.done = 0;
+    r.total = changed ? setting_ramp_frames(voice.sample_rate) : 0;
+    if (!changed) {
+        std::size_t k = 0;
+        visit_smoothed_settings(voice, [&](float& x) { x = r.to[k++]; });
+    }
+}
+
+// One sample: moves the running ramps on and returns the output level to render the frame with,
+// gliding when the layer's level changed. Idle ramps leave every bit as it was.
+inline float step_setting_ramps(Voice& voice, float level) {
+    VoiceSettingRamps& r = voice.setting_ramps;
+    if (!r.level_known) {
+        r.level = SettingRamp{level, level, 0, 0};
+        r.level_known = true;
+    }
+    if (level != r.level.to) r.level.retarget(level, setting_ramp_frames(voice.sample_rate));
+    const float frame_level = r.level.running() ? r.level.next() : level;
+    if (r.total == 0) return frame_level;
+    const bool last = ++r.done >= r.total;
+    const float shape = setting_ramp_shape(r.done, r.total);
+    std::size_t i = 0;
+    visit_smoothed_settings(voice, [&](float& x) {
+        x = last ? r.to[i] : r.from[i] + (r.to[i] - r.from[i]) * shape;
+        ++i;
+    });
+    if (last) r.total = 0;
+    return frame_level;
+}
+
+}  // namespace tamberline::engine
