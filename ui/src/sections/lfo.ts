@@ -141,7 +141,7 @@ function lfoBody(record: SynthParams, i: number): HTMLElement {
     void sendTextParam(name('Dest'), destList.value);
     body.replaceWith(lfoBody(record, i));
   });
-  const shapeList = choiceList('lfo-shape', lfoShapes.map((s) => [s, s]), wave());
+  const shapeList = choiceList('lfo-shape', lfoShapes.map((s) => [s, translate(s)]), wave());
   const path = svg('path', { class: 'env-line', d: lfoPreviewPath(wave(), num(lfo.rate, 4)) });
   const redraw = () => path.setAttribute('d', lfoPreviewPath(wave(), num(lfo.rate, 4)));
   const editorHolder = el('div', 'step-editor-holder');
