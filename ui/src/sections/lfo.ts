@@ -135,7 +135,7 @@ function lfoBody(record: SynthParams, i: number): HTMLElement {
   const dest = lfoDestinationOf(lfo.dest);
   const wave = () => (typeof lfo.wave === 'string' ? lfo.wave : 'Sine');
 
-  const destList = choiceList('lfo-dest', lfoDestinations.map(([v, label]) => [v, label]), dest);
+  const destList = choiceList('lfo-dest', lfoDestinations.map(([v, label]) => [v, translate(label)]), dest);
   destList.addEventListener('change', () => {
     lfo.dest = destList.value;
     void sendTextParam(name('Dest'), destList.value);
