@@ -135,13 +135,13 @@ function lfoBody(record: SynthParams, i: number): HTMLElement {
   const dest = lfoDestinationOf(lfo.dest);
   const wave = () => (typeof lfo.wave === 'string' ? lfo.wave : 'Sine');
 
-  const destList = choiceList('lfo-dest', lfoDestinations.map(([v, label]) => [v, label]), dest);
+  const destList = choiceList('lfo-dest', lfoDestinations.map(([v, label]) => [v, translate(label)]), dest);
   destList.addEventListener('change', () => {
     lfo.dest = destList.value;
     void sendTextParam(name('Dest'), destList.value);
     body.replaceWith(lfoBody(record, i));
   });
-  const shapeList = choiceList('lfo-shape', lfoShapes.map((s) => [s, s]), wave());
+  const shapeList = choiceList('lfo-shape', lfoShapes.map((s) => [s, translate(s)]), wave());
   const path = svg('path', { class: 'env-line', d: lfoPreviewPath(wave(), num(lfo.rate, 4)) });
   const redraw = () => path.setAttribute('d', lfoPreviewPath(wave(), num(lfo.rate, 4)));
   const editorHolder = el('div', 'step-editor-holder');

@@ -12,6 +12,10 @@ import { Knob } from '../widgets/knob';
 import { clampModAmount, modAmountRange, modDestinations, modSources } from './modRoutes';
 import { choiceList } from './sectionParts';
 
+// Names that the tables translate elsewhere show translated here too; the rest stay as they are.
+const shownNames = (names: readonly (readonly [string, string])[]): [string, string][] =>
+  names.map(([value, label]) => [value, translate(label)]);
+
 export const maxRoutes = 32;
 
 export function newRoute(): ModRoute {
@@ -39,12 +43,12 @@ export function ModMatrixSection(record: SynthParams): HTMLElement {
 
   function routeRow(route: ModRoute, index: number): HTMLElement {
     const row = el('div', 'mod-row');
-    const source = choiceList('mod-source', modSources, route.source);
+    const source = choiceList('mod-source', shownNames(modSources), route.source);
     source.addEventListener('change', () => {
       route.source = source.value;
       send();
     });
-    const dest = choiceList('mod-dest', modDestinations, route.dest);
+    const dest = choiceList('mod-dest', shownNames(modDestinations), route.dest);
     dest.addEventListener('change', () => {
       route.dest = dest.value;
       route.amount = clampModAmount(route.dest, route.amount);
