@@ -69,7 +69,7 @@ for (const size of [{ width: 1200, height: 1000 }, { width: 760, height: 620 }])
         await page.screenshot({ path });
         console.log(`screenshot: ${path}`);
         assert.deepEqual(await layoutFaults(page), []);
-        assert.deepEqual(await cutTexts(page, '.ctl-label, .step-label, .group-title, .section-head, .btn'), []);
+        assert.deepEqual(await cutTexts(page, '.ctl-label, .step-label, .group-title, .section-head, .btn, .osc-head .field-label'), []);
         const footer = await page.locator('.footer').boundingBox();
         assert.ok(footer.y + footer.height <= size.height, `footer ends at ${footer.y + footer.height}`);
         await page.locator('.tb-all-off').click();  // reachable and clickable
