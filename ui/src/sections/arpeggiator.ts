@@ -16,6 +16,9 @@ const arpModes: [string, string][] = [
 ];
 const arpOctaveModes: [string, string][] = [['up', 'Up'], ['dn', 'Dn'], ['updn', 'UpDn'], ['alt', 'Alt'], ['alt2', 'Alt2'], ['random', 'Random']];
 
+// Mode names that the tables translate show translated; the value sent stays the same.
+const translatedLabels = (choices: [string, string][]): [string, string][] => choices.map(([value, label]) => [value, translate(label)]);
+
 const num = (value: unknown, fallback: number) => (typeof value === 'number' && Number.isFinite(value) ? value : fallback);
 
 export function captionedSelect(caption: string, options: [string, string][], value: string, onChange: (value: string) => void): HTMLElement {
@@ -60,11 +63,11 @@ export function ArpSection(record: SynthParams): HTMLElement {
 
   const choices = el('div', 'arp-choices');
   choices.append(
-    captionedSelect(translate('Mode'), arpModes, String(arp.mode ?? ''), (v) => {
+    captionedSelect(translate('Mode'), translatedLabels(arpModes), String(arp.mode ?? ''), (v) => {
       arp.mode = v;
       void sendTextParam('arpMode', v);
     }),
-    captionedSelect(translate('Oct Mode'), arpOctaveModes, String(arp.octaveMode ?? ''), (v) => {
+    captionedSelect(translate('Oct Mode'), translatedLabels(arpOctaveModes), String(arp.octaveMode ?? ''), (v) => {
       arp.octaveMode = v;
       void sendTextParam('arpOctaveMode', v);
     }),

@@ -205,7 +205,9 @@ test('every language switches by reload with no English left where a translation
         await page.keyboard.press('Escape');
       }
       const table = translationTables[code];
-      const english = [...seen].filter((text) => table[text] && table[text] !== text);
+      // A word can be both an English key and another key's translation (German "Hall" is Reverb).
+      const translations = new Set(Object.values(table));
+      const english = [...seen].filter((text) => table[text] && table[text] !== text && !translations.has(text));
       assert.deepEqual(english, [], `${code}: English left on the page`);
       assert.equal(await page.evaluate(() => document.documentElement.lang), code);
     }
