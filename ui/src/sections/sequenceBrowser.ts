@@ -211,7 +211,7 @@ export function openSequenceBrowser(done: (kept: boolean) => void): void {
           renameButton.type = 'button';
           setHelp(renameButton, translate('Rename or move {name}', { name: entry.name }));
           renameButton.addEventListener('click', () => void rename(entry));
-          const removeButton = el('button', 'btn small seq-remove', '\u{1f5d1}');
+          const removeButton = el('button', 'btn small seq-remove', '\u2715');
           removeButton.type = 'button';
           setHelp(removeButton, translate('Remove {name}', { name: entry.name }));
           removeButton.addEventListener('click', () => void remove(entry));
