@@ -42,7 +42,7 @@ std::string bare_line_feeds(std::string_view text) {
     return out;
 }
 
-// Compact JSON with keys in byte order, as every object of the container is written. A value is
+// Compact JSON with keys in byte order, as the header is written. A value is
 // a piece of JSON text already written.
 class SortedObject {
 public:
@@ -52,7 +52,6 @@ public:
         members_[std::move(key)] = std::move(json);
     }
     void number(std::string key, std::uint64_t value) { members_[std::move(key)] = std::to_string(value); }
-    void raw(std::string key, std::string json) { members_[std::move(key)] = std::move(json); }
     std::string take() const {
         std::string out = "{";
         for (const auto& [key, value] : members_) {
