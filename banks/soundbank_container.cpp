@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <map>
+#include <system_error>
+#include <thread>
 
 #include "banks/base64.hpp"
+#include "banks/payload_stream.hpp"
+#include "banks/plain_payload_reader.hpp"
 #include "banks/raw_deflate.hpp"
 #include "banks/soundbank_crypto.hpp"
 #include "library/unicode_text.hpp"
@@ -37,7 +42,7 @@ std::string bare_line_feeds(std::string_view text) {
     return out;
 }
 
-// Compact JSON with keys in byte order, as every object of the container is written. A value is
+// Compact JSON with keys in byte order, as the header is written. A value is
 // a piece of JSON text already written.
 class SortedObject {
 public:
@@ -47,7 +52,6 @@ public:
         members_[std::move(key)] = std::move(json);
     }
     void number(std::string key, std::uint64_t value) { members_[std::move(key)] = std::to_string(value); }
-    void raw(std::string key, std::string json) { members_[std::move(key)] = std::move(json); }
     std::string take() const {
         std::string out = "{";
         for (const auto& [key, value] : members_) {
@@ -64,27 +68,40 @@ private:
     std::map<std::string, std::string> members_;  // std::string orders by bytes
 };
 
+// The payload's keys are fixed, so they are written in byte order by hand: the patch list is
+// nearly all of the file and is built once, in place, instead of object by object.
 std::string payload_text(const SoundbankContent& content) {
-    std::string patches = "[";
-    for (const SoundbankPatch& p : content.patches) {
-        if (patches.size() > 1) patches += ',';
-        SortedObject patch;
-        patch.text("category", p.category);
-        patch.text("designer", p.designer);
-        patch.text("mood", p.mood);
-        patch.text("name", p.name);
-        patch.text("params", p.params);
-        patches += patch.take();
+    std::size_t estimate = 128 + content.name.size() + content.owner.size();
+    for (const SoundbankPatch& p : content.patches)
+        estimate += 64 + p.category.size() + p.designer.size() + p.mood.size() + p.name.size() + p.params.size();
+    std::string out;
+    out.reserve(estimate + estimate / 4);  // room for the escapes of quoted parameter text
+    out += R"({"format":)";
+    params::append_json_string(out, bank_format);
+    out += R"(,"formatVersion":1,"kind":)";
+    params::append_json_string(out, content.user_bank ? "user" : "factory");
+    out += R"(,"name":)";
+    params::append_json_string(out, content.name);
+    out += R"(,"owner":)";
+    params::append_json_string(out, content.owner);
+    out += R"(,"patches":[)";
+    for (std::size_t i = 0; i < content.patches.size(); ++i) {
+        const SoundbankPatch& p = content.patches[i];
+        if (i > 0) out += ',';
+        out += R"({"category":)";
+        params::append_json_string(out, p.category);
+        out += R"(,"designer":)";
+        params::append_json_string(out, p.designer);
+        out += R"(,"mood":)";
+        params::append_json_string(out, p.mood);
+        out += R"(,"name":)";
+        params::append_json_string(out, p.name);
+        out += R"(,"params":)";
+        params::append_json_string(out, p.params);
+        out += '}';
     }
-    patches += ']';
-    SortedObject payload;
-    payload.text("format", bank_format);
-    payload.number("formatVersion", 1);
-    payload.text("kind", content.user_bank ? "user" : "factory");
-    payload.text("name", content.name);
-    payload.text("owner", content.owner);
-    payload.raw("patches", std::move(patches));
-    return payload.take();
+    out += "]}";
+    return out;
 }
 
 const std::string* string_member(const nlohmann::json& object, const char* key) {
@@ -109,6 +126,32 @@ std::string json_fault(const nlohmann::json::exception& e) {
     if (const auto end = what.find("] "); what.starts_with("[json.exception") && end != std::string_view::npos)
         what.remove_prefix(end + 2);
     return std::string(what);
+}
+
+// Every candidate costs a whole derivation, so the second one is derived beside the first: a
+// typed password for a factory bank then takes no longer than one.
+std::vector<BankKeys> derive_candidate_keys(const std::vector<std::string_view>& candidates, ByteView salt) {
+    std::vector<BankKeys> keys(candidates.size());
+    std::exception_ptr thrown;
+    {
+        std::jthread beside;
+        if (candidates.size() == 2) {
+            try {
+                beside = std::jthread([&] {
+                    try {
+                        keys[1] = derive_bank_keys(bytes_of(candidates[1]), salt);
+                    } catch (...) {
+                        thrown = std::current_exception();
+                    }
+                });
+            } catch (const std::system_error&) {
+            }
+        }
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            if (i == 0 || !beside.joinable()) keys[i] = derive_bank_keys(bytes_of(candidates[i]), salt);
+    }
+    if (thrown) std::rethrow_exception(thrown);
+    return keys;
 }
 
 }  // namespace
@@ -222,20 +265,22 @@ std::expected<SoundbankParts, std::string> open_soundbank(std::span<const unsign
 
 std::expected<SoundbankContent, std::string> read_soundbank_payload(std::span<const unsigned char> deciphered,
                                                                     std::size_t limit) {
-    auto text = inflate_raw(deciphered, limit);
-    if (!text) {
-        if (text.error() == InflateFault::too_large) return std::unexpected(std::string("the bank is too large to open"));
-        return std::unexpected(std::string("the bank is not readable: ") + inflate_fault_text(text.error()));
+    auto inflated = inflate_raw(deciphered, limit);
+    if (!inflated) {
+        if (inflated.error() == InflateFault::too_large) return std::unexpected(std::string("the bank is too large to open"));
+        return std::unexpected(std::string("the bank is not readable: ") + inflate_fault_text(inflated.error()));
     }
-    if (!library::is_valid_utf8(*text)) return std::unexpected(std::string("the bank body is not text"));
+    const std::string_view text = inflated->view();
+    if (!library::is_valid_utf8(text)) return std::unexpected(std::string("the bank body is not text"));
+    if (auto plain = read_plain_payload(text)) return std::move(*plain);
+
     nlohmann::json payload;
     try {
-        payload = nlohmann::json::parse(*text);
+        payload = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
         return std::unexpected("the bank body is damaged: " + json_fault(e));
     }
-    text->clear();
-    text->shrink_to_fit();
+    inflated = InflatedText();
     const auto patches = payload.is_object() ? payload.find("patches") : payload.end();
     if (!payload.is_object() || patches == payload.end() || !patches->is_array())
         return std::unexpected(std::string("the bank has no patches"));
@@ -272,9 +317,9 @@ std::expected<SoundbankContent, std::string> read_soundbank(std::span<const unsi
         candidates.push_back(factory_key);
     if (!password.empty()) candidates.push_back(password);
     if (candidates.empty()) return std::unexpected(std::string("this bank needs its password"));
+    const std::vector<BankKeys> derived = derive_candidate_keys(candidates, *salt);
     std::optional<BankKeys> keys;
-    for (std::string_view candidate : candidates) {
-        BankKeys tried = derive_bank_keys(bytes_of(candidate), *salt);
+    for (const BankKeys& tried : derived) {
         if (tags_equal(bank_tag(tried.tag_key, bytes_of(parts->header_text), parts->body), parts->tag)) {
             keys = tried;
             break;
@@ -282,10 +327,17 @@ std::expected<SoundbankContent, std::string> read_soundbank(std::span<const unsi
     }
     if (!keys) return std::unexpected(std::string("wrong password (or the bank is damaged)"));
 
-    std::vector<unsigned char> deciphered(parts->body.begin(), parts->body.end());
-    apply_keystream(keys->stream_key, *nonce, deciphered);
-    auto content = read_soundbank_payload(deciphered, inflated_limit);
-    if (!content) return content;
+    std::expected<SoundbankContent, std::string> content;
+    PayloadStream stream(parts->body, keys->stream_key, *nonce, inflated_limit);
+    if (auto plain = read_plain_payload([&] { return stream.next(); }); plain && stream.whole()) {
+        content = std::move(*plain);
+    } else {
+        // Anything out of the ordinary is read again whole, so that its fault is worded as ever.
+        std::vector<unsigned char> deciphered(parts->body.begin(), parts->body.end());
+        apply_keystream(keys->stream_key, *nonce, deciphered);
+        content = read_soundbank_payload(deciphered, inflated_limit);
+        if (!content) return content;
+    }
     content->description = string_or(header, "description", "");
     content->author = string_or(header, "author", "");
     content->legal = legal;

@@ -79,11 +79,12 @@ BankKeys derive_bank_keys(ByteView password, ByteView salt) {
     return keys;
 }
 
-void apply_keystream(const Digest& stream_key, ByteView nonce, std::span<unsigned char> data) {
+void apply_keystream(const Digest& stream_key, ByteView nonce, std::span<unsigned char> data,
+                     std::uint64_t first_block) {
     Sha256 hash;
     Digest block;
     unsigned char counter[8];
-    for (std::size_t at = 0, i = 0; at < data.size(); at += 32, ++i) {
+    for (std::uint64_t at = 0, i = first_block; at < data.size(); at += 32, ++i) {
         put_le64(counter, i);
         hash.start();
         hash.add(stream_key);

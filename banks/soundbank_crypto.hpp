@@ -35,8 +35,10 @@ Digest sha256_parts(std::initializer_list<ByteView> parts);
 // hash for each key.
 BankKeys derive_bank_keys(ByteView password, ByteView salt);
 
-// XOR with blocks SHA-256(K‖V‖LE64(i)); enciphers and deciphers alike.
-void apply_keystream(const Digest& stream_key, ByteView nonce, std::span<unsigned char> data);
+// XOR with blocks SHA-256(K‖V‖LE64(i)); enciphers and deciphers alike. `first_block` is the
+// block number of data[0], for a body handled in pieces of whole blocks.
+void apply_keystream(const Digest& stream_key, ByteView nonce, std::span<unsigned char> data,
+                     std::uint64_t first_block = 0);
 
 // HMAC-SHA-256 under the tag key over the header line and the enciphered body.
 Digest bank_tag(const Digest& tag_key, ByteView header_text, ByteView body);

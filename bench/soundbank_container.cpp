@@ -1,9 +1,11 @@
 // Exporting and opening a soundbank of 500 patches of factory size (a full parameter line each,
 // its numbers varied per patch so that it compresses like real sounds), in memory, with the
 // container's key-derivation rounds. Goal: opening under 0.5 s, the reader's two password
-// candidates included (a factory bank opened with a typed password tries both).
+// candidates included (a factory bank opened with a typed password tries both). Both use threads,
+// so the figures are wall-clock time; each also shows as a counter, "export_ms" and "open_ms".
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -36,6 +38,14 @@ banks::SoundbankContent factory_sized_bank() {
     return content;
 }
 
+// Wall-clock milliseconds of one call, summed over the iterations; shown as their mean.
+template <class Call>
+void timed(double& total_ms, Call&& call) {
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 const banks::SoundbankContent& bench_bank() {
     static const banks::SoundbankContent content = factory_sized_bank();
     return content;
@@ -43,15 +53,19 @@ const banks::SoundbankContent& bench_bank() {
 
 void BM_Soundbank_Export500Patches(benchmark::State& state) {
     std::size_t bytes = 0;
+    double total_ms = 0;
     for (auto _ : state) {
-        auto file = banks::write_soundbank(bench_bank(), "bench password", 1);
-        bytes = file->size();
-        benchmark::DoNotOptimize(file);
+        timed(total_ms, [&] {
+            auto file = banks::write_soundbank(bench_bank(), "bench password", 1);
+            bytes = file->size();
+            benchmark::DoNotOptimize(file);
+        });
     }
+    state.counters["export_ms"] = benchmark::Counter(total_ms, benchmark::Counter::kAvgIterations);
     state.counters["file_kib"] = static_cast<double>(bytes) / 1024.0;
     state.counters["kdf_rounds"] = banks::bank_key_rounds;
 }
-BENCHMARK(BM_Soundbank_Export500Patches)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Soundbank_Export500Patches)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // A factory bank opened with the typed password: the factory passphrase is derived and fails
 // first, so this is the worst case of two key derivations.
@@ -59,14 +73,18 @@ void BM_Soundbank_Open500PatchesTwoCandidates(benchmark::State& state) {
     banks::SoundbankContent content = bench_bank();
     content.user_bank = false;
     const auto file = banks::write_soundbank(content, "bench password", 2).value();
+    double total_ms = 0;
     for (auto _ : state) {
-        auto read = banks::read_soundbank(file, "bench password", std::nullopt, "not the key of this bank");
-        if (!read) state.SkipWithError(read.error().c_str());
-        benchmark::DoNotOptimize(read);
+        timed(total_ms, [&] {
+            auto read = banks::read_soundbank(file, "bench password", std::nullopt, "not the key of this bank");
+            if (!read) state.SkipWithError(read.error().c_str());
+            benchmark::DoNotOptimize(read);
+        });
     }
+    state.counters["open_ms"] = benchmark::Counter(total_ms, benchmark::Counter::kAvgIterations);
     state.counters["kdf_rounds"] = banks::bank_key_rounds;
 }
-BENCHMARK(BM_Soundbank_Open500PatchesTwoCandidates)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Soundbank_Open500PatchesTwoCandidates)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
