@@ -46,10 +46,22 @@ async function eventually(check, timeout = 5000) {
 // Shows only the rows whose text holds the needle, so the row wanted is in view.
 const search = (page, text) => page.locator('.pb-search').fill(text);
 
+// The top-most dialog at both window sizes, and again scrolled to its end when it scrolls; no control may be squeezed.
 async function screenshots(page, name) {
   for (const [width, height] of [[1200, 1000], [760, 620]]) {
     await page.setViewportSize({ width, height });
-    await page.screenshot({ path: join(shotsDir(), `${name}-${width}x${height}.png`) });
+    const shot = `${name}-${width}x${height}`;
+    await page.screenshot({ path: join(shotsDir(), `${shot}.png`) });
+    const squeezed = await page.evaluate(() => [...document.querySelectorAll('.modal-overlay')].at(-1)
+      .querySelectorAll('button, input, select, textarea').values().filter((c) => c.checkVisibility() && c.scrollHeight > c.clientHeight + 1)
+      .map((c) => c.className || c.tagName).toArray());
+    assert.deepEqual(squeezed, [], `${shot}: controls squeezed below their height`);
+    const body = page.locator('.modal-overlay').last().locator('.modal-body').first();
+    if (await body.evaluate((b) => b.scrollHeight > b.clientHeight + 1)) {
+      await body.evaluate((b) => { b.scrollTop = b.scrollHeight; });
+      await page.screenshot({ path: join(shotsDir(), `${shot}-end.png`) });
+      await body.evaluate((b) => { b.scrollTop = 0; });
+    }
   }
   await page.setViewportSize({ width: 1200, height: 1000 });
 }
@@ -240,6 +252,7 @@ test('save, browse, preview, favourites, cancel and the organising actions, chec
     const dragged = factory.find((e) => e.category === 'Keys');
     await search(page, dragged.name);
     const target = page.locator('.pb-folder[data-folder="Users/Pad"]');
+    await page.waitForFunction(() => document.querySelector('.pb-folder[data-folder="Users/Pad"]')?.textContent === 'Pad (1)');
     await target.scrollIntoViewIfNeeded();
     const source = await row(page, dragged.name).boundingBox();
     const to = await target.boundingBox();
@@ -270,8 +283,9 @@ test('save, browse, preview, favourites, cancel and the organising actions, chec
     await page.waitForFunction(() => window.__statuses.some((s) => s.startsWith('Created ')), null, { timeout: 120000 });
     const report = (await page.evaluate(() => window.__statuses)).find((s) => s.startsWith('Created '));
     assert.match(report, new RegExp(`^Created ${factorySize} patches in \\d+ categories$`));
-    assert.equal(await page.locator('.pb-rebuild').textContent(), 'Rebuild patches');
-    assert.equal(await page.locator('.pb-rebuild:disabled').count(), 0);
+    // The list is read again before the button is given back.
+    await page.waitForFunction(() => document.querySelector('.pb-rebuild').textContent === 'Rebuild patches', null, { timeout: 30000 });
+    assert.equal(await page.locator('.pb-rebuild:disabled, .pb-rebuild.busy').count(), 0);
     assert.ok(existsSync(lost.path) && !existsSync(stray));
     assert.equal(patchFiles(factoryDir(server)).length, factorySize);
     assert.deepEqual(patchFiles(usersDir(server)).sort(), userFiles);
@@ -323,13 +337,21 @@ test('with 2,500 patches a keystroke, a sort and a folder change redraw fast, an
       const first = line.textContent;
       const t0 = performance.now();
       const rebuilds = performance.getEntriesByName('rebuildPanels').length;
+      const sends = window.__sent.length;
       window.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown', bubbles: true, cancelable: true }));
       const marked = performance.now() - t0;
-      const wait = () => (line.textContent !== first ? resolve({ marked, loaded: performance.now() - t0,
-        rebuild: performance.getEntriesByName('rebuildPanels').slice(rebuilds).map((m) => m.duration)[0] }) : setTimeout(wait, 2));
+      const wait = () => {
+        if (line.textContent === first) return setTimeout(wait, 2);
+        const at = (name) => window.__sent.slice(sends).find((c) => c.name === name)?.t - t0;
+        const rebuild = performance.getEntriesByName('rebuildPanels').slice(rebuilds)[0];
+        resolve({ marked, read: at('set_all') - at('load_tampatch'), engine: rebuild?.startTime - t0 - at('set_all'),
+          rebuild: rebuild?.duration, loaded: performance.now() - t0 });
+      };
       wait();
     }));
-    console.log('arrow step (ms): row marked', step.marked.toFixed(1), ', patch loaded', step.loaded.toFixed(1), ', of it panel rebuild', step.rebuild?.toFixed(1));
+    const ms = (n) => n?.toFixed(1);
+    console.log('arrow step (ms): row marked', ms(step.marked), ', file read', ms(step.read), ', set_all', ms(step.engine),
+      ', panel rebuild', ms(step.rebuild), ', patch loaded', ms(step.loaded));
   });
 });
 
