@@ -84,7 +84,7 @@ test('the first start installs the factory bank; the browser lists its 2000 patc
     const begun = Date.now();
     await openPage(page, server.url);
     await watchStatus(page);
-    // Opened at once, the browser waits for the install the start-up began.
+    // Opened as soon as the page is up: the listing waits for an install the start-up thread still runs.
     const pressed = Date.now();
     await page.keyboard.press('F2');
     await page.locator('.modal-patches .pb-row').first().waitFor({ timeout: 60000 });
@@ -137,6 +137,12 @@ test('save, browse, preview, favourites, cancel and the organising actions, chec
     await page.locator('.sp-name').fill('   ');
     await page.locator('.modal-save .btn.primary, .modal-save button.primary').click();
     assert.equal(await page.locator('.modal-save').count(), 1, 'a blank name does nothing');
+    // A new folder of the user's own: the back end answers the name as made, which the list then selects.
+    page.once('dialog', (d) => d.accept('Studio: Sketches'));
+    await page.locator('.sp-new-folder').click();
+    await waitForStatus(page, 'Folder Studio_ Sketches created');
+    assert.equal(await page.locator('.sp-folder').inputValue(), 'Studio_ Sketches');
+    assert.deepEqual((await server.command('list_user_folders')).value, ['Studio_ Sketches']);
     await page.locator('.sp-name').fill('First Light');
     await page.locator('.sp-folder').selectOption('Keys');
     await page.locator('.sp-mood').selectOption('Calm');
@@ -291,6 +297,24 @@ test('save, browse, preview, favourites, cancel and the organising actions, chec
     assert.deepEqual(patchFiles(usersDir(server)).sort(), userFiles);
     assert.equal(await page.locator('.pb-count').textContent(), `${factorySize + userFiles.length} patches`);
     console.log('factory rebuild report:', report);
+
+    // Escape keeps the patch last previewed; saving a factory patch proposes its name and category and writes the user's own copy.
+    await search(page, lost.name);
+    await row(page, lost.name).click();
+    await waitForStatus(page, `Patch: ${lost.name}`);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.querySelector('.modal-patches'));
+    assert.deepEqual(JSON.parse((await storage(page))['tamberline.loadedPatch']),
+      { name: lost.name, category: lost.category, mood: lost.mood, owned: false });
+    await page.keyboard.press('F1');
+    assert.equal(await page.locator('.sp-heading').textContent(), `Save ${lost.name} as your own copy (factory patches are not changed)`);
+    assert.deepEqual([await page.locator('.sp-name').inputValue(), await page.locator('.sp-folder').inputValue()], [lost.name, lost.category]);
+    const mood = await page.locator('.sp-mood').inputValue();
+    await page.locator('.sp-name').press('Enter');
+    await waitForStatus(page, `Saved ${lost.name}`);
+    const own = (await listed(server)).find((e) => e.owned && e.name === lost.name);
+    assert.deepEqual([own.category, own.bank, own.mood], [lost.category, `Users/${lost.category}`, mood]);
+    assert.ok(existsSync(join(usersDir(server), lost.category, `${lost.name.replaceAll(' ', '_')}.tamberline`)) && existsSync(lost.path));
   });
 });
 
