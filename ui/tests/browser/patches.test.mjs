@@ -542,5 +542,33 @@ test('a soundbank exported to a typed folder comes back in through a dropped fil
     await page.locator('.pb-cover img').waitFor();
     assert.ok((await page.locator('.pb-cover img').getAttribute('src')).startsWith('data:image/'));
     assert.equal(await page.evaluate(() => window.__hacked), undefined);
+
+    // A factory folder goes out with the built-in key; coming back it still asks for some password text, and no approval.
+    const organ = (await listed(server)).filter((e) => e.category === 'Organ' && !e.owned).length;
+    await page.locator('.pb-folder[data-folder="Organ"]').scrollIntoViewIfNeeded();
+    await page.locator('.pb-folder[data-folder="Organ"]').click({ button: 'right' });
+    await page.locator('.ctx-item', { hasText: 'Export as soundbank (.tam)…' }).click();
+    await page.locator('.modal-tam .tam-password:disabled').waitFor();
+    assert.equal(await page.locator('.tam-intro').textContent(), `${organ} patches will be packed into one encrypted .tam soundbank.`);
+    assert.equal(await page.locator('.tam-password').getAttribute('placeholder'), 'Factory patches use the built-in key');
+    assert.equal(await page.locator('.tam-destination').inputValue(), destination, 'the typed folder is remembered');
+    await page.locator('.tam-legal-on').uncheck();
+    await exportButton.click();
+    await page.waitForFunction(() => window.__statuses.filter((s) => s.startsWith('Exported to ')).length === 2, null, { timeout: 30000 });
+    const factoryCall = (await sent(page, 'export_tam')).at(-1).args;
+    assert.deepEqual([factoryCall.kind, factoryCall.password, factoryCall.legal, factoryCall.paths.length], ['factory', null, null, organ]);
+    const factoryBank = join(destination, 'Organ.tam');
+    assert.ok(existsSync(factoryBank));
+    await drop([factoryBank]);
+    await page.locator('.modal-tam .tam-count').waitFor();
+    assert.equal(await page.locator('.modal-tam .tam-count').textContent(), `${organ} patches · will be added to Users › Organ`);
+    assert.equal(await page.locator('.modal-tam .tam-sign').count(), 0);
+    assert.equal(await importButton.isEnabled(), false);
+    await page.locator('.modal-tam .tam-password').fill('x');
+    assert.equal(await importButton.isEnabled(), true);
+    await importButton.click();
+    await waitForStatus(page, `Imported ${organ} patches from Organ`, 30000);
+    assert.equal((await listed(server)).filter((e) => e.bank === 'Users/Organ' && e.owned).length, organ);
+    await page.waitForFunction(() => document.querySelector('.pb-folder.selected')?.dataset.folder === 'Users/Organ');
   });
 });
