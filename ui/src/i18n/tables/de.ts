@@ -299,7 +299,7 @@ export const de: Readonly<Record<string, string>> = {
   "OSC": "OSC",
   "Oct": "Okt",
   "Tune": "Stimmung",
-  "Ratio": "Verhältnis",
+  "Ratio": "Ratio",
   "Wavetables — OSC {n}": "Wavetables — OSC {n}",
   "Cancelled": "Abgebrochen",
   "Apply": "Übernehmen",

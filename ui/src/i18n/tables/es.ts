@@ -299,7 +299,7 @@ export const es: Readonly<Record<string, string>> = {
   "OSC": "OSC",
   "Oct": "Oct",
   "Tune": "Afinación",
-  "Ratio": "Proporción",
+  "Ratio": "Ratio",
   "Wavetables — OSC {n}": "Tablas de ondas — OSC {n}",
   "Cancelled": "Cancelado",
   "Apply": "Aplicar",

@@ -299,7 +299,7 @@ export const nl: Readonly<Record<string, string>> = {
   "OSC": "OSC",
   "Oct": "Oct",
   "Tune": "Stemming",
-  "Ratio": "Verhouding",
+  "Ratio": "Ratio",
   "Wavetables — OSC {n}": "Wavetables — OSC {n}",
   "Cancelled": "Geannuleerd",
   "Apply": "Toepassen",

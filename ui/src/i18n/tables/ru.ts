@@ -299,7 +299,7 @@ export const ru: Readonly<Record<string, string>> = {
   "OSC": "OSC",
   "Oct": "Окт",
   "Tune": "Подстр.",
-  "Ratio": "Отношение",
+  "Ratio": "Отнош.",
   "Wavetables — OSC {n}": "Волновые таблицы — OSC {n}",
   "Cancelled": "Отменено",
   "Apply": "Применить",
