@@ -119,6 +119,7 @@ void set_algorithm(FmOperatorSet& set, const PatchOscillator& settings) {
         op.detune_factor = std::exp2(op.detune / 1200.0f);
         op.carrier = !modulates[k];
     }
+    set.increment_frequency = no_input;  // ratios and detunes may have moved
     set.feedback_op = row.feedback_op - 1;
     set.feedback = clamp_control(p[0], 0.0f, 1.0f);
     plan_passes(set);
@@ -200,7 +201,7 @@ bool planned_passes(FmOperatorSet& set) {
 
 void make_fm_operators(FmOperatorSet& set, const PatchOscillator& settings, float sample_rate) {
     set.sample_rate = sample_rate;
-    set_algorithm(set, settings);
+    set_algorithm(set, settings);  // forgets the increments, which depend on the rate too
     for (FmOperator& op : set.ops) {
         op.phase = op.mod_input = op.out = op.raw = op.env_level = 0.0f;
         op.input_cache = no_input;
@@ -231,9 +232,13 @@ void release_fm_operators(FmOperatorSet& set) {
 
 float fm_sample(FmOperatorSet& set, float frequency, bool released) {
     if (!released) set.gate = true;
+    if (!same_bits(frequency, set.increment_frequency)) {
+        set.increment_frequency = frequency;
+        for (FmOperator& op : set.ops) op.increment = op.ratio * frequency * op.detune_factor / set.sample_rate;
+    }
     for (FmOperator& op : set.ops) {
         op.env_level = envelope_step(op.env);
-        op.phase += op.ratio * frequency * op.detune_factor / set.sample_rate;
+        op.phase += op.increment;
         if (op.phase >= 1.0f || !std::isfinite(op.phase)) op.phase = phase_fraction(op.phase);
         op.input_cache = no_input;
     }
