@@ -446,13 +446,8 @@ namespace {
     }
 }
 
-// The baseline build, and the same code for processors with AVX, whose eight-float registers
+// The same code for processors with AVX, whose eight-float registers
 // hold a whole lane vector (the baseline splits it in two and runs short of registers).
-void ladder_lanes_baseline(std::span<AnalogFilter* const, ladder_lane_count> filters, LadderLaneBlock& block,
-                           std::size_t frames) {
-    ladder_lanes(filters, block, frames);
-}
-
 #if defined(__x86_64__) && !defined(__AVX__)
 [[gnu::target("avx")]] void ladder_lanes_avx(std::span<AnalogFilter* const, ladder_lane_count> filters,
                                              LadderLaneBlock& block, std::size_t frames) {
@@ -478,7 +473,12 @@ void afilter_ladder_lanes(std::span<AnalogFilter* const, ladder_lane_count> filt
         return;
     }
 #endif
-    ladder_lanes_baseline(filters, block, frames);
+    afilter_ladder_lanes_baseline(filters, block, frames);
+}
+
+void afilter_ladder_lanes_baseline(std::span<AnalogFilter* const, ladder_lane_count> filters, LadderLaneBlock& block,
+                                   std::size_t frames) {
+    ladder_lanes(filters, block, frames);
 }
 
 float afilter_process(AnalogFilter& f, float x) { return process<stage_tanh>(f, x); }

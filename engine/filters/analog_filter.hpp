@@ -101,6 +101,10 @@ void afilter_ladder_prepare(AnalogFilter& filter, float x, float& input, float& 
 void afilter_ladder_lanes(std::span<AnalogFilter* const, ladder_lane_count> filters, LadderLaneBlock& block,
                           std::size_t frames);
 
+// The same on the baseline instruction set whatever the processor offers (for tests).
+void afilter_ladder_lanes_baseline(std::span<AnalogFilter* const, ladder_lane_count> filters, LadderLaneBlock& block,
+                                   std::size_t frames);
+
 // The same with the ladder's stages saturated by tanh_f32 throughout, as the ladder once was:
 // the reference the equivalence tests and benchmarks hold the fast form to.
 float afilter_process_exact_ladder(AnalogFilter& filter, float x);
