@@ -54,6 +54,7 @@ struct FmOperatorSet {
     std::array<FmPassOperators, fm_pass_count> pass_ops{};
     std::array<FmOperator, fm_operator_count> ops{};
     std::uint8_t feedback_op = 5;
+    std::uint8_t algorithm = 255;  // 0..31 once set up; passes compiled for it run then
     float feedback = 0.0f;  // 0..1
     float sample_rate = 44100.0f;
     // The frequency the operators' increments are for; NaN = none yet. A held pitch costs no
