@@ -46,9 +46,8 @@ float stage_tanh(float v) {
     return tanh_f32(u);
 }
 
-// The stages' tanh (of the unscaled state) is a parameter so the exact form stays callable.
-template <float (*saturate)(float)>
-float ladder_tick(AnalogFilter& f, float x, float rho) {
+// The ladder's coefficients for this sample, computed again only when cutoff or resonance moved.
+void ladder_coefficients(AnalogFilter& f, float rho) {
     if (coefficients_moved(f, rho)) {
         const float h = clamp_control(f.cutoff / f.ladder_rate, 0.0f, 0.49f);
         const float c_f = 1.873f * h * h * h + 0.4955f * h * h - 0.649f * h + 0.9988f;
@@ -56,6 +55,12 @@ float ladder_tick(AnalogFilter& f, float x, float rho) {
         f.ladder_tune = (1.0f - std::exp(-2.0f * pi * (h / 2.0f) * c_f)) / thermal;
         f.ladder_res = 4.0f * clamp_control(rho, 0.0f, 1.0f) * c_r;
     }
+}
+
+// The stages' tanh (of the unscaled state) is a parameter so the exact form stays callable.
+template <float (*saturate)(float)>
+float ladder_tick(AnalogFilter& f, float x, float rho) {
+    ladder_coefficients(f, rho);
     const float tune = f.ladder_tune;
     const float res = f.ladder_res;
     auto t = saturate;
@@ -220,103 +225,6 @@ float process(AnalogFilter& f, float x) {
     return dc_blocked(f, e);
 }
 
-#if defined(__SSE2__)
-// Two ladders side by side in the low lanes of SSE registers: the same operations in the same
-// order as ladder_tick, so each lane gives the scalar result bit for bit, while the two chains
-// of dependent stages run at once instead of one after the other.
-__m128 lanes(float a, float b) { return _mm_setr_ps(a, b, 0.0f, 0.0f); }
-
-// max(lo, x) then min(hi, ·): NaN passes through as with safe_clamp.
-__m128 clamp_unit(__m128 x) { return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_set1_ps(-1.0f), x)); }
-
-// stage_tanh in both lanes (t for short, as the stage formulas read); a lane outside the cubic's range (or NaN) takes tanh_f32.
-[[gnu::always_inline]] inline __m128 t(__m128 v) {
-    constexpr float cubic = -(thermal * thermal) / 3.0f;
-    const __m128 u = _mm_mul_ps(v, _mm_set1_ps(thermal));
-    const __m128 r = _mm_add_ps(u, _mm_mul_ps(u, _mm_mul_ps(_mm_mul_ps(v, v), _mm_set1_ps(cubic))));
-    const __m128 magnitude = _mm_and_ps(u, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
-    const int small = _mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(0.015625f)));
-    if ((small & 3) == 3) return r;
-    alignas(16) float us[4];
-    alignas(16) float rs[4];
-    _mm_store_ps(us, u);
-    _mm_store_ps(rs, r);
-    for (int i = 0; i < 2; ++i)
-        if (!(small & (1 << i))) rs[i] = tanh_f32(us[i]);
-    return _mm_load_ps(rs);
-}
-
-void ladder_pair_tick(AnalogFilter& f0, AnalogFilter& f1, float& x0, float& x1) {
-    for (AnalogFilter* f : {&f0, &f1}) {
-        if (coefficients_moved(*f, f->resonance)) {
-            const float h = clamp_control(f->cutoff / f->ladder_rate, 0.0f, 0.49f);
-            const float c_f = 1.873f * h * h * h + 0.4955f * h * h - 0.649f * h + 0.9988f;
-            const float c_r = -3.9364f * h * h + 1.8409f * h + 0.9968f;
-            f->ladder_tune = (1.0f - std::exp(-2.0f * pi * (h / 2.0f) * c_f)) / thermal;
-            f->ladder_res = 4.0f * clamp_control(f->resonance, 0.0f, 1.0f) * c_r;
-        }
-    }
-    const __m128 tune = lanes(f0.ladder_tune, f1.ladder_tune);
-    const __m128 res = lanes(f0.ladder_res, f1.ladder_res);
-    const __m128 x = lanes(x0, x1);
-    const __m128 half = _mm_set1_ps(0.5f);
-    auto state = [&](auto member, std::size_t i) { return lanes((f0.*member)[i], (f1.*member)[i]); };
-    const __m128 y0 = state(&AnalogFilter::ladder_states, 0);
-    const __m128 y1 = state(&AnalogFilter::ladder_states, 1);
-    const __m128 y2 = state(&AnalogFilter::ladder_states, 2);
-    const __m128 y3 = state(&AnalogFilter::ladder_states, 3);
-    const __m128 ty0 = state(&AnalogFilter::ladder_tanh, 0);
-    const __m128 ty1 = state(&AnalogFilter::ladder_tanh, 1);
-    const __m128 ty2 = state(&AnalogFilter::ladder_tanh, 2);
-    const __m128 delay = lanes(f0.ladder_delay, f1.ladder_delay);
-    const __m128 last = lanes(f0.ladder_last, f1.ladder_last);
-
-    const __m128 a = _mm_add_ps(y0, _mm_mul_ps(tune, _mm_sub_ps(t(_mm_sub_ps(x, _mm_mul_ps(res, delay))), ty0)));
-    const __m128 ta = t(a);
-    const __m128 b = _mm_add_ps(y1, _mm_mul_ps(tune, _mm_sub_ps(ta, clamp_unit(ty1))));
-    const __m128 tb = t(b);
-    const __m128 c = _mm_add_ps(y2, _mm_mul_ps(tune, _mm_sub_ps(tb, clamp_unit(ty2))));
-    const __m128 tc = t(c);
-    const __m128 d = _mm_add_ps(y3, _mm_mul_ps(tune, _mm_sub_ps(tc, t(y3))));
-
-    const __m128 fed = _mm_mul_ps(_mm_mul_ps(res, _mm_add_ps(last, d)), half);
-    const __m128 a2 = _mm_add_ps(a, _mm_mul_ps(tune, _mm_sub_ps(t(_mm_sub_ps(x, fed)), ta)));
-    const __m128 ta2 = t(a2);
-    const __m128 b2 = _mm_add_ps(b, _mm_mul_ps(tune, _mm_sub_ps(ta2, tb)));
-    const __m128 tb2 = t(b2);
-    const __m128 c2 = _mm_add_ps(c, _mm_mul_ps(tune, _mm_sub_ps(tb2, tc)));
-    const __m128 tc2 = t(c2);
-    const __m128 d2 = _mm_add_ps(d, _mm_mul_ps(tune, _mm_sub_ps(tc2, t(d))));
-    const __m128 new_delay = _mm_mul_ps(_mm_add_ps(d, d2), half);
-    const __m128 e = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.9f), res), _mm_set1_ps(1.0f)), new_delay);
-
-    constexpr std::size_t result_count = 9;
-    alignas(16) float out[result_count][4];
-    const __m128 results[result_count] = {a2, b2, c2, d2, ta2, tb2, tc2, new_delay, e};
-    for (std::size_t i = 0; i < result_count; ++i) _mm_store_ps(out[i], results[i]);
-    AnalogFilter* filters[2] = {&f0, &f1};
-    for (std::size_t k = 0; k < 2; ++k) {
-        AnalogFilter& f = *filters[k];
-        f.ladder_states = {out[0][k], out[1][k], out[2][k], out[3][k]};
-        f.ladder_tanh = {out[4][k], out[5][k], out[6][k]};
-        f.ladder_delay = out[7][k];
-        f.ladder_last = out[3][k];
-    }
-    x0 = out[8][0];
-    x1 = out[8][1];
-}
-#endif
-
-// The ladder's coefficients for this sample, computed again only when cutoff or resonance moved.
-void ladder_coefficients(AnalogFilter& f) {
-    if (coefficients_moved(f, f.resonance)) {
-        const float h = clamp_control(f.cutoff / f.ladder_rate, 0.0f, 0.49f);
-        const float c_f = 1.873f * h * h * h + 0.4955f * h * h - 0.649f * h + 0.9988f;
-        const float c_r = -3.9364f * h * h + 1.8409f * h + 0.9968f;
-        f.ladder_tune = (1.0f - std::exp(-2.0f * pi * (h / 2.0f) * c_f)) / thermal;
-        f.ladder_res = 4.0f * clamp_control(f.resonance, 0.0f, 1.0f) * c_r;
-    }
-}
 
 // Eight ladders in the lanes of one vector (two SSE registers on the baseline): the operations
 // of ladder_tick in its order, so every lane gives the scalar result bit for bit.
@@ -362,7 +270,7 @@ using LaneMask = std::int32_t __attribute__((vector_size(ladder_lane_count * siz
 
 void afilter_ladder_prepare(AnalogFilter& f, float x, float& input, float& tune, float& res) {
     input = driven_input(f, x);
-    ladder_coefficients(f);
+    ladder_coefficients(f, f.resonance);
     tune = f.ladder_tune;
     res = f.ladder_res;
 }
@@ -485,19 +393,5 @@ float afilter_process(AnalogFilter& f, float x) { return process<stage_tanh>(f, 
 
 float afilter_process_exact_ladder(AnalogFilter& f, float x) { return process<exact_stage_tanh>(f, x); }
 
-void afilter_process_pair(AnalogFilter& f0, AnalogFilter& f1, float& x0, float& x1) {
-#if defined(__SSE2__)
-    if (f0.model == afilter_model::ladder && f1.model == afilter_model::ladder) {
-        float e0 = driven_input(f0, x0);
-        float e1 = driven_input(f1, x1);
-        ladder_pair_tick(f0, f1, e0, e1);
-        x0 = dc_blocked(f0, e0);
-        x1 = dc_blocked(f1, e1);
-        return;
-    }
-#endif
-    x0 = afilter_process(f0, x0);
-    x1 = afilter_process(f1, x1);
-}
 
 }  // namespace tamberline::engine

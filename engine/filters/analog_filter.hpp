@@ -76,10 +76,6 @@ void afilter_set_model(AnalogFilter& filter, std::uint8_t model);
 // One sample through the filter.
 float afilter_process(AnalogFilter& filter, float x);
 
-// One sample through each of two filters (a voice's left and right), the same as two calls of
-// afilter_process; two ladders run side by side.
-void afilter_process_pair(AnalogFilter& first, AnalogFilter& second, float& x_first, float& x_second);
-
 // The ladder model split for running several filters in the lanes of one vector: the per-sample
 // preparation (input drive and coefficients, as afilter_process does them), then the stages and
 // the DC blocker of up to ladder_lane_count filters over a run of prepared samples. Together they

@@ -370,7 +370,8 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
             afilter_ladder_prepare(voice.afilters[1], o.right, lanes.input[i][lane + 1], lanes.tune[i][lane + 1],
                                    lanes.res[i][lane + 1]);
         } else if (run.block.afilter_on) {
-            afilter_process_pair(voice.afilters[0], voice.afilters[1], o.left, o.right);
+            o.left = afilter_process(voice.afilters[0], o.left);
+            o.right = afilter_process(voice.afilters[1], o.right);
         }
         run.left[i] = o.left;
         run.right[i] = o.right;

@@ -287,10 +287,10 @@ TEST(AnalogFilter, LadderWithinMinus110DecibelsOfTheExactForm) {
     }
 }
 
-// The ladder run in vector lanes (and in pairs) against afilter_process, bit for bit: quiet and
+// The ladder run in vector lanes against afilter_process, bit for bit: quiet and
 // loud lanes (loud ones leave the stages' short tanh), drives, moving cutoffs, runs shorter than
 // a full one, and a lane that turns NaN.
-TEST(AnalogFilter, LaddersInLanesAndPairsGiveTheSingleFilterSamples) {
+TEST(AnalogFilter, LaddersInLanesGiveTheSingleFilterSamples) {
     for (auto* run_lanes : {&afilter_ladder_lanes, &afilter_ladder_lanes_baseline}) {
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
@@ -302,8 +302,6 @@ TEST(AnalogFilter, LaddersInLanesAndPairsGiveTheSingleFilterSamples) {
             plain[k] = lanes_filters[k];
             lanes[k] = &lanes_filters[k];
         }
-        AnalogFilter pair_left = plain[1], pair_right = plain[2];
-        AnalogFilter single_left = plain[1], single_right = plain[2];
         auto same = [](float a, float b) {
             return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (a != a && b != b);
         };
@@ -324,10 +322,6 @@ TEST(AnalogFilter, LaddersInLanesAndPairsGiveTheSingleFilterSamples) {
                     afilter_ladder_prepare(lanes_filters[k], x, block.input[i][k], block.tune[i][k], block.res[i][k]);
                     expected[i][k] = afilter_process(plain[k], x);
                 }
-                float l = 0.3f * noise(rng), r = 3.0f * noise(rng);
-                const float sl = afilter_process(single_left, l), sr = afilter_process(single_right, r);
-                afilter_process_pair(pair_left, pair_right, l, r);
-                ASSERT_TRUE(same(l, sl) && same(r, sr)) << frame_count;
             }
             run_lanes(lanes, block, frames);
             for (std::size_t i = 0; i < frames; ++i)
