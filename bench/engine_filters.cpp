@@ -91,6 +91,53 @@ void BM_AnalogFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalogFilter)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
 
+// The analog filters as voices run them: four voices' left and right filters through runs of
+// ladder_lane_frames samples, the ladders side by side in vector lanes, the other models one
+// filter after the other. ns_per_sample is per channel.
+void BM_AnalogFilterVoices(benchmark::State& state) {
+    ScopedFlushToZero ftz;
+    const auto model = static_cast<std::uint8_t>(state.range(0));
+    const bool swept = state.range(1) != 0;
+    AnalogFilterSettings s;
+    s.model = model;
+    s.cutoff = 80.0f;
+    s.reso = 64.0f;
+    std::array<AnalogFilter, ladder_lane_count> filters;
+    std::array<AnalogFilter*, ladder_lane_count> lanes;
+    for (std::size_t k = 0; k < ladder_lane_count; ++k) {
+        filters[k] = make_analog_filter(s, rate);
+        lanes[k] = &filters[k];
+    }
+    LadderLaneBlock block{};
+    const auto& input = test_signal();
+    std::size_t i = 0;
+    float sum = 0.0f;
+    for (auto _ : state) {
+        for (std::size_t frame = 0; frame < ladder_lane_frames; ++frame, ++i) {
+            for (std::size_t k = 0; k < ladder_lane_count; ++k) {
+                AnalogFilter& f = filters[k];
+                if (swept) afilter_setup(f, 0.125f, swept_cutoff(i + 7 * k), 0.5f);
+                const float x = input[(i + 101 * k) & (signal_length - 1)];
+                if (model == afilter_model::ladder) {
+                    afilter_ladder_prepare(f, x, block.input[frame][k], block.tune[frame][k], block.res[frame][k]);
+                } else {
+                    sum += afilter_process(f, x);
+                }
+            }
+        }
+        if (model == afilter_model::ladder) {
+            afilter_ladder_lanes(lanes, block, ladder_lane_frames);
+            sum += block.input[ladder_lane_frames - 1][0];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(static_cast<double>(ladder_lane_frames * ladder_lane_count),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel(std::string(afilter_names[model]) + (swept ? " swept" : ""));
+}
+BENCHMARK(BM_AnalogFilterVoices)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
+
 // An endlessly looping envelope with curved stages and velocity, so every stage is visited.
 void BM_EnvelopeStep(benchmark::State& state) {
     EnvelopeSettings s;

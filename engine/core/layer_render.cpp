@@ -1,6 +1,7 @@
 #include "engine/core/layer_render.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/numeric/finite_guard.hpp"
 #include "engine/core/note_handling.hpp"
@@ -69,14 +70,20 @@ void run_patterns(Layer& layer, std::uint64_t frames) {
     }
 }
 
-// A voice whose output is not finite is cut at once; the bad samples become 0.
-void render_guarded(Voice& voice, std::span<float> left, std::span<float> right, float level) {
-    render_voice(voice, left, right, level);
-    const bool bad_left = clear_non_finite(left);
-    if (clear_non_finite(right) || bad_left) {
-        voice.released = true;
-        voice.fade_step = 1.0f;
-        voice.fade_gain = 0.0f;
+// Every sounding voice, pool slots then release tails, rendered in that order; a voice whose
+// output is not finite is cut at once and the bad samples become 0.
+void render_voices(Layer& layer, std::span<float> left, std::span<float> right, float level) {
+    FixedVector<Voice*, voice_storage_count> voices;
+    for (std::size_t s = 0; s < layer.voices.size(); ++s)
+        if (Voice* v = slot_voice(layer, s)) voices.push_back(v);
+    for (auto i : layer.release_tails) voices.push_back(&layer.voice_storage[i]);
+    std::array<bool, voice_storage_count> bad{};
+    render_voices_guarded(std::span<Voice* const>(voices.begin(), voices.size()), left, right, level, bad);
+    for (std::size_t k = 0; k < voices.size(); ++k) {
+        if (!bad[k]) continue;
+        voices[k]->released = true;
+        voices[k]->fade_step = 1.0f;
+        voices[k]->fade_gain = 0.0f;
     }
 }
 
@@ -87,9 +94,7 @@ void render_layer(Layer& layer, std::span<float> left, std::span<float> right) {
     const float level = layer.config.master_level;
     run_patterns(layer, left.size());
 
-    for (std::size_t s = 0; s < layer.voices.size(); ++s)
-        if (Voice* v = slot_voice(layer, s)) render_guarded(*v, left, right, level);
-    for (auto i : layer.release_tails) render_guarded(layer.voice_storage[i], left, right, level);
+    render_voices(layer, left, right, level);
     layer.release_tails.erase_if([&](std::uint8_t i) {
         if (!voice_finished(layer.voice_storage[i])) return false;
         layer.spare_voices.push_back(i);

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/filters/control_clamp.hpp"
 #include "engine/filters/cutoff_scale.hpp"
@@ -41,9 +46,8 @@ float stage_tanh(float v) {
     return tanh_f32(u);
 }
 
-// The stages' tanh (of the unscaled state) is a parameter so the exact form stays callable.
-template <float (*saturate)(float)>
-float ladder_tick(AnalogFilter& f, float x, float rho) {
+// The ladder's coefficients for this sample, computed again only when cutoff or resonance moved.
+void ladder_coefficients(AnalogFilter& f, float rho) {
     if (coefficients_moved(f, rho)) {
         const float h = clamp_control(f.cutoff / f.ladder_rate, 0.0f, 0.49f);
         const float c_f = 1.873f * h * h * h + 0.4955f * h * h - 0.649f * h + 0.9988f;
@@ -51,6 +55,12 @@ float ladder_tick(AnalogFilter& f, float x, float rho) {
         f.ladder_tune = (1.0f - std::exp(-2.0f * pi * (h / 2.0f) * c_f)) / thermal;
         f.ladder_res = 4.0f * clamp_control(rho, 0.0f, 1.0f) * c_r;
     }
+}
+
+// The stages' tanh (of the unscaled state) is a parameter so the exact form stays callable.
+template <float (*saturate)(float)>
+float ladder_tick(AnalogFilter& f, float x, float rho) {
+    ladder_coefficients(f, rho);
     const float tune = f.ladder_tune;
     const float res = f.ladder_res;
     auto t = saturate;
@@ -181,8 +191,8 @@ void afilter_set_model(AnalogFilter& f, std::uint8_t model) {
 
 namespace {
 
-template <float (*ladder_saturate)(float)>
-float process(AnalogFilter& f, float x) {
+// The common input drive: tanh(b x) / tanh(b) with b = 2.5 drive + 1.
+float driven_input(AnalogFilter& f, float x) {
     if (f.drive > 0.0001f) {
         const float b = 2.5f * f.drive + 1.0f;
         if (!(f.drive == f.drive_norm_for)) {
@@ -191,6 +201,19 @@ float process(AnalogFilter& f, float x) {
         }
         x = tanh_f32(b * x) / f.drive_norm;
     }
+    return x;
+}
+
+float dc_blocked(AnalogFilter& f, float e) {
+    const float out = 0.995f * f.dc_out + (e - f.dc_in);
+    f.dc_in = e;
+    f.dc_out = out;
+    return out;
+}
+
+template <float (*ladder_saturate)(float)>
+float process(AnalogFilter& f, float x) {
+    x = driven_input(f, x);
     const float rho = f.resonance;
     float e;
     switch (f.model) {
@@ -199,16 +222,176 @@ float process(AnalogFilter& f, float x) {
     case afilter_model::arp: e = arp_tick(f, x, rho); break;
     default: e = ladder_tick<ladder_saturate>(f, x, rho); break;
     }
-    const float out = 0.995f * f.dc_out + (e - f.dc_in);
-    f.dc_in = e;
-    f.dc_out = out;
-    return out;
+    return dc_blocked(f, e);
+}
+
+
+// Eight ladders in the lanes of one vector (two SSE registers on the baseline): the operations
+// of ladder_tick in its order, so every lane gives the scalar result bit for bit.
+// Internal to this file and always inlined, so the wider vectors' calling convention never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Lanes = float __attribute__((vector_size(ladder_lane_count * sizeof(float))));
+using LaneMask = std::int32_t __attribute__((vector_size(ladder_lane_count * sizeof(float))));
+
+[[gnu::always_inline]] inline Lanes splat(float v) { return Lanes{} + v; }
+
+[[gnu::always_inline]] inline Lanes clamp_unit_lanes(Lanes x) {
+    const Lanes raised = x < -1.0f ? splat(-1.0f) : x;
+    return 1.0f < raised ? splat(1.0f) : raised;
+}
+
+[[gnu::always_inline]] inline bool all_lanes(LaneMask m) {
+#if defined(__SSE2__)
+    static_assert(sizeof(LaneMask) == 2 * sizeof(__m128));
+    __m128 halves[2];
+    std::memcpy(halves, &m, sizeof m);
+    return (_mm_movemask_ps(halves[0]) & _mm_movemask_ps(halves[1])) == 0xF;
+#else
+    bool all = true;
+    for (std::size_t i = 0; i < ladder_lane_count; ++i) all = all && m[i] != 0;
+    return all;
+#endif
+}
+
+// stage_tanh in every lane; a lane outside the cubic's range (or NaN) takes tanh_f32.
+[[gnu::always_inline]] inline Lanes tanh_lanes(Lanes v) {
+    constexpr float cubic = -(thermal * thermal) / 3.0f;
+    const Lanes u = v * thermal;
+    Lanes r = u + u * (v * v * cubic);
+    const LaneMask small = (u < 0.015625f) & (u > -0.015625f);
+    if (all_lanes(small)) [[likely]]
+        return r;
+    for (std::size_t i = 0; i < ladder_lane_count; ++i)
+        if (small[i] == 0) r[i] = tanh_f32(u[i]);
+    return r;
 }
 
 }  // namespace
 
+void afilter_ladder_prepare(AnalogFilter& f, float x, float& input, float& tune, float& res) {
+    input = driven_input(f, x);
+    ladder_coefficients(f, f.resonance);
+    tune = f.ladder_tune;
+    res = f.ladder_res;
+}
+
+namespace {
+
+[[gnu::always_inline]] inline void ladder_lanes(std::span<AnalogFilter* const, ladder_lane_count> filters,
+                                                LadderLaneBlock& block, std::size_t frames) {
+    Lanes y0{}, y1{}, y2{}, y3{}, ty0{}, ty1{}, ty2{}, delay{}, last{}, dc_in{}, dc_out{};
+    std::array<bool, ladder_lane_count> active{};
+    bool all_active = true;
+    for (std::size_t k = 0; k < ladder_lane_count; ++k) {
+        active[k] = filters[k] != nullptr;
+        if (!active[k]) {
+            all_active = false;
+            continue;
+        }
+        const AnalogFilter& f = *filters[k];
+        y0[k] = f.ladder_states[0];
+        y1[k] = f.ladder_states[1];
+        y2[k] = f.ladder_states[2];
+        y3[k] = f.ladder_states[3];
+        ty0[k] = f.ladder_tanh[0];
+        ty1[k] = f.ladder_tanh[1];
+        ty2[k] = f.ladder_tanh[2];
+        delay[k] = f.ladder_delay;
+        last[k] = f.ladder_last;
+        dc_in[k] = f.dc_in;
+        dc_out[k] = f.dc_out;
+    }
+    for (std::size_t i = 0; i < frames; ++i) {
+        Lanes x, tune, res;
+        std::memcpy(&x, block.input[i], sizeof x);
+        std::memcpy(&tune, block.tune[i], sizeof tune);
+        std::memcpy(&res, block.res[i], sizeof res);
+        const Lanes a = y0 + tune * (tanh_lanes(x - res * delay) - ty0);
+        const Lanes ta = tanh_lanes(a);
+        const Lanes b = y1 + tune * (ta - clamp_unit_lanes(ty1));
+        const Lanes tb = tanh_lanes(b);
+        const Lanes c = y2 + tune * (tb - clamp_unit_lanes(ty2));
+        const Lanes tc = tanh_lanes(c);
+        const Lanes d = y3 + tune * (tc - tanh_lanes(y3));
+
+        const Lanes a2 = a + tune * (tanh_lanes(x - res * (last + d) / 2.0f) - ta);
+        const Lanes ta2 = tanh_lanes(a2);
+        const Lanes b2 = b + tune * (ta2 - tb);
+        const Lanes tb2 = tanh_lanes(b2);
+        const Lanes c2 = c + tune * (tb2 - tc);
+        const Lanes tc2 = tanh_lanes(c2);
+        const Lanes d2 = d + tune * (tc2 - tanh_lanes(d));
+
+        y0 = a2;
+        y1 = b2;
+        y2 = c2;
+        y3 = d2;
+        ty0 = ta2;
+        ty1 = tb2;
+        ty2 = tc2;
+        delay = (d + d2) / 2.0f;
+        last = d2;
+        const Lanes e = (0.9f * res + 1.0f) * delay;
+        const Lanes out = 0.995f * dc_out + (e - dc_in);
+        dc_in = e;
+        dc_out = out;
+        if (all_active) {
+            std::memcpy(block.input[i], &out, sizeof out);
+        } else {
+            for (std::size_t k = 0; k < ladder_lane_count; ++k)
+                if (active[k]) block.input[i][k] = out[k];
+        }
+    }
+    for (std::size_t k = 0; k < ladder_lane_count; ++k) {
+        if (filters[k] == nullptr) continue;
+        AnalogFilter& f = *filters[k];
+        f.ladder_states = {y0[k], y1[k], y2[k], y3[k]};
+        f.ladder_tanh = {ty0[k], ty1[k], ty2[k]};
+        f.ladder_delay = delay[k];
+        f.ladder_last = last[k];
+        f.dc_in = dc_in[k];
+        f.dc_out = dc_out[k];
+    }
+}
+
+// The same code for processors with AVX, whose eight-float registers
+// hold a whole lane vector (the baseline splits it in two and runs short of registers).
+#if defined(__x86_64__) && !defined(__AVX__)
+[[gnu::target("avx")]] void ladder_lanes_avx(std::span<AnalogFilter* const, ladder_lane_count> filters,
+                                             LadderLaneBlock& block, std::size_t frames) {
+    ladder_lanes(filters, block, frames);
+}
+
+bool detect_avx() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+
+// Decided once at start-up, before any audio runs.
+const bool has_avx = detect_avx();
+#endif
+
+}  // namespace
+
+void afilter_ladder_lanes(std::span<AnalogFilter* const, ladder_lane_count> filters, LadderLaneBlock& block,
+                          std::size_t frames) {
+#if defined(__x86_64__) && !defined(__AVX__)
+    if (has_avx) {
+        ladder_lanes_avx(filters, block, frames);
+        return;
+    }
+#endif
+    afilter_ladder_lanes_baseline(filters, block, frames);
+}
+
+void afilter_ladder_lanes_baseline(std::span<AnalogFilter* const, ladder_lane_count> filters, LadderLaneBlock& block,
+                                   std::size_t frames) {
+    ladder_lanes(filters, block, frames);
+}
+
 float afilter_process(AnalogFilter& f, float x) { return process<stage_tanh>(f, x); }
 
 float afilter_process_exact_ladder(AnalogFilter& f, float x) { return process<exact_stage_tanh>(f, x); }
+
 
 }  // namespace tamberline::engine

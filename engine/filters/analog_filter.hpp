@@ -2,8 +2,10 @@
 // The voice's second filter: four circuit-inspired low-pass models behind a common input drive
 // and a common output DC blocker. One per channel; nothing here allocates.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 #include "engine/filters/filter_settings.hpp"
 
@@ -73,6 +75,31 @@ void afilter_set_model(AnalogFilter& filter, std::uint8_t model);
 
 // One sample through the filter.
 float afilter_process(AnalogFilter& filter, float x);
+
+// The ladder model split for running several filters in the lanes of one vector: the per-sample
+// preparation (input drive and coefficients, as afilter_process does them), then the stages and
+// the DC blocker of up to ladder_lane_count filters over a run of prepared samples. Together they
+// give afilter_process's output bit for bit.
+inline constexpr std::size_t ladder_lane_count = 8;
+inline constexpr std::size_t ladder_lane_frames = 64;
+
+struct LadderLaneBlock {
+    // [frame][lane]; the inputs become the outputs.
+    alignas(32) float input[ladder_lane_frames][ladder_lane_count];
+    alignas(32) float tune[ladder_lane_frames][ladder_lane_count];
+    alignas(32) float res[ladder_lane_frames][ladder_lane_count];
+};
+
+void afilter_ladder_prepare(AnalogFilter& filter, float x, float& input, float& tune, float& res);
+
+// `frames` (at most ladder_lane_frames) samples through the ladders of `filters` (null lanes run
+// on zeros and are dropped). Every filter named must be of the ladder model.
+void afilter_ladder_lanes(std::span<AnalogFilter* const, ladder_lane_count> filters, LadderLaneBlock& block,
+                          std::size_t frames);
+
+// The same on the baseline instruction set whatever the processor offers (for tests).
+void afilter_ladder_lanes_baseline(std::span<AnalogFilter* const, ladder_lane_count> filters, LadderLaneBlock& block,
+                                   std::size_t frames);
 
 // The same with the ladder's stages saturated by tanh_f32 throughout, as the ladder once was:
 // the reference the equivalence tests and benchmarks hold the fast form to.

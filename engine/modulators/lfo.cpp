@@ -57,6 +57,15 @@ float fade_factor(const Lfo& lfo) {
     return 1.0f;
 }
 
+// The time one sample adds, as 1 / sample_rate in double.
+double sample_period(Lfo& lfo) {
+    if (!(lfo.sample_rate == lfo.period_rate)) {
+        lfo.period_rate = lfo.sample_rate;
+        lfo.sample_period = 1.0 / static_cast<double>(lfo.sample_rate);
+    }
+    return lfo.sample_period;
+}
+
 void advance_phase(Lfo& lfo, double dt) {
     lfo.phase += static_cast<double>(lfo.rate) * dt;
     if (lfo.phase >= 1.0) {
@@ -72,7 +81,7 @@ void lfo_advance(Lfo& lfo) {
         lfo_step(lfo);  // the smoothing memory follows the wave
         return;
     }
-    const double dt = 1.0 / static_cast<double>(lfo.sample_rate);
+    const double dt = sample_period(lfo);
     lfo.time += dt;
     if (lfo.finished) return;
     advance_phase(lfo, dt);
@@ -108,7 +117,7 @@ void lfo_apply_settings(Lfo& lfo, const LfoSettings& s) {
 float lfo_step(Lfo& lfo) {
     // Time and phase are kept in double: float sums of per-sample steps drift by tens of percent
     // within a minute and stop moving altogether for the slowest rates and longest fades.
-    const double dt = 1.0 / static_cast<double>(lfo.sample_rate);
+    const double dt = sample_period(lfo);
     lfo.time += dt;
     if (lfo.finished) return 0.0f;
     const float fade = fade_factor(lfo);

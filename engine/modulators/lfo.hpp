@@ -31,6 +31,9 @@ struct Lfo {
     std::array<float, 64> stepValues{};  // user step table, −1..1
     float rate = 0.0f;                   // cycles per second
     float sample_rate = 44100.0f;
+    // 1 / sample_rate in double and the rate it is for: a step adds it without dividing.
+    double sample_period = 1.0 / 44100.0;
+    float period_rate = 44100.0f;
     double phase = 0.0;                  // [0, 1); double, so 0.001 Hz still moves at 48 kHz
     float delay = 0.0f;                  // seconds before the fade-in starts
     float fadeIn = 0.0f;                 // seconds

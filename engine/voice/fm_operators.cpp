@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "engine/filters/control_clamp.hpp"
 #include "engine/numeric/safe_math.hpp"
@@ -75,37 +76,56 @@ EnvelopeSettings operator_envelope(const FmOperator& op, float sample_rate) {
     return e;
 }
 
-// The last pass computes every operator (all outputs carry into the next sample); an earlier
-// pass computes what the next one reads: the modulators of its operators and the fed-back one.
-void plan_passes(FmOperatorSet& set) {
-    std::array<bool, fm_operator_count> needed;
+// The operators' wiring under one algorithm: who modulates whom, the fed-back operator, and the
+// operators each pass computes. The last pass computes every operator (all outputs carry into
+// the next sample); an earlier pass computes what the next one reads: the modulators of its
+// operators and the fed-back one.
+struct FmRouting {
+    std::array<FmModulators, fm_operator_count> mod_lists{};
+    std::array<FmPassOperators, fm_pass_count> pass_ops{};
+    std::array<bool, fm_operator_count> modulates{};
+    std::uint8_t feedback_op = 5;
+};
+
+constexpr FmRouting routing_of(const FmAlgorithm& row) {
+    FmRouting r;
+    for (std::size_t i = 0; i < row.pair_count; ++i) {
+        const auto m = static_cast<std::uint8_t>(row.pairs[i].modulator - 1);
+        FmModulators& list = r.mod_lists[row.pairs[i].target - 1u];
+        list.ops[list.count++] = m;
+        r.modulates[m] = true;
+    }
+    r.feedback_op = static_cast<std::uint8_t>(row.feedback_op - 1);
+    std::array<bool, fm_operator_count> needed{};
     needed.fill(true);
     for (std::size_t pass = fm_pass_count; pass-- > 0;) {
-        FmPassOperators& list = set.pass_ops[pass];
-        list.count = 0;
+        FmPassOperators& list = r.pass_ops[pass];
         std::array<bool, fm_operator_count> read{};
         for (std::uint8_t k = 0; k < fm_operator_count; ++k) {
             if (!needed[k]) continue;
             list.ops[list.count++] = k;
-            const FmModulators& mods = set.mod_lists[k];
+            const FmModulators& mods = r.mod_lists[k];
             for (std::uint8_t i = 0; i < mods.count; ++i) read[mods.ops[i]] = true;
-            if (k == set.feedback_op) read[k] = true;
+            if (k == r.feedback_op) read[k] = true;
         }
         needed = read;
     }
+    return r;
 }
+
+constexpr std::array<FmRouting, fm_algorithm_count> routings = [] {
+    std::array<FmRouting, fm_algorithm_count> all{};
+    for (std::size_t a = 0; a < fm_algorithm_count; ++a) all[a] = routing_of(algorithms[a]);
+    return all;
+}();
 
 // Routing, feedback and operator settings from the oscillator's settings.
 void set_algorithm(FmOperatorSet& set, const PatchOscillator& settings) {
-    const FmAlgorithm& row = algorithms[settings.variant < fm_algorithm_count ? settings.variant : fm_algorithm_count - 1];
-    for (auto& list : set.mod_lists) list.count = 0;
-    std::array<bool, fm_operator_count> modulates{};
-    for (std::size_t i = 0; i < row.pair_count; ++i) {
-        const std::uint8_t m = row.pairs[i].modulator - 1;
-        FmModulators& list = set.mod_lists[row.pairs[i].target - 1];
-        list.ops[list.count++] = m;
-        modulates[m] = true;
-    }
+    const std::size_t algorithm = settings.variant < fm_algorithm_count ? settings.variant : fm_algorithm_count - 1;
+    const FmRouting& routing = routings[algorithm];
+    set.algorithm = static_cast<std::uint8_t>(algorithm);
+    set.mod_lists = routing.mod_lists;
+    set.pass_ops = routing.pass_ops;
     const auto& p = settings.special_params;
     for (std::size_t k = 0; k < fm_operator_count; ++k) {
         FmOperator& op = set.ops[k];
@@ -117,11 +137,11 @@ void set_algorithm(FmOperatorSet& set, const PatchOscillator& settings) {
         op.sustain = p[fm_operator_param(k, 5)];
         op.release = p[fm_operator_param(k, 6)];
         op.detune_factor = std::exp2(op.detune / 1200.0f);
-        op.carrier = !modulates[k];
+        op.carrier = !routing.modulates[k];
     }
-    set.feedback_op = row.feedback_op - 1;
+    set.increment_frequency = no_input;  // ratios and detunes may have moved
+    set.feedback_op = routing.feedback_op;
     set.feedback = clamp_control(p[0], 0.0f, 1.0f);
-    plan_passes(set);
 }
 
 bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
@@ -196,11 +216,78 @@ bool planned_passes(FmOperatorSet& set) {
     return true;
 }
 
+// planned_passes for one algorithm, its wiring known when compiled: the same sums in the same
+// order, with no lists to walk.
+struct PassValues {
+    std::array<float, fm_operator_count> out;
+    std::array<float, fm_operator_count> raw;
+    std::array<float, fm_operator_count> computed_for;
+    std::array<float, fm_operator_count> in;
+};
+
+template <std::size_t A, std::size_t K>
+[[gnu::always_inline]] inline bool routed_input(PassValues& v, float g) {
+    constexpr FmModulators list = routings[A].mod_lists[K];
+    float x = 0.0f;
+    [&]<std::size_t... J>(std::index_sequence<J...>) { ((x += v.out[list.ops[J]]), ...); }(
+        std::make_index_sequence<list.count>{});
+    if constexpr (K == routings[A].feedback_op) x += g * v.raw[K];
+    v.in[K] = x;
+    return x != x;
+}
+
+template <std::size_t K>
+[[gnu::always_inline]] inline void routed_output(FmOperatorSet& set, const SineTable& sine, PassValues& v) {
+    if (same_bits(v.in[K], v.computed_for[K])) return;
+    v.computed_for[K] = v.in[K];
+    v.raw[K] = sine_interpolate(sine, phase_fraction(set.ops[K].phase + v.in[K]));
+    v.out[K] = operator_output(set.ops[K], v.raw[K]);
+}
+
+template <std::size_t A, std::size_t P>
+[[gnu::always_inline]] inline bool routed_pass(FmOperatorSet& set, const SineTable& sine, PassValues& v, float g) {
+    constexpr FmPassOperators pass = routings[A].pass_ops[P];
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        bool any_nan = false;
+        ((any_nan |= routed_input<A, pass.ops[I]>(v, g)), ...);
+        if (any_nan) return false;
+        (routed_output<pass.ops[I]>(set, sine, v), ...);
+        return true;
+    }(std::make_index_sequence<pass.count>{});
+}
+
+template <std::size_t A>
+bool routed_passes(FmOperatorSet& set) {
+    const SineTable& sine = sine_table();
+    const float g = set.feedback * 0.9f;
+    PassValues v;
+    for (std::size_t k = 0; k < fm_operator_count; ++k) {
+        v.out[k] = set.ops[k].out;
+        v.raw[k] = set.ops[k].raw;
+        v.computed_for[k] = no_input;
+    }
+    const bool finite = [&]<std::size_t... P>(std::index_sequence<P...>) {
+        return (routed_pass<A, P>(set, sine, v, g) && ...);
+    }(std::make_index_sequence<fm_pass_count>{});
+    if (!finite) return false;
+    for (std::size_t k = 0; k < fm_operator_count; ++k) {
+        set.ops[k].out = v.out[k];
+        set.ops[k].raw = v.raw[k];
+    }
+    return true;
+}
+
+using PassesFunction = bool (*)(FmOperatorSet&);
+
+constexpr auto routed_passes_table = []<std::size_t... A>(std::index_sequence<A...>) {
+    return std::array<PassesFunction, fm_algorithm_count>{&routed_passes<A>...};
+}(std::make_index_sequence<fm_algorithm_count>{});
+
 }  // namespace
 
 void make_fm_operators(FmOperatorSet& set, const PatchOscillator& settings, float sample_rate) {
     set.sample_rate = sample_rate;
-    set_algorithm(set, settings);
+    set_algorithm(set, settings);  // forgets the increments, which depend on the rate too
     for (FmOperator& op : set.ops) {
         op.phase = op.mod_input = op.out = op.raw = op.env_level = 0.0f;
         op.input_cache = no_input;
@@ -231,14 +318,19 @@ void release_fm_operators(FmOperatorSet& set) {
 
 float fm_sample(FmOperatorSet& set, float frequency, bool released) {
     if (!released) set.gate = true;
+    if (!same_bits(frequency, set.increment_frequency)) {
+        set.increment_frequency = frequency;
+        for (FmOperator& op : set.ops) op.increment = op.ratio * frequency * op.detune_factor / set.sample_rate;
+    }
     for (FmOperator& op : set.ops) {
         op.env_level = envelope_step(op.env);
-        op.phase += op.ratio * frequency * op.detune_factor / set.sample_rate;
+        op.phase += op.increment;
         if (op.phase >= 1.0f || !std::isfinite(op.phase)) op.phase = phase_fraction(op.phase);
         op.input_cache = no_input;
     }
 
-    if (!planned_passes(set)) full_passes(set);
+    const bool done = set.algorithm < fm_algorithm_count ? routed_passes_table[set.algorithm](set) : planned_passes(set);
+    if (!done) full_passes(set);
 
     float sum = 0.0f;
     for (const FmOperator& op : set.ops) {

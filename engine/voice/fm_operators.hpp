@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "engine/modulators/envelope.hpp"
 #include "engine/voice/source_settings.hpp"
@@ -28,6 +29,7 @@ struct FmOperator {
     float detune_factor = 1.0f;
     float input_cache = 0.0f;  // the input `out` was computed for; NaN = none
     float env_level = 0.0f;    // the envelope's output of the current sample
+    float increment = 0.0f;    // phase increment at the set's increment_frequency
     Envelope env;
     bool carrier = true;     // modulates no other operator
 };
@@ -52,8 +54,12 @@ struct FmOperatorSet {
     std::array<FmPassOperators, fm_pass_count> pass_ops{};
     std::array<FmOperator, fm_operator_count> ops{};
     std::uint8_t feedback_op = 5;
+    std::uint8_t algorithm = 255;  // 0..31 once set up; passes compiled for it run then
     float feedback = 0.0f;  // 0..1
     float sample_rate = 44100.0f;
+    // The frequency the operators' increments are for; NaN = none yet. A held pitch costs no
+    // division per operator and sample.
+    float increment_frequency = std::numeric_limits<float>::quiet_NaN();
     bool gate = true;       // the voice is held
 };
 

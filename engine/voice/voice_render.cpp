@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "engine/filters/cutoff_scale.hpp"
 #include "engine/core/voice_setting_glide.hpp"
+#include "engine/numeric/finite_guard.hpp"
 #include "engine/numeric/safe_math.hpp"
 #include "engine/tables/sine_table.hpp"
 #include "engine/numeric/tanh_f32.hpp"
@@ -50,6 +52,42 @@ float cutoff_hz(Voice& voice, std::size_t filter, float setting) {
     }
     return voice.cutoff_hz_cache[filter];
 }
+
+// The sum an LFO's fixed destination adds into; the amplifier's is a factor instead.
+std::size_t lfo_dest_sum(std::uint8_t dest) {
+    switch (dest) {
+    case lfo_dest_pitch: return mod_sum::pitch;
+    case lfo_dest_cutoff: return mod_sum::single(dest_d_cutoff);
+    case lfo_dest_reso: return mod_sum::single(dest_d_reso);
+    case lfo_dest_pan: return mod_sum::single(dest_pan);
+    case lfo_dest_wave: return mod_sum::single(dest_scan);
+    default: return mod_sum::count;
+    }
+}
+
+// The frame's sums, kept across a block: every frame adds into the same few slots (the routes'
+// and the LFO destinations', fixed for the block), so clearing those leaves all of them 0 without
+// clearing the whole array every frame.
+class FrameSums {
+public:
+    explicit FrameSums(const Voice& voice) {
+        for (std::size_t i = 0; i < voice.routes.size(); ++i)
+            if (voice.route_sums[i] != no_mod_sum) slots_[count_++] = voice.route_sums[i];
+        for (const LfoRoute& route : voice.lfo_routes) {
+            const std::size_t slot = lfo_dest_sum(route.dest);
+            if (slot != mod_sum::count) slots_[count_++] = static_cast<std::uint8_t>(slot);
+        }
+    }
+    ModSums& sums() { return sums_; }
+    void clear() {
+        for (std::size_t i = 0; i < count_; ++i) sums_[slots_[i]] = 0.0f;
+    }
+
+private:
+    ModSums sums_;
+    std::array<std::uint8_t, max_route_count + lfo_count> slots_{};
+    std::size_t count_ = 0;
+};
 
 void add_lfo_destinations(const Voice& voice, const ModFrame& frame, ModSums& sums, float& amplitude_factor) {
     for (std::size_t k = 0; k < lfo_count; ++k) {
@@ -169,9 +207,19 @@ void analog_stage(Voice& voice, float& left, float& right, float smoothing) {
     right = safe_clamp(k * yr, -1.0f, 1.0f);
 }
 
-// One frame; false when the steal fade ended in it.
-bool render_frame(Voice& voice, float& out_left, float& out_right, float level, const BlockConstants& block,
-                  std::array<float, meter_count>& peaks) {
+// A frame up to the analog filter: its input, the amplifier gain and the pan gains.
+struct FrameOut {
+    float left;
+    float right;
+    float amp;
+    float gain_left;
+    float gain_right;
+    bool ended;  // the steal fade ended in this frame
+};
+
+// One frame but for the analog filter and the output, which the caller runs.
+FrameOut render_frame(Voice& voice, float level, const BlockConstants& block, std::array<float, meter_count>& peaks,
+                      ModSums& sums) {
     // Modulators nothing reads only advance; their frame values stay 0 and are never used.
     ModFrame frame;
     for (std::size_t k = 0; k < envelope_count; ++k) {
@@ -203,7 +251,6 @@ bool render_frame(Voice& voice, float& out_left, float& out_right, float level, 
         else envelope_advance(voice.envs[index]);
     }
 
-    ModSums sums;
     float lfo_amplitude = 1.0f;
     add_lfo_destinations(voice, frame, sums, lfo_amplitude);
     apply_routes(voice, frame, sums);
@@ -245,23 +292,19 @@ bool render_frame(Voice& voice, float& out_left, float& out_right, float level, 
         left = dfilter_process(voice.dfilters[0], left);
         right = dfilter_process(voice.dfilters[1], right);
     }
-    if (block.afilter_on) {
-        left = afilter_process(voice.afilters[0], left);
-        right = afilter_process(voice.afilters[1], right);
-    }
     const float amp = gain * voice.fade_gain;
     if (!(pan == voice.pan_gain_for)) {
         voice.pan_gain_for = pan;
         voice.pan_gain_left = std::sqrt(1.0f - pan);
         voice.pan_gain_right = std::sqrt(pan);
     }
-    out_left += voice.pan_gain_left * left * amp;
-    out_right += voice.pan_gain_right * right * amp;
+    FrameOut out{left, right, amp, voice.pan_gain_left, voice.pan_gain_right, false};
     if (voice.fade_step > 0.0f) {
         voice.fade_gain -= voice.fade_step;
         if (voice.fade_gain <= 0.0f) {
             voice.fade_gain = 0.0f;
-            return false;
+            out.ended = true;
+            return out;
         }
     }
 
@@ -272,28 +315,153 @@ bool render_frame(Voice& voice, float& out_left, float& out_right, float level, 
     }
     advance_phases(voice, osc_frame, pitch_ratio);
     voice.sample_count += 1;
-    return true;
+    return out;
 }
 
-}  // namespace
-
-void render_voice(Voice& voice, std::span<float> left, std::span<float> right, float level) {
-    const std::size_t n = std::min(left.size(), right.size());
+BlockConstants block_constants(const Voice& voice) {
     const std::uint8_t kind = voice.dfilter_settings.kind;
-    const BlockConstants block{
+    return {
         std::exp(-1.0f / (0.03f * voice.sample_rate)),
         440.0f * std::exp2((voice.pitch - 69.0f) / 12.0f) / voice.sample_rate,
         !voice.dfilter_settings.bypass,
         !voice.afilter_settings.bypass,
         kind >= 2 && kind <= 16,
     };
+}
+
+bool ladders_on(const Voice& voice, const BlockConstants& block) {
+    return block.afilter_on && voice.afilters[0].model == afilter_model::ladder &&
+           voice.afilters[1].model == afilter_model::ladder;
+}
+
+constexpr std::size_t chunk_frames = ladder_lane_frames;
+
+// A voice of a group rendering a block chunk by chunk.
+struct VoiceRun {
+    Voice* voice;
+    BlockConstants block;
+    FrameSums sums;
     std::array<float, meter_count> peaks{};
+    bool ended = false;
+    bool lanes = false;        // this chunk's analog filter runs in the group's ladder lanes
+    std::size_t frames = 0;    // frames rendered in this chunk
+    std::array<float, chunk_frames> left;  // filtered output, unless in the lanes
+    std::array<float, chunk_frames> right;
+    std::array<float, chunk_frames> amp;
+    std::array<float, chunk_frames> gain_left;
+    std::array<float, chunk_frames> gain_right;
+
+    explicit VoiceRun(Voice& v) : voice(&v), block(block_constants(v)), sums(v) {}
+};
+
+// Up to this chunk's `n` frames of one voice, all but the ladder lanes and the output.
+void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::size_t n, float level) {
+    run.frames = 0;
+    run.lanes = false;
+    if (run.ended) return;
+    Voice& voice = *run.voice;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!render_frame(voice, left[i], right[i], step_setting_ramps(voice, level), block, peaks)) break;
+        FrameOut o = render_frame(voice, step_setting_ramps(voice, level), run.block, run.peaks, run.sums.sums());
+        run.sums.clear();
+        if (i == 0) run.lanes = ladders_on(voice, run.block);
+        if (run.lanes) {
+            afilter_ladder_prepare(voice.afilters[0], o.left, lanes.input[i][lane], lanes.tune[i][lane],
+                                   lanes.res[i][lane]);
+            afilter_ladder_prepare(voice.afilters[1], o.right, lanes.input[i][lane + 1], lanes.tune[i][lane + 1],
+                                   lanes.res[i][lane + 1]);
+        } else if (run.block.afilter_on) {
+            o.left = afilter_process(voice.afilters[0], o.left);
+            o.right = afilter_process(voice.afilters[1], o.right);
+        }
+        run.left[i] = o.left;
+        run.right[i] = o.right;
+        run.amp[i] = o.amp;
+        run.gain_left[i] = o.gain_left;
+        run.gain_right[i] = o.gain_right;
+        run.frames = i + 1;
+        if (o.ended) {
+            run.ended = true;
+            break;
+        }
     }
-    for (std::size_t s = 0; s < meter_count; ++s) {
-        const float m = std::min(peaks[s], 1.0f);
-        voice.meters[s] = m > voice.meters[s] ? m : voice.meters[s] * 0.86f;
+}
+
+// Renders up to ladder_lane_count / 2 voices block by block, adding each into the output in
+// their order. Their ladder filters run side by side in vector lanes; everything else, and the
+// order of every operation on each voice, is as one voice after the other. With `bad` given,
+// each voice's output is guarded as it is added: samples that are not finite become 0 and the
+// voice's entry is set.
+void render_group(std::span<Voice* const> voices, std::span<float> left, std::span<float> right, float level,
+                  bool* bad) {
+    constexpr std::size_t group_size = ladder_lane_count / 2;
+    const std::size_t count = std::min(voices.size(), group_size);
+    const std::size_t n = std::min(left.size(), right.size());
+    alignas(VoiceRun) unsigned char storage[group_size * sizeof(VoiceRun)];
+    VoiceRun* runs = reinterpret_cast<VoiceRun*>(storage);
+    for (std::size_t v = 0; v < count; ++v) new (&runs[v]) VoiceRun(*voices[v]);
+    LadderLaneBlock lanes{};
+    for (std::size_t start = 0; start < n; start += chunk_frames) {
+        const std::size_t frames = std::min(chunk_frames, n - start);
+        for (std::size_t v = 0; v < count; ++v) render_chunk(runs[v], lanes, 2 * v, frames, level);
+        // The lanes of voices that ran the whole chunk go together; one that ended early runs alone.
+        std::array<AnalogFilter*, ladder_lane_count> full{};
+        bool any_full = false;
+        for (std::size_t v = 0; v < count; ++v) {
+            VoiceRun& run = runs[v];
+            if (!run.lanes) continue;
+            if (run.frames == frames) {
+                full[2 * v] = &run.voice->afilters[0];
+                full[2 * v + 1] = &run.voice->afilters[1];
+                any_full = true;
+            } else {
+                std::array<AnalogFilter*, ladder_lane_count> alone{};
+                alone[2 * v] = &run.voice->afilters[0];
+                alone[2 * v + 1] = &run.voice->afilters[1];
+                afilter_ladder_lanes(alone, lanes, run.frames);
+            }
+        }
+        if (any_full) afilter_ladder_lanes(full, lanes, frames);
+        for (std::size_t v = 0; v < count; ++v) {
+            VoiceRun& run = runs[v];
+            if (run.lanes) {
+                for (std::size_t i = 0; i < run.frames; ++i) {
+                    run.left[i] = lanes.input[i][2 * v];
+                    run.right[i] = lanes.input[i][2 * v + 1];
+                }
+            }
+            for (std::size_t i = 0; i < run.frames; ++i) {
+                left[start + i] += run.gain_left[i] * run.left[i] * run.amp[i];
+                right[start + i] += run.gain_right[i] * run.right[i] * run.amp[i];
+            }
+            if (bad != nullptr) {
+                const bool bad_left = clear_non_finite(left.subspan(start, frames));
+                if (clear_non_finite(right.subspan(start, frames)) || bad_left) bad[v] = true;
+            }
+        }
+    }
+    for (std::size_t v = 0; v < count; ++v) {
+        Voice& voice = *runs[v].voice;
+        for (std::size_t s = 0; s < meter_count; ++s) {
+            const float m = std::min(runs[v].peaks[s], 1.0f);
+            voice.meters[s] = m > voice.meters[s] ? m : voice.meters[s] * 0.86f;
+        }
+        runs[v].~VoiceRun();
+    }
+}
+
+}  // namespace
+
+void render_voice(Voice& voice, std::span<float> left, std::span<float> right, float level) {
+    Voice* const one[] = {&voice};
+    render_group(one, left, right, level, nullptr);
+}
+
+void render_voices_guarded(std::span<Voice* const> voices, std::span<float> left, std::span<float> right, float level,
+                           std::span<bool> bad) {
+    constexpr std::size_t group_size = ladder_lane_count / 2;
+    for (std::size_t first = 0; first < voices.size(); first += group_size) {
+        const std::size_t count = std::min(group_size, voices.size() - first);
+        render_group(voices.subspan(first, count), left, right, level, bad.data() + first);
     }
 }
 

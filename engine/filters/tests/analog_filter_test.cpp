@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -281,6 +284,52 @@ TEST(AnalogFilter, LadderWithinMinus110DecibelsOfTheExactForm) {
                 EXPECT_LT(worst, limit) << drive << " " << resonance << " " << amplitude;
             }
         }
+    }
+}
+
+// The ladder run in vector lanes against afilter_process, bit for bit: quiet and
+// loud lanes (loud ones leave the stages' short tanh), drives, moving cutoffs, runs shorter than
+// a full one, and a lane that turns NaN.
+TEST(AnalogFilter, LaddersInLanesGiveTheSingleFilterSamples) {
+    for (auto* run_lanes : {&afilter_ladder_lanes, &afilter_ladder_lanes_baseline}) {
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        std::array<AnalogFilter, ladder_lane_count> lanes_filters, plain;
+        std::array<AnalogFilter*, ladder_lane_count> lanes;
+        for (std::size_t k = 0; k < ladder_lane_count; ++k) {
+            const double kd = static_cast<double>(k);
+            lanes_filters[k] = tuned(afilter_model::ladder, 300.0 + 500.0 * kd, 0.12 * kd);
+            plain[k] = lanes_filters[k];
+            lanes[k] = &lanes_filters[k];
+        }
+        auto same = [](float a, float b) {
+            return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (a != a && b != b);
+        };
+        LadderLaneBlock block{};
+        std::size_t frame_count = 0;
+        for (int run = 0; run < 200; ++run) {
+            const std::size_t frames = run % 7 == 3 ? 17 : ladder_lane_frames;
+            std::array<std::array<float, ladder_lane_count>, ladder_lane_frames> expected{};
+            for (std::size_t i = 0; i < frames; ++i, ++frame_count) {
+                for (std::size_t k = 0; k < ladder_lane_count; ++k) {
+                    const float amplitude = std::pow(10.0f, static_cast<float>(k) * 0.5f - 2.5f);
+                    float x = amplitude * noise(rng);
+                    if (k == 7 && frame_count == 5000) x = std::numeric_limits<float>::quiet_NaN();
+                    const float drive = k % 3 == 0 ? 0.0f : 0.2f * static_cast<float>(k % 3);
+                    const float cutoff = 100.0f + static_cast<float>((frame_count * (k + 1)) % 9000);
+                    afilter_setup(lanes_filters[k], drive, cutoff, 0.12f * static_cast<float>(k));
+                    afilter_setup(plain[k], drive, cutoff, 0.12f * static_cast<float>(k));
+                    afilter_ladder_prepare(lanes_filters[k], x, block.input[i][k], block.tune[i][k], block.res[i][k]);
+                    expected[i][k] = afilter_process(plain[k], x);
+                }
+            }
+            run_lanes(lanes, block, frames);
+            for (std::size_t i = 0; i < frames; ++i)
+                for (std::size_t k = 0; k < ladder_lane_count; ++k)
+                    ASSERT_TRUE(same(block.input[i][k], expected[i][k])) << "lane " << k << " run " << run << " frame " << i;
+        }
+        EXPECT_TRUE(std::isnan(lanes_filters[7].ladder_last));
+        EXPECT_TRUE(std::isfinite(lanes_filters[6].ladder_last));
     }
 }
 
