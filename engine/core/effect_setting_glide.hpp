@@ -7,9 +7,11 @@
 // a delay's read position glides (and bends the pitch on the way) instead of jumping. With no
 // glide running the chain runs the block in one go on the configuration's own settings.
 //
-// The echo time and the reverb pre-delay place a read far back in a line, where 8 ms would make
-// a long move a squeal: they glide on the same ramp but for as long as keeps the read within a
-// third of the signal's speed (a bend of at most about a fourth up or a fifth down).
+// The settings that move a delay line's read (the echo time, the reverb's pre-delay and size,
+// the chorus, flanger and vibrato depths and the chorus and flanger offsets) can move it far,
+// where 8 ms would make a long move a squeal: they glide on the same ramp, but for as long as
+// keeps the read within a third of the signal's speed (a bend of at most about a fourth up or a
+// fifth down), and never shorter than the 8 ms.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -28,19 +30,19 @@ namespace tamberline::engine {
 // `delayTaps` are counts and switch at once; the read times follow below.
 template <class S, class Fn>
 constexpr void visit_gliding_effect_settings(S& fx, Fn&& fn) {
-    fn(fx.chorusRate), fn(fx.chorusDepth), fn(fx.chorusOffset), fn(fx.chorusFeedback), fn(fx.chorusMix);
-    fn(fx.flangerRate), fn(fx.flangerDepth), fn(fx.flangerOffset), fn(fx.flangerFeedback), fn(fx.flangerMix);
+    fn(fx.chorusRate), fn(fx.chorusFeedback), fn(fx.chorusMix);
+    fn(fx.flangerRate), fn(fx.flangerFeedback), fn(fx.flangerMix);
     fn(fx.phaserRate), fn(fx.phaserDepth), fn(fx.phaserOffset), fn(fx.phaserFeedback), fn(fx.phaserMix);
     fn(fx.distDrive), fn(fx.distTone), fn(fx.distAsym), fn(fx.distCurve), fn(fx.distOutput), fn(fx.distMix);
     fn(fx.lofiBits), fn(fx.lofiRate), fn(fx.lofiTone), fn(fx.lofiMix);
     fn(fx.delayFeedback), fn(fx.delayWetTone), fn(fx.delayFeedbackTone), fn(fx.delayMix), fn(fx.delayPanSpeed);
-    fn(fx.reverbTime), fn(fx.reverbSize), fn(fx.reverbDiffusion), fn(fx.reverbDensity);
+    fn(fx.reverbTime), fn(fx.reverbDiffusion), fn(fx.reverbDensity);
     fn(fx.reverbErLevel), fn(fx.reverbModDepth), fn(fx.reverbModRate), fn(fx.reverbWidth), fn(fx.reverbTone);
     fn(fx.reverbHiDamp), fn(fx.reverbLoDamp), fn(fx.reverbMix);
     fn(fx.rotarySpeed), fn(fx.rotaryCrossover), fn(fx.rotaryDepth), fn(fx.rotaryInertia), fn(fx.rotarySpread);
     fn(fx.rotaryMix);
     fn(fx.tremoloRate), fn(fx.tremoloDepth), fn(fx.tremoloMix);
-    fn(fx.vibratoRate), fn(fx.vibratoDepth), fn(fx.vibratoMix);
+    fn(fx.vibratoRate), fn(fx.vibratoMix);
     fn(fx.eqLowGain), fn(fx.eqLowFreq), fn(fx.eqP1Gain), fn(fx.eqP1Freq), fn(fx.eqP1Q), fn(fx.eqP2Gain);
     fn(fx.eqP2Freq), fn(fx.eqP2Q), fn(fx.eqP3Gain), fn(fx.eqP3Freq), fn(fx.eqP3Q), fn(fx.eqHighGain);
     fn(fx.eqHighFreq), fn(fx.eqMix);
@@ -54,14 +56,20 @@ inline constexpr std::size_t gliding_effect_setting_count = [] {
     return n;
 }();
 
-// The read times: the field and the seconds one unit of it stands for.
+// The settings that move a read: the field and the most seconds one unit of it moves the read.
 struct ReadTimeSetting {
     float EffectSettings::*field;
     float seconds_per_unit;
 };
-inline constexpr std::array<ReadTimeSetting, 2> read_time_settings{{
+inline constexpr std::array<ReadTimeSetting, 8> read_time_settings{{
     {&EffectSettings::delayTime, 1.0f},
     {&EffectSettings::reverbPredelay, 0.001f},
+    {&EffectSettings::reverbSize, 0.1223f * 1.4f / 128.0f},  // the longest tank line
+    {&EffectSettings::chorusDepth, 0.009f / 128.0f},
+    {&EffectSettings::flangerDepth, 0.0026f / 128.0f},
+    {&EffectSettings::vibratoDepth, 0.012f / 128.0f},
+    {&EffectSettings::chorusOffset, 0.009f * 3.14159265f / 180.0f},  // per degree at full depth
+    {&EffectSettings::flangerOffset, 0.0026f * 3.14159265f / 180.0f},
 }};
 
 // How long a read time takes from `from` to `to`: the quintic's steepest slope is 15/8 of its

@@ -126,6 +126,10 @@ TEST(SwapSmoothing, ChangesStayWithinSixDecibelsOfARampedTurn) {
               c.effects.chorusOn = true;
               c.effects.chorusMix = between(0.0f, 100.0f, p);
           }}, false},
+        {{"chorus depth 20 -> 100", [](EngineConfig& c, float p) {
+              c.effects.chorusOn = true;
+              c.effects.chorusDepth = between(20.0f, 100.0f, p);
+          }}, false},
         {{"echo time 0.2 -> 0.15 s", [](EngineConfig& c, float p) {
               c.effects.delayOn = true;
               c.effects.delayMix = 60.0f;
