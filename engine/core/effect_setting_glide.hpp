@@ -98,32 +98,42 @@ struct EffectGlide {
 };
 
 // A swap replaced `previous` with `next`: each changed setting glides from where the chain heard
-// it last. A swap that changes nothing starts nothing.
+// it last. A swap that changes nothing starts nothing and leaves a running glide as it runs.
 inline void retarget_effect_glide(EffectGlide& glide, const EffectSettings& previous, const EffectSettings& next,
                                   float sample_rate) {
     if (!glide.started) return;
-    const EffectSettings& standing = glide.running() ? glide.heard : previous;
-    bool changed = false;
+    const auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+    const EffectSettings standing = glide.running() ? glide.heard : previous;
+    bool new_targets = glide.total == 0;
     std::size_t i = 0;
-    visit_gliding_effect_settings(standing, [&](const float& x) { glide.from[i++] = x; });
-    i = 0;
-    visit_gliding_effect_settings(next, [&](const float& x) {
-        glide.to[i] = x;
-        changed = changed || std::bit_cast<std::uint32_t>(glide.from[i]) != std::bit_cast<std::uint32_t>(x);
-        ++i;
-    });
-    glide.done = 0;
-    glide.total = changed ? setting_ramp_frames(sample_rate) : 0;
+    visit_gliding_effect_settings(next, [&](const float& x) { new_targets = new_targets || !same(x, glide.to[i++]); });
+    if (new_targets) {
+        bool changed = false;
+        i = 0;
+        visit_gliding_effect_settings(standing, [&](const float& x) { glide.from[i++] = x; });
+        i = 0;
+        visit_gliding_effect_settings(next, [&](const float& x) {
+            glide.to[i] = x;
+            changed = changed || !same(glide.from[i], x);
+            ++i;
+        });
+        glide.done = 0;
+        glide.total = changed ? setting_ramp_frames(sample_rate) : 0;
+    }
     for (std::size_t k = 0; k < read_time_settings.size(); ++k) {
         const ReadTimeSetting& t = read_time_settings[k];
         SettingRamp& r = glide.read_times[k];
         if (!r.running()) r.to = standing.*t.field;
-        if (std::bit_cast<std::uint32_t>(next.*t.field) == std::bit_cast<std::uint32_t>(r.to)) continue;
+        if (same(next.*t.field, r.to)) continue;
         r.retarget(next.*t.field, read_time_frames(r.value(), next.*t.field, t.seconds_per_unit, sample_rate));
     }
-    glide.heard = next;  // the switches and counts at once
+    // The switches and counts at once; the gliding settings from where they stand.
+    glide.heard = next;
+    std::array<float, gliding_effect_setting_count> now{};
     i = 0;
-    visit_gliding_effect_settings(glide.heard, [&](float& x) { x = glide.from[i++]; });
+    visit_gliding_effect_settings(standing, [&](const float& x) { now[i++] = x; });
+    i = 0;
+    visit_gliding_effect_settings(glide.heard, [&](float& x) { x = now[i++]; });
     for (std::size_t k = 0; k < read_time_settings.size(); ++k)
         glide.heard.*read_time_settings[k].field = glide.read_times[k].value();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Runs a voice's setting ramps: the swap captures the settings before the voice is refreshed and
 // starts the ramps from them; the render steps them once per sample.
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/core/setting_ramp.hpp"
 #include "engine/core/voice_setting_ramps.hpp"
@@ -53,11 +55,22 @@ inline void capture_smoothed_settings(const Voice& voice, SmoothedSettings& out)
 }
 
 // After the voice took its new settings: each changed one goes back to where it stood and glides
-// to the new value. A swap that changes nothing starts nothing.
+// to the new value. A swap that changes nothing starts nothing and leaves running ramps as they run.
 inline void start_setting_ramps(Voice& voice, const SmoothedSettings& before) {
     VoiceSettingRamps& r = voice.setting_ramps;
-    bool changed = false;
+    bool same_targets = r.total != 0;
     std::size_t i = 0;
+    visit_smoothed_settings(voice, [&](const float& x) {
+        same_targets = same_targets && std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(r.to[i]);
+        ++i;
+    });
+    if (same_targets) {
+        i = 0;
+        visit_smoothed_settings(voice, [&](float& x) { x = before[i++]; });
+        return;
+    }
+    bool changed = false;
+    i = 0;
     visit_smoothed_settings(voice, [&](float& x) {
         r.from[i] = before[i];
         r.to[i] = x;

@@ -172,7 +172,8 @@ TEST(SwapSmoothing, ChangesStayWithinSixDecibelsOfARampedTurn) {
     }
 }
 
-// Every effect and the cloud on: swapping in the same configuration every block changes no bit.
+// Every effect and the cloud on: swapping in the same configuration every block changes no bit,
+// also while the settings of a real change glide.
 TEST(SwapSmoothing, ASwapThatChangesNothingChangesNoSampleWithEffectsOn) {
     prepare_basic_tables(rate);
     EngineConfig config = held_sine();
@@ -182,6 +183,14 @@ TEST(SwapSmoothing, ASwapThatChangesNothingChangesNoSampleWithEffectsOn) {
     fx.eqP1Gain = 6.0f;
     config.particle.on = true;
     config.particle.mix = 0.4f;
+    EngineConfig changed = config;
+    changed.effects.delayTime = 0.2f;
+    changed.effects.chorusMix = 80.0f;
+    changed.effects.reverbSize = 100.0f;
+    changed.particle.mix = 0.7f;
+    changed.oscillators[0].pitch = 0.5f;
+    changed.vca.vca_level = 90.0f;
+    changed.pan = 0.3f;
     const auto render = [&](bool swapping) {
         reset_seed_counters_for_testing();
         Engine engine = new_engine(config);
@@ -189,8 +198,11 @@ TEST(SwapSmoothing, ASwapThatChangesNothingChangesNoSampleWithEffectsOn) {
         std::vector<float> out;
         std::vector<float> left(block), right(block);
         for (int b = 0; b < 100; ++b) {
-            if (swapping && b > 0) {
-                EngineConfig same = config;
+            if (b == 40) {
+                EngineConfig next = changed;
+                set_config(engine, next);
+            } else if (swapping && b > 0) {
+                EngineConfig same = b < 40 ? config : changed;
                 set_config(engine, same);
             }
             render_block(engine, left, right);
