@@ -67,6 +67,7 @@ void apply_patch(Layer& layer, EngineConfig& config) {
 
     if (std::fabs(now.sample_rate - config.sample_rate) > 0.5f) layer.tables = basic_tables_for_rate(now.sample_rate);
     apply_particle_settings(layer.particle, now.particle);
+    retarget_effect_glide(layer.effects_glide, config.effects, now.effects, now.sample_rate);
 
     const VoiceSnapshot snapshot = voice_snapshot(now, layer.tables);
     for (std::size_t s = 0; s < layer.voices.size(); ++s)

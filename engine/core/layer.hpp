@@ -19,6 +19,7 @@
 #include "engine/tables/basic_wave_tables.hpp"
 #include "engine/core/config.hpp"
 #include "engine/fx/effect_chain.hpp"
+#include "engine/core/effect_setting_glide.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/numeric/fixed_vector.hpp"
 #include "engine/core/note_map.hpp"
@@ -42,6 +43,7 @@ struct GatedNote {
 struct Layer {
     EngineConfig config;  // the running configuration, with the layer's controller state
     EffectChain effects;
+    EffectGlide effects_glide;  // effect settings gliding after a configuration swap
     ParticleCloud particle;
     Arpeggiator arp;
     SeqEvents pending_events;

@@ -102,7 +102,7 @@ void render_layer(Layer& layer, std::span<float> left, std::span<float> right) {
     });
 
     process_particles(layer.particle, left, right);
-    process_effects(layer.effects, left, right, layer.config.effects);
+    process_effects_gliding(layer.effects_glide, layer.effects, left, right, layer.config.effects);
 
     for (std::size_t s = 0; s < layer.voices.size(); ++s)
         if (const Voice* v = slot_voice(layer, s); v && voice_finished(*v)) free_slot(layer, s);

@@ -4,6 +4,7 @@
 
 #include "engine/numeric/safe_math.hpp"
 #include "engine/core/voice_allocation.hpp"
+#include "engine/core/voice_setting_glide.hpp"
 
 namespace tamberline::engine {
 
@@ -36,6 +37,7 @@ bool return_to_held_key(Layer& layer, std::uint8_t note) {
         if (v->note != note) return false;
         const float pitch = note_pitch(layer.config, held);
         retune_voice(*v, held, pitch, layer.config.glide);
+        settle_pitch_ramps(*v);
         layer.note_map.erase_slot(s);
         layer.note_map.insert(note_key(held, 0, false), s);
         layer.last_pitch = pitch;

@@ -34,9 +34,10 @@ struct SettingRamp {
     bool running() const { return total != 0; }
     float value() const { return running() ? from + (to - from) * setting_ramp_shape(done, total) : to; }
 
-    // Moves toward `target` from wherever the value stands now; no change leaves it still.
+    // Moves toward `target` from wherever the value stands now; the target it already has
+    // leaves it as it runs.
     void retarget(float target, std::uint32_t frames) {
-        if (target == to && !running()) return;
+        if (target == to) return;
         from = value();
         to = target;
         done = 0;

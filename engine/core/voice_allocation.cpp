@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/voice_setting_glide.hpp"
+
 namespace tamberline::engine {
 
 namespace {
@@ -37,6 +39,7 @@ bool legato(Layer& layer, std::uint16_t key, std::uint8_t note, float pitch) {
         Voice* v = slot_voice(layer, s);
         if (!v || !voice_sounding(*v)) continue;
         retune_voice(*v, note, pitch, layer.config.glide);
+        settle_pitch_ramps(*v);
         v->step_mod = layer.step_mod;
         layer.note_map.erase_slot(s);
         layer.note_map.insert(key, s);

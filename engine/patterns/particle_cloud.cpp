@@ -65,12 +65,21 @@ void apply_particle_settings(ParticleCloud& p, const ParticleSettings& s) {
     p.density = unit(s.density);
     p.spread = unit(s.spread);
     p.pitch_ratio = std::exp2(1.0f - 2.0f * unit(s.pitch));
-    p.mix = s.on ? unit(s.mix) : 0.0f;
+    const float mix = s.on ? unit(s.mix) : 0.0f;
+    if (p.started && p.on && s.on) {
+        if (!p.mix_glide.running()) p.mix_glide.to = p.mix;
+        p.mix_glide.retarget(mix, setting_ramp_frames(p.sample_rate));
+    } else {
+        p.mix_glide = SettingRamp{mix, mix, 0, 0};
+    }
+    p.mix = mix;
+    p.on = s.on;
 }
 
 void process_particles(ParticleCloud& p, std::span<float> left, std::span<float> right) {
     const std::size_t n = std::min(left.size(), right.size());
-    if (!(p.mix > 0.0f)) {
+    p.started = true;
+    if (!(p.mix > 0.0f) && !p.mix_glide.running()) {
         for (std::size_t i = 0; i < n; ++i) {
             p.ring[p.write_index] = (left[i] + right[i]) * 0.5f;
             p.write_index = (p.write_index + 1) % p.ring_length;
@@ -100,8 +109,9 @@ void process_particles(ParticleCloud& p, std::span<float> left, std::span<float>
             // The write index moves on by one while the grain reads on by its rate.
             g.start += 1.0f - g.rate;
         }
-        left[i] = left[i] * (1.0f - p.mix) + sum_left * p.mix;
-        right[i] = right[i] * (1.0f - p.mix) + sum_right * p.mix;
+        const float mix = p.mix_glide.running() ? p.mix_glide.next() : p.mix;
+        left[i] = left[i] * (1.0f - mix) + sum_left * mix;
+        right[i] = right[i] * (1.0f - mix) + sum_right * mix;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/config.hpp"
+#include "engine/core/setting_ramp.hpp"
 
 namespace tamberline::engine {
 
@@ -32,6 +33,9 @@ struct ParticleCloud {
     float spread = 0.0f;
     float pitch_ratio = 1.0f;
     float mix = 0.0f;
+    SettingRamp mix_glide;  // a changed mix on its way while the cloud plays
+    bool on = false;
+    bool started = false;   // has run; before that a new mix simply is the mix
     std::uint32_t rng_state = 0x9E3779B9u;
     float sample_rate = 44100.0f;
 };
@@ -39,7 +43,8 @@ struct ParticleCloud {
 // Allocates the ring for the rate; the only allocation the cloud makes.
 ParticleCloud new_particle_cloud(const ParticleSettings& settings, float sample_rate);
 
-// Takes new settings; ring, grains, countdown and random state carry on.
+// Takes new settings; ring, grains, countdown and random state carry on. A new mix while the
+// cloud stays on glides there; switching it on or off is immediate.
 void apply_particle_settings(ParticleCloud& cloud, const ParticleSettings& settings);
 
 // Runs the cloud over one block of the layer's signal, in place.

@@ -134,6 +134,7 @@ void take_shared_settings(Voice& voice, const VoiceSnapshot& snap) {
     voice.ring_depth = clamp_control(config.ring_amount, 0.0f, 1.0f);
     voice.scan_position = config.scan_position;
     voice.analog_amount = config.analog_amount;
+    voice.pan = config.pan;
     voice.controllers = config.controllers;
 }
 
@@ -246,7 +247,6 @@ void build_voice(Voice& voice, const EngineConfig& config, const SharedBasicWave
     voice.meters = {};
     voice.pitch = voice.retune_pitch = pitch;
     voice.velocity = velocity;
-    voice.pan = config.pan;
     voice.sample_rate = sr;
     voice.analog_power_in = voice.analog_power_out = 0.0f;
     voice.poly_pressure = 0.0f;

@@ -90,12 +90,15 @@ TEST(Layer, SoundingVoicesFollowTheNewSettings) {
     next.vca.vca_level = 64.0f;
     apply_patch(layer, next);
     const Voice* v = slot_voice(layer, 0);
-    EXPECT_NEAR(v->oscs[0].phase_inc, 2.0f * phase_inc, 1e-6f);
-    EXPECT_EQ(v->vca_settings.vca_level, 128.0f);  // a level glides there over a few milliseconds
+    EXPECT_EQ(v->oscs[0].phase_inc, phase_inc);    // the pitch and
+    EXPECT_EQ(v->vca_settings.vca_level, 128.0f);  // a level glide there over a few milliseconds
     testing::render_frames(layer, setting_ramp_frames(layer.config.sample_rate) / 2);
+    EXPECT_GT(v->oscs[0].phase_inc, phase_inc);
+    EXPECT_LT(v->oscs[0].phase_inc, 2.0f * phase_inc);
     EXPECT_GT(v->vca_settings.vca_level, 64.0f);
     EXPECT_LT(v->vca_settings.vca_level, 128.0f);
     testing::render_frames(layer, setting_ramp_frames(layer.config.sample_rate));
+    EXPECT_NEAR(v->oscs[0].phase_inc, 2.0f * phase_inc, 1e-6f);
     EXPECT_EQ(v->vca_settings.vca_level, 64.0f);
     EXPECT_FALSE(v->released);
 }

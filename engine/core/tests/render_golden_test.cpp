@@ -271,11 +271,11 @@ TEST(RenderGolden, ModulatorSlotsStacksAndFmAlgorithmsRenderTheRecordedSamples) 
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {13, 0, 3, 0, 0.3f, 4351229169467182412ull},   // slots 2 and 3 modulate: phase, pulse width
-        {13, 4, 1, 17, 0.9f, 13627746485420249795ull},  // sync, frequency
-        {13, 5, 2, 15, 0.0f, 11975124408932091454ull},  // square distortion, ring
+        {13, 0, 3, 0, 0.3f, 9396607057446136276ull},   // slots 2 and 3 modulate: phase, pulse width
+        {13, 4, 1, 17, 0.9f, 14441713975429468303ull},  // sync, frequency
+        {13, 5, 2, 15, 0.0f, 17708835156882072618ull},  // square distortion, ring
         {13, 6, 7, 31, 0.5f, 4783699580542311017ull},  // saw and pulse distortion; FM without pairs
-        {3, 1, 0, 9, 0.7f, 6546848105569252760ull},    // slots 1 to 3 and 5 to 8 carriers
+        {3, 1, 0, 9, 0.7f, 4619847298699742012ull},    // slots 1 to 3 and 5 to 8 carriers
     };
     for (const Case& c : cases) {
         const Rendered r = render_hash(modulated_patch(c.slot_algorithm, c.first_mode, c.second_mode, c.fm_variant, c.fm_feedback),

@@ -1,8 +1,11 @@
 // A live change must not click or zip: the high-passed burst of a change in one swap, and of a
 // slow turn in 20 swaps, stays within 6 dB of the same change ramped over 200 ms by the host.
+// Voice settings, the layer's pan and level, the final gain, effect settings and the cloud's mix.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <iostream>
 #include <numbers>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/voice_setting_glide.hpp"
 #include "engine/core/tests/config_fixture.hpp"
 #include "engine/numeric/seed_counters.hpp"
 #include "engine/tables/basic_wave_tables.hpp"
@@ -111,6 +115,48 @@ TEST(SwapSmoothing, ChangesStayWithinSixDecibelsOfARampedTurn) {
         {{"final gain 1 -> 0.5", [](EngineConfig&, float) {}, true}, false},
         {{"digital cutoff 40 -> 100", [](EngineConfig& c, float p) { c.digital_filter.cutoff = between(40.0f, 100.0f, p); }}, true},
         {{"digital cutoff 100 -> 40", [](EngineConfig& c, float p) { c.digital_filter.cutoff = between(100.0f, 40.0f, p); }}, false},
+        // Echoes of the note's start all arrive before the change, so only the change is heard.
+        {{"echo mix 30 -> 90", [](EngineConfig& c, float p) {
+              c.effects.delayOn = true;
+              c.effects.delayTime = 0.2f;
+              c.effects.delayFeedback = 0.0f;
+              c.effects.delayMix = between(30.0f, 90.0f, p);
+          }}, true},
+        {{"chorus mix 0 -> 100", [](EngineConfig& c, float p) {
+              c.effects.chorusOn = true;
+              c.effects.chorusMix = between(0.0f, 100.0f, p);
+          }}, false},
+        {{"chorus depth 20 -> 100", [](EngineConfig& c, float p) {
+              c.effects.chorusOn = true;
+              c.effects.chorusDepth = between(20.0f, 100.0f, p);
+          }}, false},
+        {{"echo time 0.2 -> 0.15 s", [](EngineConfig& c, float p) {
+              c.effects.delayOn = true;
+              c.effects.delayMix = 60.0f;
+              c.effects.delayFeedback = 0.0f;
+              c.effects.delayTime = between(0.2f, 0.15f, p);
+          }}, true},
+        {{"echo feedback 20 -> 110", [](EngineConfig& c, float p) {
+              c.effects.delayOn = true;
+              c.effects.delayMix = 60.0f;
+              c.effects.delayTime = 0.05f;
+              c.effects.delayFeedback = between(20.0f, 110.0f, p);
+          }}, true},
+        {{"tune 0 -> 50 cents", [](EngineConfig& c, float p) { c.oscillators[0].pitch = between(0.0f, 0.5f, p); }}, true},
+        {{"stack detune 0.2 -> 0.6", [](EngineConfig& c, float p) {
+              c.oscillators[0].on = false;
+              PatchOscillator& stack = c.oscillators[3];
+              stack.on = true;
+              stack.level = 1.0f;
+              stack.basic_wave = 0;
+              stack.envelope = c.oscillators[0].envelope;
+              stack.special_params[0] = between(0.2f, 0.6f, p);
+          }}, false},
+        {{"pan 0.5 -> 0.9", [](EngineConfig& c, float p) { c.pan = between(0.5f, 0.9f, p); }}, false},
+        {{"particle mix 0.2 -> 0.8", [](EngineConfig& c, float p) {
+              c.particle.on = true;
+              c.particle.mix = between(0.2f, 0.8f, p);
+          }}, false},
     };
     for (const auto& [change, with_turn] : rows) {
         const double ramped = burst_dbfs(render_turn(change, Turn::ramped));
@@ -124,6 +170,60 @@ TEST(SwapSmoothing, ChangesStayWithinSixDecibelsOfARampedTurn) {
         }
         std::cout << "\n";
     }
+}
+
+// Every effect and the cloud on: swapping in the same configuration every block changes no bit,
+// also while the settings of a real change glide.
+TEST(SwapSmoothing, ASwapThatChangesNothingChangesNoSampleWithEffectsOn) {
+    prepare_basic_tables(rate);
+    EngineConfig config = held_sine();
+    EffectSettings& fx = config.effects;
+    fx.chorusOn = fx.flangerOn = fx.phaserOn = fx.distOn = fx.lofiOn = fx.delayOn = fx.reverbOn = true;
+    fx.rotaryOn = fx.tremoloOn = fx.vibratoOn = fx.eqOn = fx.wahOn = true;
+    fx.eqP1Gain = 6.0f;
+    config.particle.on = true;
+    config.particle.mix = 0.4f;
+    EngineConfig changed = config;
+    changed.effects.delayTime = 0.2f;
+    changed.effects.chorusMix = 80.0f;
+    changed.effects.reverbSize = 100.0f;
+    changed.particle.mix = 0.7f;
+    changed.oscillators[0].pitch = 0.5f;
+    changed.vca.vca_level = 90.0f;
+    changed.pan = 0.3f;
+    const auto render = [&](bool swapping) {
+        reset_seed_counters_for_testing();
+        Engine engine = new_engine(config);
+        note_on(engine, 60, 0.8f);
+        std::vector<float> out;
+        std::vector<float> left(block), right(block);
+        for (int b = 0; b < 100; ++b) {
+            if (b == 40) {
+                EngineConfig next = changed;
+                set_config(engine, next);
+            } else if (swapping && b > 0) {
+                EngineConfig same = b < 40 ? config : changed;
+                set_config(engine, same);
+            }
+            render_block(engine, left, right);
+            out.insert(out.end(), left.begin(), left.end());
+            out.insert(out.end(), right.begin(), right.end());
+        }
+        return out;
+    };
+    const std::vector<float> plain = render(false);
+    const std::vector<float> swapped = render(true);
+    ASSERT_EQ(plain.size(), swapped.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i) differing += std::bit_cast<std::uint32_t>(plain[i]) != std::bit_cast<std::uint32_t>(swapped[i]);
+    EXPECT_EQ(differing, 0u);
+}
+
+TEST(SwapSmoothing, EverySmoothedVoiceSettingHasRoom) {
+    Voice voice;
+    std::size_t count = 0;
+    visit_smoothed_settings(voice, [&](float&) { ++count; });
+    EXPECT_LE(count, smoothed_voice_setting_capacity);
 }
 
 }  // namespace
