@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "engine/core/setting_ramp.hpp"
 #include "engine/core/voice_setting_ramps.hpp"
@@ -111,6 +112,11 @@ inline float step_setting_ramps(Voice& voice, float level) {
         ++i;
     });
     if (last) r.total = 0;
+    // FM operators keep their phase increments while the pitch holds; gliding ratios and detunes
+    // must be seen, so the next sample works them out again.
+    for (std::size_t k = 0; k < oscillator_count; ++k)
+        if (source_kind_for_slot(k) == source_kind_fm)
+            voice.oscs[k].source.fm.increment_frequency = std::numeric_limits<float>::quiet_NaN();
     return frame_level;
 }
 

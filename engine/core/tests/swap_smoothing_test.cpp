@@ -219,6 +219,35 @@ TEST(SwapSmoothing, ASwapThatChangesNothingChangesNoSampleWithEffectsOn) {
     EXPECT_EQ(differing, 0u);
 }
 
+// FM operators keep their phase increments while the pitch holds: a gliding ratio must still
+// reach them, so after the glide the tone sits where a voice started on the new ratio sits.
+TEST(SwapSmoothing, AnFmRatioChangeMovesThePitchOfASoundingNote) {
+    prepare_basic_tables(rate);
+    const auto fm_with_ratio = [](float ratio) {
+        return [ratio](EngineConfig& c, float p) {
+            c.oscillators[0].on = false;
+            PatchOscillator& fm = c.oscillators[7];
+            fm.on = true;
+            fm.level = 1.0f;
+            fm.envelope = c.oscillators[0].envelope;
+            for (std::size_t k = 0; k < 6; ++k) {
+                fm.special_params[fm_operator_param(k, 0)] = between(1.0f, ratio, p);
+                fm.special_params[fm_operator_param(k, 5)] = 1.0f;  // sustain
+            }
+        };
+    };
+    const auto crossings_after_glide = [](const std::vector<float>& x) {
+        std::size_t n = 0;
+        for (auto i = static_cast<std::size_t>(0.6 * rate); i + 1 < x.size(); ++i) n += (x[i] < 0.0f) != (x[i + 1] < 0.0f);
+        return static_cast<double>(n);
+    };
+    const double swapped = crossings_after_glide(render_turn({"fm ratio 1 -> 2", fm_with_ratio(2.0f)}, Turn::one_step));
+    const double started = crossings_after_glide(render_turn({"fm ratio 2", [&](EngineConfig& c, float) { fm_with_ratio(2.0f)(c, 1.0f); }}, Turn::ramped));
+    const double unchanged = crossings_after_glide(render_turn({"fm ratio 1", [&](EngineConfig& c, float) { fm_with_ratio(2.0f)(c, 0.0f); }}, Turn::ramped));
+    ASSERT_GT(started, 1.5 * unchanged) << "the two ratios must sound apart for this test to tell";
+    EXPECT_NEAR(swapped, started, 0.1 * started);
+}
+
 TEST(SwapSmoothing, EverySmoothedVoiceSettingHasRoom) {
     Voice voice;
     std::size_t count = 0;
