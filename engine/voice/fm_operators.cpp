@@ -169,6 +169,7 @@ bool silent(const FmOperator& op) {
 void full_passes(FmOperatorSet& set) {
     const SineTable& sine = sine_table();
     const float g = set.feedback * 0.9f;
+    for (FmOperator& op : set.ops) op.input_cache = no_input;  // nothing computed in this sample yet
     for (std::size_t pass = 0; pass < fm_pass_count; ++pass) {
         bool changed = false;
         for (std::size_t k = 0; k < fm_operator_count; ++k) {
@@ -357,7 +358,6 @@ float fm_sample(FmOperatorSet& set, float frequency, bool released) {
         op.env_level = envelope_step(op.env);
         op.phase += op.increment;
         if (op.phase >= 1.0f || !std::isfinite(op.phase)) op.phase = phase_fraction(op.phase);
-        op.input_cache = no_input;
     }
 
     const bool routed = set.algorithm < fm_algorithm_count;
