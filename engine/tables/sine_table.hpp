@@ -21,8 +21,9 @@ inline const SineTable& sine_table() {
     return table;
 }
 
-// sine_lookup in a table the caller holds: for loops that read many sines per sample.
-inline float sine_interpolate(const SineTable& sine, float d) {
+// sine_lookup in a table the caller holds: for loops that read many sines per sample, always
+// inlined, as a call costs as much as the lookup.
+[[gnu::always_inline]] inline float sine_interpolate(const SineTable& sine, float d) {
     const float x = d * static_cast<float>(sine_table_size);
     const std::uint64_t i = floor_index(x, sine_table_size - 1);
     float t = x - index_as<float>(i);

@@ -119,6 +119,15 @@ constexpr std::array<FmRouting, fm_algorithm_count> routings = [] {
     return all;
 }();
 
+// The sines silent operators skipped, for code that reads every operator's `raw`.
+void take_skipped_sines(FmOperatorSet& set) {
+    for (FmOperator& op : set.ops) {
+        if (!op.raw_stale) continue;
+        op.raw = sine_interpolate(sine_table(), phase_fraction(op.phase + op.raw_input));
+        op.raw_stale = false;
+    }
+}
+
 // Routing, feedback and operator settings from the oscillator's settings.
 void set_algorithm(FmOperatorSet& set, const PatchOscillator& settings) {
     const std::size_t algorithm = settings.variant < fm_algorithm_count ? settings.variant : fm_algorithm_count - 1;
@@ -140,6 +149,7 @@ void set_algorithm(FmOperatorSet& set, const PatchOscillator& settings) {
         op.carrier = !routing.modulates[k];
     }
     set.increment_frequency = no_input;  // ratios and detunes may have moved
+    take_skipped_sines(set);  // the new fed-back operator reads its own last sine
     set.feedback_op = routing.feedback_op;
     set.feedback = clamp_control(p[0], 0.0f, 1.0f);
 }
@@ -148,11 +158,18 @@ bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std
 
 float operator_output(const FmOperator& op, float raw) { return op.level * 0.5f * raw * op.env_level; }
 
+// The output is ±0 for any sine: a level or envelope at 0 with the other finite. Every reader
+// adds it to a sum that starts at +0, so the sign of that zero is never seen.
+bool silent(const FmOperator& op) {
+    return (op.env_level == 0.0f && std::isfinite(op.level)) || (op.level == 0.0f && std::isfinite(op.env_level));
+}
+
 // Four passes carry a change through the longest chains of the table within one sample; a
 // pass that changes no output leaves every later pass the same, so the rest are skipped.
 void full_passes(FmOperatorSet& set) {
     const SineTable& sine = sine_table();
     const float g = set.feedback * 0.9f;
+    for (FmOperator& op : set.ops) op.input_cache = no_input;  // nothing computed in this sample yet
     for (std::size_t pass = 0; pass < fm_pass_count; ++pass) {
         bool changed = false;
         for (std::size_t k = 0; k < fm_operator_count; ++k) {
@@ -223,6 +240,7 @@ struct PassValues {
     std::array<float, fm_operator_count> raw;
     std::array<float, fm_operator_count> computed_for;
     std::array<float, fm_operator_count> in;
+    std::array<bool, fm_operator_count> silent;
 };
 
 template <std::size_t A, std::size_t K>
@@ -236,10 +254,17 @@ template <std::size_t A, std::size_t K>
     return x != x;
 }
 
-template <std::size_t K>
+template <std::size_t A, std::size_t K>
 [[gnu::always_inline]] inline void routed_output(FmOperatorSet& set, const SineTable& sine, PassValues& v) {
     if (same_bits(v.in[K], v.computed_for[K])) return;
     v.computed_for[K] = v.in[K];
+    // The fed-back operator's sine is read in the next sample, so it is always taken.
+    if constexpr (K != routings[A].feedback_op) {
+        if (v.silent[K]) {
+            v.out[K] = 0.0f;
+            return;
+        }
+    }
     v.raw[K] = sine_interpolate(sine, phase_fraction(set.ops[K].phase + v.in[K]));
     v.out[K] = operator_output(set.ops[K], v.raw[K]);
 }
@@ -251,7 +276,7 @@ template <std::size_t A, std::size_t P>
         bool any_nan = false;
         ((any_nan |= routed_input<A, pass.ops[I]>(v, g)), ...);
         if (any_nan) return false;
-        (routed_output<pass.ops[I]>(set, sine, v), ...);
+        (routed_output<A, pass.ops[I]>(set, sine, v), ...);
         return true;
     }(std::make_index_sequence<pass.count>{});
 }
@@ -265,14 +290,19 @@ bool routed_passes(FmOperatorSet& set) {
         v.out[k] = set.ops[k].out;
         v.raw[k] = set.ops[k].raw;
         v.computed_for[k] = no_input;
+        v.silent[k] = silent(set.ops[k]);
     }
     const bool finite = [&]<std::size_t... P>(std::index_sequence<P...>) {
         return (routed_pass<A, P>(set, sine, v, g) && ...);
     }(std::make_index_sequence<fm_pass_count>{});
     if (!finite) return false;
     for (std::size_t k = 0; k < fm_operator_count; ++k) {
-        set.ops[k].out = v.out[k];
-        set.ops[k].raw = v.raw[k];
+        FmOperator& op = set.ops[k];
+        op.out = v.out[k];
+        // The last pass reaches every operator, so a silent one's last input is its sine's.
+        op.raw_stale = v.silent[k] && k != routings[A].feedback_op;
+        if (op.raw_stale) op.raw_input = v.computed_for[k];
+        else op.raw = v.raw[k];
     }
     return true;
 }
@@ -290,6 +320,7 @@ void make_fm_operators(FmOperatorSet& set, const PatchOscillator& settings, floa
     set_algorithm(set, settings);  // forgets the increments, which depend on the rate too
     for (FmOperator& op : set.ops) {
         op.phase = op.mod_input = op.out = op.raw = op.env_level = 0.0f;
+        op.raw_stale = false;
         op.input_cache = no_input;
         op.env = make_envelope(operator_envelope(op, sample_rate));
         envelope_start(op.env, 1.0f);
@@ -306,6 +337,7 @@ void reset_fm_operators(FmOperatorSet& set) {
     for (FmOperator& op : set.ops) {
         op.phase = 0.0f;
         op.raw = 0.0f;
+        op.raw_stale = false;
         envelope_start(op.env, 1.0f);
     }
     set.gate = true;
@@ -326,11 +358,13 @@ float fm_sample(FmOperatorSet& set, float frequency, bool released) {
         op.env_level = envelope_step(op.env);
         op.phase += op.increment;
         if (op.phase >= 1.0f || !std::isfinite(op.phase)) op.phase = phase_fraction(op.phase);
-        op.input_cache = no_input;
     }
 
-    const bool done = set.algorithm < fm_algorithm_count ? routed_passes_table[set.algorithm](set) : planned_passes(set);
-    if (!done) full_passes(set);
+    const bool routed = set.algorithm < fm_algorithm_count;
+    if (!(routed && routed_passes_table[set.algorithm](set))) {
+        take_skipped_sines(set);
+        if (routed || !planned_passes(set)) full_passes(set);
+    }
 
     float sum = 0.0f;
     for (const FmOperator& op : set.ops) {

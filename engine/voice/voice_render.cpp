@@ -219,7 +219,7 @@ struct FrameOut {
 
 // One frame but for the analog filter and the output, which the caller runs.
 FrameOut render_frame(Voice& voice, float level, const BlockConstants& block, std::array<float, meter_count>& peaks,
-                      ModSums& sums) {
+                      ModSums& sums, bool lfo_controls) {
     // Modulators nothing reads only advance; their frame values stay 0 and are never used.
     ModFrame frame;
     for (std::size_t k = 0; k < envelope_count; ++k) {
@@ -308,7 +308,7 @@ FrameOut render_frame(Voice& voice, float level, const BlockConstants& block, st
         }
     }
 
-    for (std::size_t k = 0; k < lfo_count; ++k) {
+    for (std::size_t k = 0; lfo_controls && k < lfo_count; ++k) {
         const float rate = safe_clamp(voice.lfo_rates[k] + sums[mod_sum::lfo_rate + k], 0.0f, 200.0f);
         if (std::fabs(rate - voice.lfos[k].rate) > 0.000001f) voice.lfos[k].rate = rate;
         voice.lfo_depths[k] = safe_clamp(1.0f + sums[mod_sum::lfo_level + k], 0.0f, 1.0f);
@@ -336,6 +336,13 @@ bool ladders_on(const Voice& voice, const BlockConstants& block) {
 
 constexpr std::size_t chunk_frames = ladder_lane_frames;
 
+bool routes_lfo_controls(const Voice& voice) {
+    for (std::size_t i = 0; i < voice.routes.size(); ++i) {
+        if (voice.route_sums[i] >= mod_sum::lfo_rate && voice.route_sums[i] < mod_sum::lfo_level + lfo_count) return true;
+    }
+    return false;
+}
+
 // A voice of a group rendering a block chunk by chunk.
 struct VoiceRun {
     Voice* voice;
@@ -343,6 +350,10 @@ struct VoiceRun {
     FrameSums sums;
     std::array<float, meter_count> peaks{};
     bool ended = false;
+    // Without a route to an LFO's rate or level their controls come out the same in every frame,
+    // so only the block's first frame sets them.
+    bool lfo_controls_routed;
+    bool lfo_controls_set = false;
     bool lanes = false;        // this chunk's analog filter runs in the group's ladder lanes
     std::size_t frames = 0;    // frames rendered in this chunk
     std::array<float, chunk_frames> left;  // filtered output, unless in the lanes
@@ -351,7 +362,8 @@ struct VoiceRun {
     std::array<float, chunk_frames> gain_left;
     std::array<float, chunk_frames> gain_right;
 
-    explicit VoiceRun(Voice& v) : voice(&v), block(block_constants(v)), sums(v) {}
+    explicit VoiceRun(Voice& v)
+        : voice(&v), block(block_constants(v)), sums(v), lfo_controls_routed(routes_lfo_controls(v)) {}
 };
 
 // Up to this chunk's `n` frames of one voice, all but the ladder lanes and the output.
@@ -361,7 +373,9 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
     if (run.ended) return;
     Voice& voice = *run.voice;
     for (std::size_t i = 0; i < n; ++i) {
-        FrameOut o = render_frame(voice, step_setting_ramps(voice, level), run.block, run.peaks, run.sums.sums());
+        FrameOut o = render_frame(voice, step_setting_ramps(voice, level), run.block, run.peaks, run.sums.sums(),
+                                  run.lfo_controls_routed || !run.lfo_controls_set);
+        run.lfo_controls_set = true;
         run.sums.clear();
         if (i == 0) run.lanes = ladders_on(voice, run.block);
         if (run.lanes) {

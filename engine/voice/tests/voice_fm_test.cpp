@@ -301,5 +301,40 @@ TEST(FmOperators, EveryAlgorithmGivesTheSamplesOfThePlainPasses) {
     }
 }
 
+// Operators at level 0, or whose envelopes fall to 0 and stay there, give what the plain
+// passes give, also when an algorithm change hands the feedback to one of them mid-note.
+TEST(FmOperators, SilentOperatorsGiveTheSamplesOfThePlainPasses) {
+    std::array<Op, 6> ops;
+    const float ratios[] = {1.0f, 2.0f, 0.5f, 3.5f, 1.01f, 7.0f};
+    for (std::size_t k = 0; k < 6; ++k) ops[k] = Op{ratios[k], 0.5f + 0.1f * k, 0.001f, 0.002f + 0.001f * k, 0.0f, 0.002f};
+    ops[0].sustain = ops[2].sustain = 0.7f;  // these go on sounding, the third at level 0 at first
+    ops[2].level = 0.0f;
+    for (std::uint8_t algorithm = 0; algorithm < fm_algorithm_count; ++algorithm) {
+        FmOperatorSet set = started(fm_settings(algorithm, 0.6f, ops));
+        FmOperatorSet reference = set;
+        auto same_samples = [&](int count, bool released) {
+            for (int n = 0; n < count; ++n) {
+                const float y = fm_sample(set, 330.0f + static_cast<float>(n % 50), released);
+                const float expected = reference_fm_sample(reference, 330.0f + static_cast<float>(n % 50), released);
+                if (std::bit_cast<std::uint32_t>(y) != std::bit_cast<std::uint32_t>(expected)) return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(same_samples(600, false)) << "algorithm " << int(algorithm);
+        // Every algorithm in turn, so every operator is the fed-back one for a while; the third
+        // is heard in every other one.
+        for (std::uint8_t next = 0; next < fm_algorithm_count; ++next) {
+            std::array<Op, 6> changed = ops;
+            changed[2].level = next % 2 == 1 ? 0.8f : 0.0f;
+            fm_apply_settings(set, fm_settings(next, 0.6f, changed));
+            fm_apply_settings(reference, fm_settings(next, 0.6f, changed));
+            EXPECT_TRUE(same_samples(20, false)) << "algorithm " << int(algorithm) << " then " << int(next);
+        }
+        release_fm_operators(set);
+        release_fm_operators(reference);
+        EXPECT_TRUE(same_samples(400, true)) << "algorithm " << int(algorithm) << " released";
+    }
+}
+
 }  // namespace
 }  // namespace tamberline::engine
