@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "library/tests/temporary_folder.hpp"
+#include "testsupport/temporary_folder.hpp"
 
 namespace tamberline::library {
 namespace {

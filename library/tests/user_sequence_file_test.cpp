@@ -6,7 +6,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "library/tests/temporary_folder.hpp"
+#include "testsupport/temporary_folder.hpp"
 
 namespace tamberline::library {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-namespace tamberline::library::testing {
+namespace tamberline::testing {
 
 class TemporaryFolder {
 public:
@@ -14,7 +14,7 @@ public:
         static std::atomic<unsigned> counter{0};
         std::random_device random;
         path_ = std::filesystem::temp_directory_path() /
-                ("tamberline-library-" + std::to_string(random()) + "-" + std::to_string(counter++));
+                ("tamberline-test-" + std::to_string(random()) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(path_);
     }
     ~TemporaryFolder() {
@@ -29,4 +29,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace tamberline::library::testing
+}  // namespace tamberline::testing
