@@ -87,6 +87,18 @@ void lfo_advance(Lfo& lfo) {
     advance_phase(lfo, dt);
 }
 
+void lfo_advance_frames(Lfo& lfo, std::size_t frames) {
+    if (clamp_control(lfo.smooth, 0.0f, 0.999f) > 0.000001f) {
+        for (std::size_t i = 0; i < frames; ++i) lfo_step(lfo);
+        return;
+    }
+    const double dt = sample_period(lfo);
+    for (std::size_t i = 0; i < frames; ++i) {
+        lfo.time += dt;
+        if (!lfo.finished) advance_phase(lfo, dt);
+    }
+}
+
 float lfo_hash(std::uint32_t n) {
     const std::uint32_t a = (n * 0x9E3779B9u) ^ (n >> 16);
     const std::uint32_t b = ((a * 0xEBCA6Bu) & 0xFFFFFFu) ^ (a >> 13);

@@ -3,6 +3,7 @@
 // output quantising, semitone locking, one-shot operation and smoothing. Stepped once per
 // sample; nothing here allocates.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/modulators/lfo_settings.hpp"
@@ -62,6 +63,9 @@ float lfo_step(Lfo& lfo);
 // Advances by one sample exactly as lfo_step does, for an LFO whose output nobody reads: the
 // wave is computed only where the smoothing memory needs it.
 void lfo_advance(Lfo& lfo);
+
+// `frames` calls of lfo_advance in one loop, for an LFO whose rate stays as it is meanwhile.
+void lfo_advance_frames(Lfo& lfo, std::size_t frames);
 
 // The fixed pattern of held values behind the random shapes: H(n) in 0..1.
 float lfo_hash(std::uint32_t n);

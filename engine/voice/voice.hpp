@@ -96,7 +96,7 @@ struct OscillatorState {
 // Which slots take part in each step of the oscillator stage.
 struct SlotRoles {
     FixedVector<std::uint8_t, oscillator_count> carriers;        // the algorithm's carriers
-    FixedVector<std::uint8_t, oscillator_count> modulators;      // plain slots that are not carriers, on or off
+    FixedVector<std::uint8_t, oscillator_count> modulators;      // plain slots that are not carriers and act
     FixedVector<std::uint8_t, oscillator_count> width_modulators; // modulators in pulse-width mode
     FixedVector<std::uint8_t, oscillator_count> square_carriers;  // carriers of the plain square
     FixedVector<std::uint8_t, oscillator_count> heard;            // on, and a carrier or a special source
@@ -170,6 +170,10 @@ struct Voice {
     std::array<bool, voice_envelope_count> env_read{};
     std::array<bool, oscillator_count> osc_env_read{};
     std::array<bool, lfo_count> lfo_read{};
+    // The same but for a filter whose envelope or LFO amount is 0 with no route to move it: its
+    // term is then ±0 whatever the modulator gives. Holds while no setting ramp runs.
+    std::array<bool, voice_envelope_count> env_read_settled{};
+    std::array<bool, lfo_count> lfo_read_settled{};
     // The slots by role under the current settings, in slot order (plan_slot_roles).
     SlotRoles slot_roles;
 

@@ -110,50 +110,67 @@ bool finite_steps(const Lfo& lfo) {
 
 }  // namespace
 
-void read_modulators(Voice& voice) {
-    voice.env_read = {};
-    voice.osc_env_read = {};
-    voice.lfo_read = {};
-    voice.env_read[amplitude_envelope_index] = true;  // the meters show its output
+namespace {
+
+struct ModulatorMarks {
+    std::array<bool, voice_envelope_count> env{};
+    std::array<bool, oscillator_count> osc_env{};
+    std::array<bool, lfo_count> lfo{};
+};
+
+bool routed_to(const Voice& voice, std::uint8_t dest) {
+    for (std::size_t i = 0; i < voice.routes.size(); ++i)
+        if (voice.route_sums[i] == mod_sum::single(dest)) return true;
+    return false;
+}
+
+// With `settled`, a filter reads its envelope or LFO only when the amount for it is not 0 or a
+// route moves that amount: otherwise the term is ±0 whatever the modulator gives.
+ModulatorMarks mark_modulators(const Voice& voice, bool settled) {
+    ModulatorMarks m;
+    m.env[amplitude_envelope_index] = true;  // the meters show its output
     auto general = [&](std::uint8_t env_source) {
-        if (!own_envelope(env_source)) voice.env_read[general_envelope_index(env_source - 1u)] = true;
+        if (!own_envelope(env_source)) m.env[general_envelope_index(env_source - 1u)] = true;
     };
     for (std::size_t k = 0; k < oscillator_count; ++k) {
         const OscillatorState& osc = voice.oscs[k];
         if (!osc.on) continue;
-        if (own_envelope(osc.env_source)) voice.osc_env_read[k] = true;
+        if (own_envelope(osc.env_source)) m.osc_env[k] = true;
         general(osc.env_source);
     }
     for (std::size_t g = 0; g < noise_count; ++g) {
         const NoiseSettings& s = voice.noise_settings[g];
         if (!s.on) continue;
-        if (own_envelope(s.env_source)) voice.env_read[noise_envelope_index(g)] = true;
+        if (own_envelope(s.env_source)) m.env[noise_envelope_index(g)] = true;
         general(s.env_source);
     }
-    if (!voice.dfilter_settings.bypass) {
-        voice.env_read[general_envelope_index(0)] = true;
-        voice.lfo_read[0] = true;
+    auto counts = [&](float amount, std::uint8_t dest) { return !settled || amount != 0.0f || routed_to(voice, dest); };
+    const DigitalFilterSettings& d = voice.dfilter_settings;
+    if (!d.bypass) {
+        if (counts(d.env_amt, dest_d_env_amt)) m.env[general_envelope_index(0)] = true;
+        if (counts(d.lfo_amt, dest_d_lfo_amt)) m.lfo[0] = true;
     }
-    if (!voice.afilter_settings.bypass) {
-        voice.env_read[general_envelope_index(1)] = true;
-        voice.lfo_read[1] = true;
+    const AnalogFilterSettings& a = voice.afilter_settings;
+    if (!a.bypass) {
+        if (counts(a.env_amt, dest_a_env_amt)) m.env[general_envelope_index(1)] = true;
+        if (counts(a.lfo_amt, dest_a_lfo_amt)) m.lfo[1] = true;
     }
     for (std::size_t i = 0; i < voice.routes.size(); ++i) {
         const ModRoute& r = voice.routes[i];
         if (voice.route_sums[i] == no_mod_sum) continue;
-        if (r.dest_code == dest_vca_lfo3) voice.lfo_read[2] = true;
+        if (r.dest_code == dest_vca_lfo3) m.lfo[2] = true;
         switch (r.source_kind) {
         case source_envelope:
-            voice.env_read[general_envelope_index(limited(r.source_index, envelope_count - 1))] = true;
+            m.env[general_envelope_index(limited(r.source_index, envelope_count - 1))] = true;
             break;
         case source_lfo:
         case source_lfo_unipolar:
-            voice.lfo_read[limited(r.source_index, lfo_count - 1)] = true;
+            m.lfo[limited(r.source_index, lfo_count - 1)] = true;
             break;
         case source_osc_envelope: {
             const std::size_t k = limited(r.source_index, oscillator_count + noise_count - 1);
-            if (k < oscillator_count) voice.osc_env_read[k] = true;
-            else voice.env_read[noise_envelope_index(k - oscillator_count)] = true;
+            if (k < oscillator_count) m.osc_env[k] = true;
+            else m.env[noise_envelope_index(k - oscillator_count)] = true;
             break;
         }
         default:
@@ -161,11 +178,24 @@ void read_modulators(Voice& voice) {
         }
     }
     // The amplifier scales the third LFO by its amount; at 0 a finite output counts for nothing.
-    if (voice.vca_settings.lfo3_amount != 0.0f) voice.lfo_read[2] = true;
+    if (voice.vca_settings.lfo3_amount != 0.0f) m.lfo[2] = true;
     for (std::size_t k = 0; k < lfo_count; ++k) {
-        if (voice.lfo_routes[k].dest != 0 && voice.lfo_routes[k].amount != 0.0f) voice.lfo_read[k] = true;
-        if (!finite_steps(voice.lfos[k])) voice.lfo_read[k] = true;
+        if (voice.lfo_routes[k].dest != 0 && voice.lfo_routes[k].amount != 0.0f) m.lfo[k] = true;
+        if (!finite_steps(voice.lfos[k])) m.lfo[k] = true;
     }
+    return m;
+}
+
+}  // namespace
+
+void read_modulators(Voice& voice) {
+    const ModulatorMarks all = mark_modulators(voice, false);
+    const ModulatorMarks settled = mark_modulators(voice, true);
+    voice.env_read = all.env;
+    voice.osc_env_read = all.osc_env;
+    voice.lfo_read = all.lfo;
+    voice.env_read_settled = settled.env;
+    voice.lfo_read_settled = settled.lfo;
 }
 
 void apply_routes(const Voice& voice, const ModFrame& frame, ModSums& sums) {
@@ -174,6 +204,50 @@ void apply_routes(const Voice& voice, const ModFrame& frame, ModSums& sums) {
         if (slot == no_mod_sum) continue;
         const ModRoute& route = voice.routes[i];
         sums[slot] += source_value(voice, frame, route) * route.amount;
+    }
+}
+
+namespace {
+
+bool moves_within_block(const ModRoute& route) {
+    switch (route.source_kind) {
+    case source_envelope:
+    case source_lfo:
+    case source_lfo_unipolar:
+    case source_osc_envelope: return true;
+    default: return false;
+    }
+}
+
+bool lfo_control_slot(std::uint8_t slot) { return slot >= mod_sum::lfo_rate && slot < mod_sum::lfo_level + lfo_count; }
+
+}  // namespace
+
+PlannedRoutes plan_routes(const Voice& voice) {
+    PlannedRoutes planned;
+    const ModFrame no_frame{};
+    for (std::size_t i = 0; i < voice.routes.size(); ++i) {
+        const std::uint8_t slot = voice.route_sums[i];
+        if (slot == no_mod_sum) continue;
+        const ModRoute& route = voice.routes[i];
+        const bool per_frame = moves_within_block(route);
+        const float value = per_frame ? 0.0f : source_value(voice, no_frame, route) * route.amount;
+        if (!per_frame && value == 0.0f) continue;
+        planned.terms[planned.count++] = {slot, static_cast<std::uint8_t>(i), per_frame, value};
+        if (per_frame && lfo_control_slot(slot)) planned.lfo_controls_per_frame = true;
+    }
+    return planned;
+}
+
+void apply_planned_routes(const Voice& voice, const PlannedRoutes& planned, const ModFrame& frame, ModSums& sums) {
+    for (std::size_t i = 0; i < planned.count; ++i) {
+        const PlannedRoutes::Term& term = planned.terms[i];
+        if (term.per_frame) {
+            const ModRoute& route = voice.routes[term.route];
+            sums[term.slot] += source_value(voice, frame, route) * route.amount;
+        } else {
+            sums[term.slot] += term.value;
+        }
     }
 }
 

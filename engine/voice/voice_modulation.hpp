@@ -125,4 +125,25 @@ void read_modulators(Voice& voice);
 // fixed destinations before.
 void apply_routes(const Voice& voice, const ModFrame& frame, ModSums& sums);
 
+// The routes as one block renders them. A source that holds still through a block (a controller,
+// the velocity, the note, a pressure, the voice's random value) gives the same term in every
+// frame, so it is worked out once; a term of 0 is left out, since the sums start each frame at
+// +0 and adding ±0 to such a sum leaves every bit as it is.
+struct PlannedRoutes {
+    struct Term {
+        std::uint8_t slot;
+        std::uint8_t route;  // the voice's route, read each frame when `per_frame`
+        bool per_frame;
+        float value;         // the term of a source that holds still
+    };
+    std::array<Term, max_route_count> terms{};
+    std::size_t count = 0;
+    bool lfo_controls_per_frame = false;  // a term that moves reaches an LFO's rate or level
+};
+
+PlannedRoutes plan_routes(const Voice& voice);
+
+// Adds the planned terms into `sums` in the routes' order: the same sums as apply_routes.
+void apply_planned_routes(const Voice& voice, const PlannedRoutes& planned, const ModFrame& frame, ModSums& sums);
+
 }  // namespace tamberline::engine

@@ -71,7 +71,12 @@ void plan_slot_roles(Voice& voice) {
             roles.carriers.push_back(k);
             if (!osc.has_table && osc.shape == basic_wave_square) roles.square_carriers.push_back(k);
         } else if (plain) {
-            roles.modulators.push_back(k);
+            // A modulator that is off acts with 0: on a phase, a frequency, a width or a sync that
+            // does nothing, so only ring (which silences) and phase distortion (whose kind the
+            // last modulator names) keep it in the list. Its sign mark stays as the 0 leaves it.
+            if (osc.on || osc.mode == mode_ring || (osc.mode >= mode_pd_square && osc.mode <= mode_pd_pulse))
+                roles.modulators.push_back(k);
+            else voice.oscs[k].mod_sign = 1.0f;
             if (osc.mode == mode_pw) roles.width_modulators.push_back(k);
         }
         if (osc.on && (voice.slot_on[k] || !plain)) roles.heard.push_back(k);

@@ -207,6 +207,18 @@ void analog_stage(Voice& voice, float& left, float& right, float smoothing) {
     right = safe_clamp(k * yr, -1.0f, 1.0f);
 }
 
+// The envelopes and LFOs a block steps for their value; the others only advance. While a setting
+// ramp runs, a filter's amount may move off 0 within the block, so every filter reads its own.
+struct ModulatorReads {
+    const std::array<bool, voice_envelope_count>* env;
+    const std::array<bool, lfo_count>* lfo;
+};
+
+ModulatorReads modulator_reads(const Voice& voice) {
+    if (voice.setting_ramps.total != 0) return {&voice.env_read, &voice.lfo_read};
+    return {&voice.env_read_settled, &voice.lfo_read_settled};
+}
+
 // A frame up to the analog filter: its input, the amplifier gain and the pan gains.
 struct FrameOut {
     float left;
@@ -219,13 +231,14 @@ struct FrameOut {
 
 // One frame but for the analog filter and the output, which the caller runs.
 FrameOut render_frame(Voice& voice, float level, const BlockConstants& block, std::array<float, meter_count>& peaks,
-                      ModSums& sums, bool lfo_controls) {
+                      ModSums& sums, const PlannedRoutes& routes, const ModulatorReads& reads, bool lfo_controls,
+                      bool defer_unread_lfos) {
     // Modulators nothing reads only advance; their frame values stay 0 and are never used.
     ModFrame frame;
     for (std::size_t k = 0; k < envelope_count; ++k) {
         const std::size_t index = general_envelope_index(k);
         Envelope& env = voice.envs[index];
-        if (!voice.env_read[index]) {
+        if (!(*reads.env)[index]) {
             envelope_advance(env);
             continue;
         }
@@ -234,8 +247,8 @@ FrameOut render_frame(Voice& voice, float level, const BlockConstants& block, st
         frame.env_used[k] = env.invert ? 1.0f - raw : raw;
     }
     for (std::size_t k = 0; k < lfo_count; ++k) {
-        if (!voice.lfo_read[k]) {
-            lfo_advance(voice.lfos[k]);
+        if (!(*reads.lfo)[k]) {
+            if (!defer_unread_lfos) lfo_advance(voice.lfos[k]);
             continue;
         }
         frame.lfo[k] = lfo_step(voice.lfos[k]) * voice.lfo_depths[k] * voice.lfo_levels[k];
@@ -247,13 +260,13 @@ FrameOut render_frame(Voice& voice, float level, const BlockConstants& block, st
     }
     for (std::size_t g = 0; g < noise_count; ++g) {
         const std::size_t index = noise_envelope_index(g);
-        if (voice.env_read[index]) frame.source_env[oscillator_count + g] = envelope_step(voice.envs[index]);
+        if ((*reads.env)[index]) frame.source_env[oscillator_count + g] = envelope_step(voice.envs[index]);
         else envelope_advance(voice.envs[index]);
     }
 
     float lfo_amplitude = 1.0f;
     add_lfo_destinations(voice, frame, sums, lfo_amplitude);
-    apply_routes(voice, frame, sums);
+    apply_planned_routes(voice, routes, frame, sums);
 
     if (block.dfilter_on) control_digital_filters(voice, frame, sums, block);
     control_analog_filters(voice, frame, sums);
@@ -336,22 +349,17 @@ bool ladders_on(const Voice& voice, const BlockConstants& block) {
 
 constexpr std::size_t chunk_frames = ladder_lane_frames;
 
-bool routes_lfo_controls(const Voice& voice) {
-    for (std::size_t i = 0; i < voice.routes.size(); ++i) {
-        if (voice.route_sums[i] >= mod_sum::lfo_rate && voice.route_sums[i] < mod_sum::lfo_level + lfo_count) return true;
-    }
-    return false;
-}
-
 // A voice of a group rendering a block chunk by chunk.
 struct VoiceRun {
     Voice* voice;
     BlockConstants block;
     FrameSums sums;
+    PlannedRoutes routes;
+    ModulatorReads reads;
     std::array<float, meter_count> peaks{};
     bool ended = false;
-    // Without a route to an LFO's rate or level their controls come out the same in every frame,
-    // so only the block's first frame sets them.
+    // Unless a moving source reaches an LFO's rate or level their controls come out the same in
+    // every frame, so only the block's first frame sets them.
     bool lfo_controls_routed;
     bool lfo_controls_set = false;
     bool lanes = false;        // this chunk's analog filter runs in the group's ladder lanes
@@ -363,7 +371,12 @@ struct VoiceRun {
     std::array<float, chunk_frames> gain_right;
 
     explicit VoiceRun(Voice& v)
-        : voice(&v), block(block_constants(v)), sums(v), lfo_controls_routed(routes_lfo_controls(v)) {}
+        : voice(&v),
+          block(block_constants(v)),
+          sums(v),
+          routes(plan_routes(v)),
+          reads(modulator_reads(v)),
+          lfo_controls_routed(routes.lfo_controls_per_frame) {}
 };
 
 // Up to this chunk's `n` frames of one voice, all but the ladder lanes and the output.
@@ -372,9 +385,14 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
     run.lanes = false;
     if (run.ended) return;
     Voice& voice = *run.voice;
+    // Once the block's first frame has set the LFOs' controls for good, an LFO nobody reads
+    // advances after the chunk, all its frames in one loop.
+    std::size_t deferred = 0;
     for (std::size_t i = 0; i < n; ++i) {
+        const bool defer = run.lfo_controls_set && !run.lfo_controls_routed;
         FrameOut o = render_frame(voice, step_setting_ramps(voice, level), run.block, run.peaks, run.sums.sums(),
-                                  run.lfo_controls_routed || !run.lfo_controls_set);
+                                  run.routes, run.reads, run.lfo_controls_routed || !run.lfo_controls_set, defer);
+        deferred += defer ? 1 : 0;
         run.lfo_controls_set = true;
         run.sums.clear();
         if (i == 0) run.lanes = ladders_on(voice, run.block);
@@ -397,6 +415,10 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
             run.ended = true;
             break;
         }
+    }
+    if (deferred != 0) {
+        for (std::size_t k = 0; k < lfo_count; ++k)
+            if (!(*run.reads.lfo)[k]) lfo_advance_frames(voice.lfos[k], deferred);
     }
 }
 
