@@ -3,6 +3,7 @@
 // curvature per moving stage, stage loops, output quantising and velocity sensitivity.
 // Stepped once per sample; nothing here allocates.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/modulators/envelope_settings.hpp"
@@ -119,6 +120,15 @@ inline void envelope_advance(Envelope& e) {
         return;
     }
     envelope_advance_moving(e);
+}
+
+// `frames` calls of envelope_advance. A held sustain and an idle envelope stay as one advance
+// leaves them, so the loop ends there.
+inline void envelope_advance_frames(Envelope& e, std::size_t frames) {
+    for (std::size_t i = 0; i < frames; ++i) {
+        envelope_advance(e);
+        if (e.stage == envelope_stage::idle || (e.stage == envelope_stage::sustain && !e.release_pending)) return;
+    }
 }
 
 // Moves the envelope into its release from the value it has now; with freerun before the

@@ -207,16 +207,30 @@ void analog_stage(Voice& voice, float& left, float& right, float smoothing) {
     right = safe_clamp(k * yr, -1.0f, 1.0f);
 }
 
-// The envelopes and LFOs a block steps for their value; the others only advance. While a setting
-// ramp runs, a filter's amount may move off 0 within the block, so every filter reads its own.
-struct ModulatorReads {
-    const std::array<bool, voice_envelope_count>* env;
-    const std::array<bool, lfo_count>* lfo;
+// The envelopes and LFOs a block steps for their value, and the others, which only advance:
+// nothing reads them within the block, so they advance after each chunk, all its frames at
+// once. While a setting ramp runs, a filter's amount may move off 0 within the block, so every
+// filter reads its own.
+struct ModulatorPlan {
+    FixedVector<std::uint8_t, envelope_count> general_read, general_unread;
+    FixedVector<std::uint8_t, lfo_count> lfo_read, lfo_unread;
+    FixedVector<std::uint8_t, oscillator_count> osc_read, osc_unread;
+    FixedVector<std::uint8_t, noise_count> noise_read, noise_unread;
 };
 
-ModulatorReads modulator_reads(const Voice& voice) {
-    if (voice.setting_ramps.total != 0) return {&voice.env_read, &voice.lfo_read};
-    return {&voice.env_read_settled, &voice.lfo_read_settled};
+ModulatorPlan plan_modulators(const Voice& voice) {
+    const bool settled = voice.setting_ramps.total == 0;
+    const auto& env = settled ? voice.env_read_settled : voice.env_read;
+    const auto& lfo = settled ? voice.lfo_read_settled : voice.lfo_read;
+    ModulatorPlan plan;
+    for (std::uint8_t k = 0; k < envelope_count; ++k)
+        (env[general_envelope_index(k)] ? plan.general_read : plan.general_unread).push_back(k);
+    for (std::uint8_t k = 0; k < lfo_count; ++k) (lfo[k] ? plan.lfo_read : plan.lfo_unread).push_back(k);
+    for (std::uint8_t k = 0; k < oscillator_count; ++k)
+        (voice.osc_env_read[k] ? plan.osc_read : plan.osc_unread).push_back(k);
+    for (std::uint8_t g = 0; g < noise_count; ++g)
+        (env[noise_envelope_index(g)] ? plan.noise_read : plan.noise_unread).push_back(g);
+    return plan;
 }
 
 // A frame up to the analog filter: its input, the amplifier gain and the pan gains.
@@ -231,38 +245,23 @@ struct FrameOut {
 
 // One frame but for the analog filter and the output, which the caller runs.
 FrameOut render_frame(Voice& voice, float level, const BlockConstants& block, std::array<float, meter_count>& peaks,
-                      ModSums& sums, const PlannedRoutes& routes, const ModulatorReads& reads, bool lfo_controls,
+                      ModSums& sums, const PlannedRoutes& routes, const ModulatorPlan& plan, bool lfo_controls,
                       bool defer_unread_lfos) {
-    // Modulators nothing reads only advance; their frame values stay 0 and are never used.
+    // Modulators nothing reads advance after the chunk; their frame values stay 0, never used.
     ModFrame frame;
-    for (std::size_t k = 0; k < envelope_count; ++k) {
-        const std::size_t index = general_envelope_index(k);
-        Envelope& env = voice.envs[index];
-        if (!(*reads.env)[index]) {
-            envelope_advance(env);
-            continue;
-        }
+    for (const std::uint8_t k : plan.general_read) {
+        Envelope& env = voice.envs[general_envelope_index(k)];
         const float raw = envelope_step(env);
         frame.env_raw[k] = raw;
         frame.env_used[k] = env.invert ? 1.0f - raw : raw;
     }
-    for (std::size_t k = 0; k < lfo_count; ++k) {
-        if (!(*reads.lfo)[k]) {
-            if (!defer_unread_lfos) lfo_advance(voice.lfos[k]);
-            continue;
-        }
+    if (!defer_unread_lfos)
+        for (const std::uint8_t k : plan.lfo_unread) lfo_advance(voice.lfos[k]);
+    for (const std::uint8_t k : plan.lfo_read)
         frame.lfo[k] = lfo_step(voice.lfos[k]) * voice.lfo_depths[k] * voice.lfo_levels[k];
-    }
-    for (std::size_t k = 0; k < oscillator_count; ++k) {
-        Envelope& env = voice.oscs[k].env;
-        if (voice.osc_env_read[k]) frame.source_env[k] = envelope_step(env);
-        else envelope_advance(env);
-    }
-    for (std::size_t g = 0; g < noise_count; ++g) {
-        const std::size_t index = noise_envelope_index(g);
-        if ((*reads.env)[index]) frame.source_env[oscillator_count + g] = envelope_step(voice.envs[index]);
-        else envelope_advance(voice.envs[index]);
-    }
+    for (const std::uint8_t k : plan.osc_read) frame.source_env[k] = envelope_step(voice.oscs[k].env);
+    for (const std::uint8_t g : plan.noise_read)
+        frame.source_env[oscillator_count + g] = envelope_step(voice.envs[noise_envelope_index(g)]);
 
     float lfo_amplitude = 1.0f;
     add_lfo_destinations(voice, frame, sums, lfo_amplitude);
@@ -355,7 +354,7 @@ struct VoiceRun {
     BlockConstants block;
     FrameSums sums;
     PlannedRoutes routes;
-    ModulatorReads reads;
+    ModulatorPlan modulators;
     std::array<float, meter_count> peaks{};
     bool ended = false;
     // Unless a moving source reaches an LFO's rate or level their controls come out the same in
@@ -375,7 +374,7 @@ struct VoiceRun {
           block(block_constants(v)),
           sums(v),
           routes(plan_routes(v)),
-          reads(modulator_reads(v)),
+          modulators(plan_modulators(v)),
           lfo_controls_routed(routes.lfo_controls_per_frame) {}
 };
 
@@ -391,7 +390,7 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
     for (std::size_t i = 0; i < n; ++i) {
         const bool defer = run.lfo_controls_set && !run.lfo_controls_routed;
         FrameOut o = render_frame(voice, step_setting_ramps(voice, level), run.block, run.peaks, run.sums.sums(),
-                                  run.routes, run.reads, run.lfo_controls_routed || !run.lfo_controls_set, defer);
+                                  run.routes, run.modulators, run.lfo_controls_routed || !run.lfo_controls_set, defer);
         deferred += defer ? 1 : 0;
         run.lfo_controls_set = true;
         run.sums.clear();
@@ -416,10 +415,11 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
             break;
         }
     }
-    if (deferred != 0) {
-        for (std::size_t k = 0; k < lfo_count; ++k)
-            if (!(*run.reads.lfo)[k]) lfo_advance_frames(voice.lfos[k], deferred);
-    }
+    const ModulatorPlan& plan = run.modulators;
+    for (const std::uint8_t k : plan.lfo_unread) lfo_advance_frames(voice.lfos[k], deferred);
+    for (const std::uint8_t k : plan.general_unread) envelope_advance_frames(voice.envs[general_envelope_index(k)], run.frames);
+    for (const std::uint8_t k : plan.osc_unread) envelope_advance_frames(voice.oscs[k].env, run.frames);
+    for (const std::uint8_t g : plan.noise_unread) envelope_advance_frames(voice.envs[noise_envelope_index(g)], run.frames);
 }
 
 // Renders up to ladder_lane_count / 2 voices block by block, adding each into the output in
