@@ -232,6 +232,44 @@ void envelope_advance_moving(Envelope& e) {
     e.output_stale = true;
 }
 
+void envelope_advance_frames(Envelope& e, std::size_t frames) {
+    std::size_t i = 0;
+    while (i < frames) {
+        float length;
+        switch (e.stage) {
+        case envelope_stage::attack: length = e.attack; break;
+        case envelope_stage::decay: length = e.decay; break;
+        case envelope_stage::release: length = e.release; break;
+        case envelope_stage::idle: envelope_advance(e); return;
+        case envelope_stage::sustain:
+            if (!e.release_pending) {
+                envelope_advance(e);
+                return;
+            }
+            [[fallthrough]];
+        default:
+            envelope_step(e);
+            ++i;
+            continue;
+        }
+        // As envelope_advance_moving frame by frame, up to the frame that ends the stage.
+        const double dt = sample_period(e);
+        double time = e.time;
+        const std::size_t first = i;
+        for (; i < frames; ++i) {
+            const double next = time + dt;
+            if (stage_progress(next, length) >= 1.0f) break;
+            time = next;
+        }
+        e.time = time;
+        if (i != first) e.output_stale = true;
+        if (i < frames) {
+            envelope_step_moving(e);
+            ++i;
+        }
+    }
+}
+
 void envelope_release(Envelope& e) {
     refresh_output(e);
     if (e.stage < envelope_stage::delay || e.stage > envelope_stage::sustain) return;

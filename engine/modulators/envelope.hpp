@@ -122,14 +122,9 @@ inline void envelope_advance(Envelope& e) {
     envelope_advance_moving(e);
 }
 
-// `frames` calls of envelope_advance. A held sustain and an idle envelope stay as one advance
-// leaves them, so the loop ends there.
-inline void envelope_advance_frames(Envelope& e, std::size_t frames) {
-    for (std::size_t i = 0; i < frames; ++i) {
-        envelope_advance(e);
-        if (e.stage == envelope_stage::idle || (e.stage == envelope_stage::sustain && !e.release_pending)) return;
-    }
-}
+// `frames` calls of envelope_advance, a moving stage's frames in one tight loop. A held sustain
+// and an idle envelope stay as one advance leaves them, so the loop ends there.
+void envelope_advance_frames(Envelope& envelope, std::size_t frames);
 
 // Moves the envelope into its release from the value it has now; with freerun before the
 // sustain stage the release is only noted and taken at the end of the decay.

@@ -29,9 +29,12 @@ EnvelopeSettings shaped(float delay, float attack, float hold, float decay, floa
 bool same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
 // Two copies of one envelope: one stepped throughout, one only advanced while `skipped(i)`
-// holds; both get the same release and settings change, and every read must agree bit for bit.
+// holds (`batched`: each unread stretch in one envelope_advance_frames call before the next read,
+// release or change); both get the same release and settings change, and every read must agree
+// bit for bit.
 template <class Skipped>
-void expect_same_course(const EnvelopeSettings& settings, int release_at, int change_at, Skipped skipped) {
+void expect_same_course(const EnvelopeSettings& settings, int release_at, int change_at, Skipped skipped,
+                        bool batched = false) {
     Envelope stepped = make_envelope(settings);
     envelope_start(stepped, 0.7f);
     Envelope lean = stepped;
@@ -39,7 +42,13 @@ void expect_same_course(const EnvelopeSettings& settings, int release_at, int ch
     changed.sustain = 0.25f;
     changed.release = 0.05f;
     changed.decay_curve = 10.0f;
+    std::size_t pending = 0;
+    auto catch_up = [&] {
+        envelope_advance_frames(lean, pending);
+        pending = 0;
+    };
     for (int i = 0; i < 900; ++i) {
+        if (i == release_at || i == change_at) catch_up();
         if (i == release_at) {
             envelope_release(stepped);
             envelope_release(lean);
@@ -50,14 +59,18 @@ void expect_same_course(const EnvelopeSettings& settings, int release_at, int ch
         }
         const float want = envelope_step(stepped);
         if (skipped(i)) {
-            envelope_advance(lean);
+            if (batched) ++pending;
+            else envelope_advance(lean);
             continue;
         }
+        catch_up();
         ASSERT_TRUE(same(envelope_step(lean), want)) << "sample " << i;
         ASSERT_EQ(lean.stage, stepped.stage) << "sample " << i;
         ASSERT_TRUE(same(lean.output, stepped.output)) << "sample " << i;
     }
+    catch_up();
     EXPECT_EQ(lean.time, stepped.time);
+    EXPECT_EQ(lean.stage, stepped.stage);
 }
 
 TEST(ModulatorAdvance, EnvelopeAdvancedUnreadMatchesOneSteppedThroughout) {
@@ -88,6 +101,11 @@ TEST(ModulatorAdvance, EnvelopeAdvancedUnreadMatchesOneSteppedThroughout) {
         expect_same_course(c.settings, c.release_at, c.change_at, [](int i) { return (i / 37) % 3 != 0; });
         // Unread from the start until well after the release.
         expect_same_course(c.settings, c.release_at, c.change_at, [&](int i) { return i < c.release_at + 120; });
+        for (const int stretch : {1, 37, 64, 300}) {
+            SCOPED_TRACE(stretch);
+            expect_same_course(
+                c.settings, c.release_at, c.change_at, [&](int i) { return (i / stretch) % 4 != 0; }, true);
+        }
     }
 }
 
@@ -114,18 +132,28 @@ TEST(ModulatorAdvance, LfoAdvancedUnreadMatchesOneSteppedThroughout) {
         SCOPED_TRACE(c.what);
         Lfo stepped = make_lfo(c.settings, rate, 0.0f);
         Lfo lean = stepped;
+        Lfo batched = stepped;  // its unread stretches advanced in one lfo_advance_frames call
+        std::size_t pending = 0;
         for (int i = 0; i < 1500; ++i) {
             if (i == 700) {  // a rate change from a route while unread
-                stepped.rate = lean.rate = 11.0f;
+                lfo_advance_frames(batched, pending);
+                pending = 0;
+                stepped.rate = lean.rate = batched.rate = 11.0f;
             }
             const float want = lfo_step(stepped);
             if (i < 1000 && (i / 50) % 2 == 0) {
                 lfo_advance(lean);
+                ++pending;
                 continue;
             }
+            lfo_advance_frames(batched, pending);
+            pending = 0;
             ASSERT_TRUE(same(lfo_step(lean), want)) << "sample " << i;
+            ASSERT_TRUE(same(lfo_step(batched), want)) << "sample " << i;
         }
         EXPECT_EQ(lean.phase, stepped.phase);
+        EXPECT_EQ(batched.phase, stepped.phase);
+        EXPECT_EQ(batched.time, stepped.time);
         EXPECT_EQ(lean.finished, stepped.finished);
     }
 }
