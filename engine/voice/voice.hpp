@@ -100,6 +100,7 @@ struct SlotRoles {
     FixedVector<std::uint8_t, oscillator_count> width_modulators; // modulators in pulse-width mode
     FixedVector<std::uint8_t, oscillator_count> square_carriers;  // carriers of the plain square
     FixedVector<std::uint8_t, oscillator_count> heard;            // on, and a carrier or a special source
+    FixedVector<std::uint8_t, oscillator_count> on;               // every slot that is on
 };
 
 struct LfoRoute {

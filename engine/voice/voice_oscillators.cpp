@@ -80,6 +80,7 @@ void plan_slot_roles(Voice& voice) {
             if (osc.mode == mode_pw) roles.width_modulators.push_back(k);
         }
         if (osc.on && (voice.slot_on[k] || !plain)) roles.heard.push_back(k);
+        if (osc.on) roles.on.push_back(k);
     }
 }
 
@@ -92,16 +93,16 @@ StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& s
     const SlotRoles& roles = voice.slot_roles;
     SlotOutput slot;
 
-    for (std::size_t k = 0; k < oscillator_count; ++k) {
+    for (std::size_t k = 0; k < oscillator_count; ++k) out.ratio[k] = semitone_ratio(sums[mod_sum::osc_ratio + k] + all_ratio);
+    out.pd_amount = {};
+    out.pd_kind = {};
+    out.any_pd = false;
+    slot.ring.fill(1.0f);
+    // A slot that is off is not heard and modulates nothing: only its phase runs on (in the
+    // phase advance). Its source waits where it is until the slot is switched on again.
+    for (const std::uint8_t k : roles.on) {
         OscillatorState& osc = voice.oscs[k];
-        const float r = semitone_ratio(sums[mod_sum::osc_ratio + k] + all_ratio);
-        out.ratio[k] = r;
-        out.pd_amount[k] = 0.0f;
-        out.pd_kind[k] = 0;
-        slot.ring[k] = 1.0f;
-        // A slot that is off is not heard and modulates nothing: only its phase runs on (in the
-        // phase advance). Its source waits where it is until the slot is switched on again.
-        if (!osc.on) continue;
+        const float r = out.ratio[k];
         const float e = (osc.env_source >= 1 && osc.env_source <= 3) ? frame.env_raw[osc.env_source - 1u]
                                                                         : frame.source_env[k];
         const float a = safe_clamp((osc.env_level + sums[mod_sum::osc_env_level + k]) * e +
@@ -180,6 +181,7 @@ StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& s
                 if (mod.mode >= mode_pd_square && mod.mode <= mode_pd_pulse) {
                     out.pd_amount[c] += std::fabs(a);
                     out.pd_kind[c] = static_cast<std::uint8_t>(mod.mode - mode_pd_square + 1);
+                    out.any_pd = true;
                 }
                 break;
             }
@@ -216,6 +218,15 @@ StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& s
 }
 
 void advance_phases(Voice& voice, const OscillatorFrame& frame, float pitch_ratio) {
+    if (!frame.any_pd) {  // every factor is 1, and x × 1 is x
+        for (std::size_t k = 0; k < oscillator_count; ++k) {
+            OscillatorState& osc = voice.oscs[k];
+            osc.phase += osc.phase_inc * frame.ratio[k] * pitch_ratio;
+            if (osc.phase >= 1.0f) osc.phase -= 1.0f;
+            else if (osc.phase < 0.0f) osc.phase += 1.0f;
+        }
+        return;
+    }
     for (std::size_t k = 0; k < oscillator_count; ++k) {
         OscillatorState& osc = voice.oscs[k];
         float factor = 1.0f;

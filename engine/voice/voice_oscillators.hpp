@@ -18,6 +18,7 @@ struct OscillatorFrame {
     std::array<float, oscillator_count> ratio{};      // each slot's pitch ratio from its routes
     std::array<float, oscillator_count> pd_amount{};  // phase distortion from modulators
     std::array<std::uint8_t, oscillator_count> pd_kind{};
+    bool any_pd = false;  // some slot has a phase distortion kind this frame
 };
 
 // 2^(semitones / 12), exactly 1 for a shift of at most 0.0001 semitone.
