@@ -121,18 +121,21 @@ constexpr std::array<FmRouting, fm_algorithm_count> routings = [] {
 }();
 
 // The sine table as entries and their steps to the next entry: the step an interpolation
-// subtracts, taken once, so a lookup reads one pair.
+// subtracts, taken once, so a lookup reads one pair. One more entry holds what the last one
+// gives at weight 1, the value at a fraction of exactly 1, so the index needs no upper limit.
 struct SineStep {
     float value;
     float step;
 };
-using SineSteps = std::array<SineStep, sine_table_size>;
+using SineSteps = std::array<SineStep, sine_table_size + 1>;
 
 const SineSteps& sine_steps() {
     static const SineSteps steps = [] {
         const SineTable& sine = sine_table();
         SineSteps s{};
         for (std::size_t i = 0; i < sine_table_size; ++i) s[i] = {sine[i], sine[i + 1] - sine[i]};
+        const SineStep& last = s[sine_table_size - 1];
+        s[sine_table_size] = {last.value + last.step, 0.0f};  // its step times 1 is the step
         return s;
     }();
     return steps;
@@ -140,12 +143,10 @@ const SineSteps& sine_steps() {
 
 // sine_interpolate(sine_table(), phase_fraction(x)) for the phase plus input of an operator. The
 // fraction lies in 0..1 (1 only when a tiny negative value rounds up), so the index needs no
-// lower limit and the weight, already in 0..1, no limits at all.
+// limits and the weight, already in 0..1, none either.
 [[gnu::always_inline]] inline float operator_sine(const SineSteps& sine, float x) {
     const float scaled = phase_fraction(x) * static_cast<float>(sine_table_size);
-    constexpr int last = static_cast<int>(sine_table_size) - 1;
-    int i = static_cast<int>(scaled);
-    i = i < last ? i : last;
+    const int i = static_cast<int>(scaled);
     const float t = scaled - static_cast<float>(i);
     return sine[i].value + sine[i].step * t;
 }
@@ -424,10 +425,34 @@ bool routed_passes(FmOperatorSet& set) {
     return true;
 }
 
-using PassesFunction = bool (*)(FmOperatorSet&);
+// The operators' envelopes and phases one sample on.
+[[gnu::always_inline]] inline void step_operators(FmOperatorSet& set) {
+    for (FmOperator& op : set.ops) {
+        op.env_level = envelope_step(op.env);
+        op.phase += op.increment;
+        if (op.phase >= 1.0f || !std::isfinite(op.phase)) op.phase = phase_fraction(op.phase);
+    }
+}
 
-constexpr auto routed_passes_table = []<std::size_t... A>(std::index_sequence<A...>) {
-    return std::array<PassesFunction, fm_algorithm_count>{&routed_passes<A>...};
+// A whole sample for one algorithm: the carriers, known when compiled, summed in operator order.
+template <std::size_t A>
+float routed_sample(FmOperatorSet& set) {
+    step_operators(set);
+    if (!routed_passes<A>(set)) [[unlikely]] {
+        take_put_off_sines(set);
+        full_passes(set);
+    }
+    float sum = 0.0f;
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+        ((routings[A].modulates[K] ? void() : void(sum += set.ops[K].out)), ...);
+    }(std::make_index_sequence<fm_operator_count>{});
+    return safe_clamp(sum, -2.0f, 2.0f);
+}
+
+using SampleFunction = float (*)(FmOperatorSet&);
+
+constexpr auto routed_sample_table = []<std::size_t... A>(std::index_sequence<A...>) {
+    return std::array<SampleFunction, fm_algorithm_count>{&routed_sample<A>...};
 }(std::make_index_sequence<fm_algorithm_count>{});
 
 }  // namespace
@@ -473,18 +498,11 @@ float fm_sample(FmOperatorSet& set, float frequency, bool released) {
         set.increment_frequency = frequency;
         for (FmOperator& op : set.ops) op.increment = op.ratio * frequency * op.detune_factor / set.sample_rate;
     }
-    for (FmOperator& op : set.ops) {
-        op.env_level = envelope_step(op.env);
-        op.phase += op.increment;
-        if (op.phase >= 1.0f || !std::isfinite(op.phase)) op.phase = phase_fraction(op.phase);
-    }
+    if (set.algorithm < fm_algorithm_count) return routed_sample_table[set.algorithm](set);
 
-    const bool routed = set.algorithm < fm_algorithm_count;
-    if (!(routed && routed_passes_table[set.algorithm](set))) {
-        take_put_off_sines(set);
-        if (routed || !planned_passes(set)) full_passes(set);
-    }
-
+    // Not set up yet: no wiring, every operator a carrier.
+    step_operators(set);
+    if (!planned_passes(set)) full_passes(set);
     float sum = 0.0f;
     for (const FmOperator& op : set.ops) {
         if (op.carrier) sum += op.out;
