@@ -106,17 +106,19 @@ BENCHMARK(BM_VoiceOneSaw);
 void BM_VoiceAllSlotsBothFilters(benchmark::State& state) { render_voice_bench(state, all_slots()); }
 BENCHMARK(BM_VoiceAllSlotsBothFilters);
 
-// The default FM oscillator alone, one voice; with the old FM code built in, each iteration
-// times a block of it too, so ns_per_sample_before and speedup compare in the same run.
-void BM_FmBlockAlone(benchmark::State& state) {
+// The default FM oscillator alone, one voice, at the given feedback; with the old FM code built
+// in, each iteration times a block of it too, so ns_per_sample_before and speedup compare in the
+// same run.
+void fm_block_bench(benchmark::State& state, float feedback) {
     ScopedFlushToZero ftz;
     const double reference = sinf_ns();
-    const PatchOscillator settings = default_patch_oscillator(7);
+    PatchOscillator settings = default_patch_oscillator(7);
+    settings.special_params[0] = feedback;
     FmOperatorSet fm;
     make_fm_operators(fm, settings, rate);
     reset_fm_operators(fm);
 #if TAMBERLINE_FM_BEFORE
-    auto before = fm_before::make_default_operators(rate);
+    auto before = fm_before::make_default_operators(rate, feedback);
 #endif
     using clock = std::chrono::steady_clock;
     clock::duration now_time{}, before_time{};
@@ -145,7 +147,12 @@ void BM_FmBlockAlone(benchmark::State& state) {
 #endif
     state.SetItemsProcessed(static_cast<std::int64_t>(samples));
 }
+
+void BM_FmBlockAlone(benchmark::State& state) { fm_block_bench(state, default_patch_oscillator(7).special_params[0]); }
 BENCHMARK(BM_FmBlockAlone);
+
+void BM_FmBlockAloneNoFeedback(benchmark::State& state) { fm_block_bench(state, 0.0f); }
+BENCHMARK(BM_FmBlockAloneNoFeedback);
 
 void BM_SinfReference(benchmark::State& state) {
     std::size_t n = 0;

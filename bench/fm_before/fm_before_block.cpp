@@ -8,10 +8,12 @@ struct Operators {
     tamberline::engine::FmOperatorSet set;
 };
 
-std::unique_ptr<Operators, void (*)(Operators*)> make_default_operators(float sample_rate) {
+std::unique_ptr<Operators, void (*)(Operators*)> make_default_operators(float sample_rate, float feedback) {
     using namespace tamberline::engine;
     auto* operators = new Operators;
-    make_fm_operators(operators->set, default_patch_oscillator(7), sample_rate);
+    PatchOscillator settings = default_patch_oscillator(7);
+    settings.special_params[0] = feedback;
+    make_fm_operators(operators->set, settings, sample_rate);
     reset_fm_operators(operators->set);
     return {operators, [](Operators* p) { delete p; }};
 }

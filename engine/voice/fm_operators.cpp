@@ -277,7 +277,7 @@ struct FmSchedule {
     std::array<bool, fm_operator_count> kept{};  // final after the sample
 };
 
-constexpr FmSchedule schedule_of(const FmRouting& r) {
+constexpr FmSchedule schedule_of(const FmRouting& r, bool fed) {
     FmSchedule s;
     for (std::size_t k = 0; k < fm_operator_count; ++k) s.kept[k] = !r.modulates[k] || k == r.feedback_op;
     const FmPassOperators& first = r.pass_ops[0];
@@ -299,7 +299,7 @@ constexpr FmSchedule schedule_of(const FmRouting& r) {
             now.fill(-1);
             const FmModulators& mods = r.mod_lists[k];
             for (std::size_t j = 0; j < mods.count; ++j) now[j] = stamp[mods.ops[j]];
-            if (k == r.feedback_op) now[fm_operator_count] = stamp[k];
+            if (fed && k == r.feedback_op) now[fm_operator_count] = stamp[k];
             if (computed[k] && now == read[k]) continue;
             s.compute[pass][k] = true;
             computed[k] = true;
@@ -311,9 +311,12 @@ constexpr FmSchedule schedule_of(const FmRouting& r) {
     return s;
 }
 
+// With the feedback at 0 the fed-back operator's input is a zero whatever its last sine, so its
+// sine is taken once a sample, as any other operator's.
+template <bool Fed>
 constexpr std::array<FmSchedule, fm_algorithm_count> schedules = [] {
     std::array<FmSchedule, fm_algorithm_count> all{};
-    for (std::size_t a = 0; a < fm_algorithm_count; ++a) all[a] = schedule_of(routings[a]);
+    for (std::size_t a = 0; a < fm_algorithm_count; ++a) all[a] = schedule_of(routings[a], Fed);
     return all;
 }();
 
@@ -326,7 +329,8 @@ constexpr bool every_operator_computed(const FmSchedule& s) {
     return true;
 }
 // A put-off operator's sine phase is that of a computation in the same sample.
-static_assert(std::ranges::all_of(schedules, every_operator_computed));
+static_assert(std::ranges::all_of(schedules<true>, every_operator_computed));
+static_assert(std::ranges::all_of(schedules<false>, every_operator_computed));
 
 // planned_passes for one algorithm, its wiring and schedule known when compiled: the same sums
 // in the same order, with no lists to walk and no inputs to compare.
@@ -340,11 +344,11 @@ struct PassValues {
 
 // The sum starts from its first term rather than from +0: that changes only the sign of a zero
 // input, and the phase plus a zero of either sign has the same sine.
-template <std::size_t A, std::size_t P, std::size_t K>
+template <std::size_t A, bool Fed, std::size_t P, std::size_t K>
 [[gnu::always_inline]] inline void routed_input(const FmOperatorSet& set, PassValues& v, float g) {
-    if constexpr (schedules[A].compute[P][K]) {
+    if constexpr (schedules<Fed>[A].compute[P][K]) {
         constexpr FmModulators list = routings[A].mod_lists[K];
-        constexpr bool fed_back = K == routings[A].feedback_op;
+        constexpr bool fed_back = Fed && K == routings[A].feedback_op;
         float in = 0.0f;
         if constexpr (list.count > 0) {
             in = v.out[list.ops[0]];
@@ -359,9 +363,9 @@ template <std::size_t A, std::size_t P, std::size_t K>
     }
 }
 
-template <std::size_t A, std::size_t P, std::size_t K>
+template <std::size_t A, bool Fed, std::size_t P, std::size_t K>
 [[gnu::always_inline]] inline void routed_output(const FmOperatorSet& set, const SineSteps& sine, PassValues& v) {
-    constexpr FmSchedule schedule = schedules[A];
+    constexpr FmSchedule schedule = schedules<Fed>[A];
     if constexpr (schedule.compute[P][K] && (P + 1 < fm_pass_count || schedule.kept[K])) {
         // The fed-back operator's sine is read in the next pass and sample, so it is always taken.
         if constexpr (K != routings[A].feedback_op) {
@@ -376,17 +380,17 @@ template <std::size_t A, std::size_t P, std::size_t K>
     }
 }
 
-template <std::size_t A, std::size_t P>
+template <std::size_t A, bool Fed, std::size_t P>
 [[gnu::always_inline]] inline void routed_pass(const FmOperatorSet& set, const SineSteps& sine, PassValues& v, float g) {
     [&]<std::size_t... K>(std::index_sequence<K...>) {
-        (routed_input<A, P, K>(set, v, g), ...);
-        (routed_output<A, P, K>(set, sine, v), ...);
+        (routed_input<A, Fed, P, K>(set, v, g), ...);
+        (routed_output<A, Fed, P, K>(set, sine, v), ...);
     }(std::make_index_sequence<fm_operator_count>{});
 }
 
-template <std::size_t A, std::size_t K>
+template <std::size_t A, bool Fed, std::size_t K>
 [[gnu::always_inline]] inline void routed_store(FmOperatorSet& set, const PassValues& v) {
-    constexpr FmSchedule schedule = schedules[A];
+    constexpr FmSchedule schedule = schedules<Fed>[A];
     constexpr bool put_off = schedule.compute[fm_pass_count - 1][K] && !schedule.kept[K];
     FmOperator& op = set.ops[K];
     // Every operator is computed at least once in a sample, so `x` is its sine's last phase.
@@ -406,10 +410,9 @@ template <std::size_t A, std::size_t K>
     }
 }
 
-template <std::size_t A>
-bool routed_passes(FmOperatorSet& set) {
+template <std::size_t A, bool Fed>
+bool routed_passes(FmOperatorSet& set, float g) {
     const SineSteps& sine = sine_steps();
-    const float g = set.feedback * 0.9f;
     PassValues v;
     for (std::size_t k = 0; k < fm_operator_count; ++k) {
         v.out[k] = set.ops[k].out;
@@ -417,10 +420,10 @@ bool routed_passes(FmOperatorSet& set) {
         v.x[k] = 0.0f;
         v.silent[k] = silent(set.ops[k]);
     }
-    [&]<std::size_t... P>(std::index_sequence<P...>) { (routed_pass<A, P>(set, sine, v, g), ...); }(
+    [&]<std::size_t... P>(std::index_sequence<P...>) { (routed_pass<A, Fed, P>(set, sine, v, g), ...); }(
         std::make_index_sequence<fm_pass_count>{});
     if (v.nan) return false;
-    [&]<std::size_t... K>(std::index_sequence<K...>) { (routed_store<A, K>(set, v), ...); }(
+    [&]<std::size_t... K>(std::index_sequence<K...>) { (routed_store<A, Fed, K>(set, v), ...); }(
         std::make_index_sequence<fm_operator_count>{});
     return true;
 }
@@ -438,7 +441,9 @@ bool routed_passes(FmOperatorSet& set) {
 template <std::size_t A>
 float routed_sample(FmOperatorSet& set) {
     step_operators(set);
-    if (!routed_passes<A>(set)) [[unlikely]] {
+    const float g = set.feedback * 0.9f;
+    const bool finite = g == 0.0f ? routed_passes<A, false>(set, g) : routed_passes<A, true>(set, g);
+    if (!finite) [[unlikely]] {
         take_put_off_sines(set);
         full_passes(set);
     }

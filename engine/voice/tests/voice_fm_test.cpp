@@ -337,7 +337,7 @@ TEST(FmOperators, SilentOperatorsGiveTheSamplesOfThePlainPasses) {
 }
 
 // Sines and outputs nothing reads under one algorithm are put off; a note retriggered under a
-// new algorithm and a level that becomes NaN read them as the plain passes left them.
+// new algorithm with feedback and a level that becomes NaN read them as the plain passes left them.
 TEST(FmOperators, PutOffOperatorsComeBackForARetriggerAndANewAlgorithm) {
     std::array<Op, 6> ops;
     const float ratios[] = {1.0f, 2.0f, 0.5f, 3.5f, 1.01f, 7.0f};
@@ -345,7 +345,8 @@ TEST(FmOperators, PutOffOperatorsComeBackForARetriggerAndANewAlgorithm) {
     std::array<Op, 6> with_nan = ops;
     with_nan[1].level = std::numeric_limits<float>::quiet_NaN();
     for (std::uint8_t algorithm = 0; algorithm < fm_algorithm_count; ++algorithm) {
-        FmOperatorSet set = started(fm_settings(algorithm, 0.7f, ops));
+        // No feedback at first: the fed-back operator's sine is then taken once a sample.
+        FmOperatorSet set = started(fm_settings(algorithm, 0.0f, ops));
         FmOperatorSet reference = set;
         auto same_samples = [&](int count) {
             for (int n = 0; n < count; ++n) {
