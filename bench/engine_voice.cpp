@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "bench/engine_bench_sounds.hpp"
+#if TAMBERLINE_FM_BEFORE
+#include "bench/fm_before/fm_before_block.hpp"
+#endif
 #include "engine/tables/basic_wave_tables.hpp"
 #include "engine/numeric/denormals.hpp"
 #include "engine/voice/fm_operators.hpp"
@@ -103,18 +106,53 @@ BENCHMARK(BM_VoiceOneSaw);
 void BM_VoiceAllSlotsBothFilters(benchmark::State& state) { render_voice_bench(state, all_slots()); }
 BENCHMARK(BM_VoiceAllSlotsBothFilters);
 
-void BM_FmBlockAlone(benchmark::State& state) {
-    const PatchOscillator settings = default_patch_oscillator(7);
+// The default FM oscillator alone, one voice, at the given feedback; with the old FM code built
+// in, each iteration times a block of it too, so ns_per_sample_before and speedup compare in the
+// same run.
+void fm_block_bench(benchmark::State& state, float feedback) {
+    ScopedFlushToZero ftz;
+    const double reference = sinf_ns();
+    PatchOscillator settings = default_patch_oscillator(7);
+    settings.special_params[0] = feedback;
     FmOperatorSet fm;
     make_fm_operators(fm, settings, rate);
     reset_fm_operators(fm);
-    run_timed(state, [&] {
+#if TAMBERLINE_FM_BEFORE
+    auto before = fm_before::make_default_operators(rate, feedback);
+#endif
+    using clock = std::chrono::steady_clock;
+    clock::duration now_time{}, before_time{};
+    std::size_t samples = 0;
+    for (auto _ : state) {
+        const auto start = clock::now();
         float sum = 0.0f;
         for (std::size_t i = 0; i < block; ++i) sum += fm_sample(fm, 220.0f, false);
         benchmark::DoNotOptimize(sum);
-    });
+        const auto middle = clock::now();
+#if TAMBERLINE_FM_BEFORE
+        benchmark::DoNotOptimize(fm_before::render_block(*before, 220.0f, block));
+        before_time += clock::now() - middle;
+#endif
+        now_time += middle - start;
+        samples += block;
+    }
+    const auto per_sample = [&](clock::duration d) {
+        return std::chrono::duration<double, std::nano>(d).count() / static_cast<double>(samples);
+    };
+    state.counters["ns_per_sample"] = per_sample(now_time);
+    state.counters["sinf_ratio"] = per_sample(now_time) / reference;
+#if TAMBERLINE_FM_BEFORE
+    state.counters["ns_per_sample_before"] = per_sample(before_time);
+    state.counters["speedup"] = per_sample(before_time) / per_sample(now_time);
+#endif
+    state.SetItemsProcessed(static_cast<std::int64_t>(samples));
 }
+
+void BM_FmBlockAlone(benchmark::State& state) { fm_block_bench(state, default_patch_oscillator(7).special_params[0]); }
 BENCHMARK(BM_FmBlockAlone);
+
+void BM_FmBlockAloneNoFeedback(benchmark::State& state) { fm_block_bench(state, 0.0f); }
+BENCHMARK(BM_FmBlockAloneNoFeedback);
 
 void BM_SinfReference(benchmark::State& state) {
     std::size_t n = 0;

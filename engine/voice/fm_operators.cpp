@@ -1,5 +1,6 @@
 #include "engine/voice/fm_operators.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -119,12 +120,46 @@ constexpr std::array<FmRouting, fm_algorithm_count> routings = [] {
     return all;
 }();
 
-// The sines silent operators skipped, for code that reads every operator's `raw`.
-void take_skipped_sines(FmOperatorSet& set) {
+// The sine table as entries and their steps to the next entry: the step an interpolation
+// subtracts, taken once, so a lookup reads one pair. One more entry holds what the last one
+// gives at weight 1, the value at a fraction of exactly 1, so the index needs no upper limit.
+struct SineStep {
+    float value;
+    float step;
+};
+using SineSteps = std::array<SineStep, sine_table_size + 1>;
+
+const SineSteps& sine_steps() {
+    static const SineSteps steps = [] {
+        const SineTable& sine = sine_table();
+        SineSteps s{};
+        for (std::size_t i = 0; i < sine_table_size; ++i) s[i] = {sine[i], sine[i + 1] - sine[i]};
+        const SineStep& last = s[sine_table_size - 1];
+        s[sine_table_size] = {last.value + last.step, 0.0f};  // its step times 1 is the step
+        return s;
+    }();
+    return steps;
+}
+
+// sine_interpolate(sine_table(), phase_fraction(x)) for the phase plus input of an operator. The
+// fraction lies in 0..1 (1 only when a tiny negative value rounds up), so the index needs no
+// limits and the weight, already in 0..1, none either.
+[[gnu::always_inline]] inline float operator_sine(const SineSteps& sine, float x) {
+    const float scaled = phase_fraction(x) * static_cast<float>(sine_table_size);
+    const int i = static_cast<int>(scaled);
+    const float t = scaled - static_cast<float>(i);
+    return sine[i].value + sine[i].step * t;
+}
+
+// The sines (and outputs) put off, for code that reads every operator's `raw` and `out`.
+void take_put_off_sines(FmOperatorSet& set) {
+    const SineSteps& sine = sine_steps();
     for (FmOperator& op : set.ops) {
         if (!op.raw_stale) continue;
-        op.raw = sine_interpolate(sine_table(), phase_fraction(op.phase + op.raw_input));
+        op.raw = operator_sine(sine, op.raw_phase);
         op.raw_stale = false;
+        if (op.out_stale) op.out = op.level * 0.5f * op.raw * op.out_env;
+        op.out_stale = false;
     }
 }
 
@@ -135,6 +170,7 @@ void set_algorithm(FmOperatorSet& set, const PatchOscillator& settings) {
     set.algorithm = static_cast<std::uint8_t>(algorithm);
     set.mod_lists = routing.mod_lists;
     set.pass_ops = routing.pass_ops;
+    take_put_off_sines(set);  // under the old levels; the new wiring may read every operator
     const auto& p = settings.special_params;
     for (std::size_t k = 0; k < fm_operator_count; ++k) {
         FmOperator& op = set.ops[k];
@@ -149,7 +185,6 @@ void set_algorithm(FmOperatorSet& set, const PatchOscillator& settings) {
         op.carrier = !routing.modulates[k];
     }
     set.increment_frequency = no_input;  // ratios and detunes may have moved
-    take_skipped_sines(set);  // the new fed-back operator reads its own last sine
     set.feedback_op = routing.feedback_op;
     set.feedback = clamp_control(p[0], 0.0f, 1.0f);
 }
@@ -233,94 +268,207 @@ bool planned_passes(FmOperatorSet& set) {
     return true;
 }
 
-// planned_passes for one algorithm, its wiring known when compiled: the same sums in the same
-// order, with no lists to walk.
+// Which sines planned_passes takes, for one algorithm when compiled. An operator is computed
+// again in a sample only when an output it reads was computed since (an operator's output is a
+// function of its input alone within a sample). In the last pass, an operator whose result the
+// sum and the next sample's first pass do not read is put off until something else reads it.
+struct FmSchedule {
+    std::array<std::array<bool, fm_operator_count>, fm_pass_count> compute{};
+    std::array<bool, fm_operator_count> kept{};  // final after the sample
+};
+
+constexpr FmSchedule schedule_of(const FmRouting& r, bool fed) {
+    FmSchedule s;
+    for (std::size_t k = 0; k < fm_operator_count; ++k) s.kept[k] = !r.modulates[k] || k == r.feedback_op;
+    const FmPassOperators& first = r.pass_ops[0];
+    for (std::size_t i = 0; i < first.count; ++i) {
+        const FmModulators& mods = r.mod_lists[first.ops[i]];
+        for (std::size_t j = 0; j < mods.count; ++j) s.kept[mods.ops[j]] = true;
+    }
+    // Each computation stamps its output; an operator is computed again when a stamp it reads moved.
+    std::array<int, fm_operator_count> stamp{};  // 0: the value the sample started with
+    std::array<std::array<int, fm_operator_count + 1>, fm_operator_count> read{};
+    std::array<bool, fm_operator_count> computed{};
+    int next_stamp = 0;
+    for (std::size_t pass = 0; pass < fm_pass_count; ++pass) {
+        std::array<int, fm_operator_count> after = stamp;
+        const FmPassOperators& list = r.pass_ops[pass];
+        for (std::size_t i = 0; i < list.count; ++i) {
+            const std::uint8_t k = list.ops[i];
+            std::array<int, fm_operator_count + 1> now{};
+            now.fill(-1);
+            const FmModulators& mods = r.mod_lists[k];
+            for (std::size_t j = 0; j < mods.count; ++j) now[j] = stamp[mods.ops[j]];
+            if (fed && k == r.feedback_op) now[fm_operator_count] = stamp[k];
+            if (computed[k] && now == read[k]) continue;
+            s.compute[pass][k] = true;
+            computed[k] = true;
+            read[k] = now;
+            after[k] = ++next_stamp;
+        }
+        stamp = after;
+    }
+    return s;
+}
+
+// With the feedback at 0 the fed-back operator's input is a zero whatever its last sine, so its
+// sine is taken once a sample, as any other operator's.
+template <bool Fed>
+constexpr std::array<FmSchedule, fm_algorithm_count> schedules = [] {
+    std::array<FmSchedule, fm_algorithm_count> all{};
+    for (std::size_t a = 0; a < fm_algorithm_count; ++a) all[a] = schedule_of(routings[a], Fed);
+    return all;
+}();
+
+constexpr bool every_operator_computed(const FmSchedule& s) {
+    for (std::size_t k = 0; k < fm_operator_count; ++k) {
+        bool any = false;
+        for (std::size_t pass = 0; pass + 1 < fm_pass_count; ++pass) any = any || s.compute[pass][k] || s.kept[k];
+        if (!any) return false;
+    }
+    return true;
+}
+// A put-off operator's sine phase is that of a computation in the same sample.
+static_assert(std::ranges::all_of(schedules<true>, every_operator_computed));
+static_assert(std::ranges::all_of(schedules<false>, every_operator_computed));
+
+// planned_passes for one algorithm, its wiring and schedule known when compiled: the same sums
+// in the same order, with no lists to walk and no inputs to compare.
 struct PassValues {
     std::array<float, fm_operator_count> out;
     std::array<float, fm_operator_count> raw;
-    std::array<float, fm_operator_count> computed_for;
-    std::array<float, fm_operator_count> in;
+    std::array<float, fm_operator_count> x;  // phase plus input at the last computation
     std::array<bool, fm_operator_count> silent;
+    bool nan = false;
 };
 
-template <std::size_t A, std::size_t K>
-[[gnu::always_inline]] inline bool routed_input(PassValues& v, float g) {
-    constexpr FmModulators list = routings[A].mod_lists[K];
-    float x = 0.0f;
-    [&]<std::size_t... J>(std::index_sequence<J...>) { ((x += v.out[list.ops[J]]), ...); }(
-        std::make_index_sequence<list.count>{});
-    if constexpr (K == routings[A].feedback_op) x += g * v.raw[K];
-    v.in[K] = x;
-    return x != x;
-}
-
-template <std::size_t A, std::size_t K>
-[[gnu::always_inline]] inline void routed_output(FmOperatorSet& set, const SineTable& sine, PassValues& v) {
-    if (same_bits(v.in[K], v.computed_for[K])) return;
-    v.computed_for[K] = v.in[K];
-    // The fed-back operator's sine is read in the next sample, so it is always taken.
-    if constexpr (K != routings[A].feedback_op) {
-        if (v.silent[K]) {
-            v.out[K] = 0.0f;
-            return;
+// The sum starts from its first term rather than from +0: that changes only the sign of a zero
+// input, and the phase plus a zero of either sign has the same sine.
+template <std::size_t A, bool Fed, std::size_t P, std::size_t K>
+[[gnu::always_inline]] inline void routed_input(const FmOperatorSet& set, PassValues& v, float g) {
+    if constexpr (schedules<Fed>[A].compute[P][K]) {
+        constexpr FmModulators list = routings[A].mod_lists[K];
+        constexpr bool fed_back = Fed && K == routings[A].feedback_op;
+        float in = 0.0f;
+        if constexpr (list.count > 0) {
+            in = v.out[list.ops[0]];
+            [&]<std::size_t... J>(std::index_sequence<J...>) { ((in += v.out[list.ops[J + 1]]), ...); }(
+                std::make_index_sequence<list.count - 1>{});
+            if constexpr (fed_back) in += g * v.raw[K];
+        } else if constexpr (fed_back) {
+            in = g * v.raw[K];
         }
+        v.nan |= in != in;
+        v.x[K] = set.ops[K].phase + in;
     }
-    v.raw[K] = sine_interpolate(sine, phase_fraction(set.ops[K].phase + v.in[K]));
-    v.out[K] = operator_output(set.ops[K], v.raw[K]);
 }
 
-template <std::size_t A, std::size_t P>
-[[gnu::always_inline]] inline bool routed_pass(FmOperatorSet& set, const SineTable& sine, PassValues& v, float g) {
-    constexpr FmPassOperators pass = routings[A].pass_ops[P];
-    return [&]<std::size_t... I>(std::index_sequence<I...>) {
-        bool any_nan = false;
-        ((any_nan |= routed_input<A, pass.ops[I]>(v, g)), ...);
-        if (any_nan) return false;
-        (routed_output<A, pass.ops[I]>(set, sine, v), ...);
-        return true;
-    }(std::make_index_sequence<pass.count>{});
+template <std::size_t A, bool Fed, std::size_t P, std::size_t K>
+[[gnu::always_inline]] inline void routed_output(const FmOperatorSet& set, const SineSteps& sine, PassValues& v) {
+    constexpr FmSchedule schedule = schedules<Fed>[A];
+    if constexpr (schedule.compute[P][K] && (P + 1 < fm_pass_count || schedule.kept[K])) {
+        // The fed-back operator's sine is read in the next pass and sample, so it is always taken.
+        if constexpr (K != routings[A].feedback_op) {
+            if (v.silent[K]) {
+                v.out[K] = 0.0f;
+                return;
+            }
+        }
+        const FmOperator& op = set.ops[K];
+        v.raw[K] = operator_sine(sine, v.x[K]);
+        v.out[K] = op.level * 0.5f * v.raw[K] * op.env_level;
+    }
 }
 
-template <std::size_t A>
-bool routed_passes(FmOperatorSet& set) {
-    const SineTable& sine = sine_table();
-    const float g = set.feedback * 0.9f;
+template <std::size_t A, bool Fed, std::size_t P>
+[[gnu::always_inline]] inline void routed_pass(const FmOperatorSet& set, const SineSteps& sine, PassValues& v, float g) {
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+        (routed_input<A, Fed, P, K>(set, v, g), ...);
+        (routed_output<A, Fed, P, K>(set, sine, v), ...);
+    }(std::make_index_sequence<fm_operator_count>{});
+}
+
+template <std::size_t A, bool Fed, std::size_t K>
+[[gnu::always_inline]] inline void routed_store(FmOperatorSet& set, const PassValues& v) {
+    constexpr FmSchedule schedule = schedules<Fed>[A];
+    constexpr bool put_off = schedule.compute[fm_pass_count - 1][K] && !schedule.kept[K];
+    FmOperator& op = set.ops[K];
+    // Every operator is computed at least once in a sample, so `x` is its sine's last phase.
+    if (K != routings[A].feedback_op && v.silent[K]) {
+        op.out = 0.0f;
+        op.raw_phase = v.x[K];
+        op.raw_stale = true;
+        op.out_stale = false;
+    } else if constexpr (put_off) {
+        op.raw_phase = v.x[K];
+        op.out_env = op.env_level;
+        op.raw_stale = op.out_stale = true;
+    } else {
+        op.out = v.out[K];
+        op.raw = v.raw[K];
+        op.raw_stale = op.out_stale = false;
+    }
+}
+
+template <std::size_t A, bool Fed>
+bool routed_passes(FmOperatorSet& set, float g) {
+    const SineSteps& sine = sine_steps();
     PassValues v;
     for (std::size_t k = 0; k < fm_operator_count; ++k) {
         v.out[k] = set.ops[k].out;
         v.raw[k] = set.ops[k].raw;
-        v.computed_for[k] = no_input;
+        v.x[k] = 0.0f;
         v.silent[k] = silent(set.ops[k]);
     }
-    const bool finite = [&]<std::size_t... P>(std::index_sequence<P...>) {
-        return (routed_pass<A, P>(set, sine, v, g) && ...);
-    }(std::make_index_sequence<fm_pass_count>{});
-    if (!finite) return false;
-    for (std::size_t k = 0; k < fm_operator_count; ++k) {
-        FmOperator& op = set.ops[k];
-        op.out = v.out[k];
-        // The last pass reaches every operator, so a silent one's last input is its sine's.
-        op.raw_stale = v.silent[k] && k != routings[A].feedback_op;
-        if (op.raw_stale) op.raw_input = v.computed_for[k];
-        else op.raw = v.raw[k];
-    }
+    [&]<std::size_t... P>(std::index_sequence<P...>) { (routed_pass<A, Fed, P>(set, sine, v, g), ...); }(
+        std::make_index_sequence<fm_pass_count>{});
+    if (v.nan) return false;
+    [&]<std::size_t... K>(std::index_sequence<K...>) { (routed_store<A, Fed, K>(set, v), ...); }(
+        std::make_index_sequence<fm_operator_count>{});
     return true;
 }
 
-using PassesFunction = bool (*)(FmOperatorSet&);
+// The operators' envelopes and phases one sample on.
+[[gnu::always_inline]] inline void step_operators(FmOperatorSet& set) {
+    for (FmOperator& op : set.ops) {
+        op.env_level = envelope_step(op.env);
+        op.phase += op.increment;
+        if (op.phase >= 1.0f || !std::isfinite(op.phase)) op.phase = phase_fraction(op.phase);
+    }
+}
 
-constexpr auto routed_passes_table = []<std::size_t... A>(std::index_sequence<A...>) {
-    return std::array<PassesFunction, fm_algorithm_count>{&routed_passes<A>...};
+// A whole sample for one algorithm: the carriers, known when compiled, summed in operator order.
+template <std::size_t A>
+float routed_sample(FmOperatorSet& set) {
+    step_operators(set);
+    const float g = set.feedback * 0.9f;
+    const bool finite = g == 0.0f ? routed_passes<A, false>(set, g) : routed_passes<A, true>(set, g);
+    if (!finite) [[unlikely]] {
+        take_put_off_sines(set);
+        full_passes(set);
+    }
+    float sum = 0.0f;
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+        ((routings[A].modulates[K] ? void() : void(sum += set.ops[K].out)), ...);
+    }(std::make_index_sequence<fm_operator_count>{});
+    return safe_clamp(sum, -2.0f, 2.0f);
+}
+
+using SampleFunction = float (*)(FmOperatorSet&);
+
+constexpr auto routed_sample_table = []<std::size_t... A>(std::index_sequence<A...>) {
+    return std::array<SampleFunction, fm_algorithm_count>{&routed_sample<A>...};
 }(std::make_index_sequence<fm_algorithm_count>{});
 
 }  // namespace
 
 void make_fm_operators(FmOperatorSet& set, const PatchOscillator& settings, float sample_rate) {
+    sine_steps();  // built here rather than in the first sample
     set.sample_rate = sample_rate;
     set_algorithm(set, settings);  // forgets the increments, which depend on the rate too
     for (FmOperator& op : set.ops) {
         op.phase = op.mod_input = op.out = op.raw = op.env_level = 0.0f;
-        op.raw_stale = false;
+        op.raw_stale = op.out_stale = false;
         op.input_cache = no_input;
         op.env = make_envelope(operator_envelope(op, sample_rate));
         envelope_start(op.env, 1.0f);
@@ -334,6 +482,7 @@ void fm_apply_settings(FmOperatorSet& set, const PatchOscillator& settings) {
 }
 
 void reset_fm_operators(FmOperatorSet& set) {
+    take_put_off_sines(set);  // the outputs carry on into the new note
     for (FmOperator& op : set.ops) {
         op.phase = 0.0f;
         op.raw = 0.0f;
@@ -354,18 +503,11 @@ float fm_sample(FmOperatorSet& set, float frequency, bool released) {
         set.increment_frequency = frequency;
         for (FmOperator& op : set.ops) op.increment = op.ratio * frequency * op.detune_factor / set.sample_rate;
     }
-    for (FmOperator& op : set.ops) {
-        op.env_level = envelope_step(op.env);
-        op.phase += op.increment;
-        if (op.phase >= 1.0f || !std::isfinite(op.phase)) op.phase = phase_fraction(op.phase);
-    }
+    if (set.algorithm < fm_algorithm_count) return routed_sample_table[set.algorithm](set);
 
-    const bool routed = set.algorithm < fm_algorithm_count;
-    if (!(routed && routed_passes_table[set.algorithm](set))) {
-        take_skipped_sines(set);
-        if (routed || !planned_passes(set)) full_passes(set);
-    }
-
+    // Not set up yet: no wiring, every operator a carrier.
+    step_operators(set);
+    if (!planned_passes(set)) full_passes(set);
     float sum = 0.0f;
     for (const FmOperator& op : set.ops) {
         if (op.carrier) sum += op.out;

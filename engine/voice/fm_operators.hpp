@@ -30,10 +30,14 @@ struct FmOperator {
     float input_cache = 0.0f;  // the input `out` was computed for; NaN = none
     float env_level = 0.0f;    // the envelope's output of the current sample
     float increment = 0.0f;    // phase increment at the set's increment_frequency
-    // A silent operator (its output 0 whatever its sine) skips the sine; `raw` is then the sine
-    // for `raw_input`, taken only when something reads it.
-    float raw_input = 0.0f;
+    // A sine nothing reads under the current algorithm is put off: `raw` is then the sine at
+    // `raw_phase` (phase plus input), taken only when something reads it. An operator that is
+    // silent (its output 0 whatever its sine) keeps its `out`; another one puts off its `out`
+    // too, which is then its sine at the envelope level `out_env`.
+    float raw_phase = 0.0f;
+    float out_env = 0.0f;
     bool raw_stale = false;
+    bool out_stale = false;
     Envelope env;
     bool carrier = true;     // modulates no other operator
 };

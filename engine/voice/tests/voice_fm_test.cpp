@@ -336,5 +336,39 @@ TEST(FmOperators, SilentOperatorsGiveTheSamplesOfThePlainPasses) {
     }
 }
 
+// Sines and outputs nothing reads under one algorithm are put off; a note retriggered under a
+// new algorithm with feedback and a level that becomes NaN read them as the plain passes left them.
+TEST(FmOperators, PutOffOperatorsComeBackForARetriggerAndANewAlgorithm) {
+    std::array<Op, 6> ops;
+    const float ratios[] = {1.0f, 2.0f, 0.5f, 3.5f, 1.01f, 7.0f};
+    for (std::size_t k = 0; k < 6; ++k) ops[k] = Op{ratios[k], 0.4f + 0.1f * k, 0.001f, 0.2f, 0.6f, 0.05f};
+    std::array<Op, 6> with_nan = ops;
+    with_nan[1].level = std::numeric_limits<float>::quiet_NaN();
+    for (std::uint8_t algorithm = 0; algorithm < fm_algorithm_count; ++algorithm) {
+        // No feedback at first: the fed-back operator's sine is then taken once a sample.
+        FmOperatorSet set = started(fm_settings(algorithm, 0.0f, ops));
+        FmOperatorSet reference = set;
+        auto same_samples = [&](int count) {
+            for (int n = 0; n < count; ++n) {
+                const float y = fm_sample(set, 250.0f + static_cast<float>(n % 40), false);
+                const float expected = reference_fm_sample(reference, 250.0f + static_cast<float>(n % 40), false);
+                if (std::bit_cast<std::uint32_t>(y) != std::bit_cast<std::uint32_t>(expected)) return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(same_samples(300)) << int(algorithm);
+        // Retriggered with a new algorithm before the next sample.
+        reset_fm_operators(set);
+        reset_fm_operators(reference);
+        const auto next = static_cast<std::uint8_t>((algorithm + 7) % fm_algorithm_count);
+        fm_apply_settings(set, fm_settings(next, 0.7f, ops));
+        fm_apply_settings(reference, fm_settings(next, 0.7f, ops));
+        EXPECT_TRUE(same_samples(100)) << int(algorithm) << " retriggered as " << int(next);
+        fm_apply_settings(set, fm_settings(next, 0.7f, with_nan));
+        fm_apply_settings(reference, fm_settings(next, 0.7f, with_nan));
+        EXPECT_TRUE(same_samples(30)) << int(algorithm) << " then " << int(next) << " with a NaN level";
+    }
+}
+
 }  // namespace
 }  // namespace tamberline::engine
