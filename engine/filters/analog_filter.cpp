@@ -129,7 +129,7 @@ float acid_tick(AnalogFilter& f, float x, float rho) {
     f.acid_hp += (x - f.acid_hp) * (1.0f - f.acid_pole);
     const float u = x - f.acid_hp;
     auto& s = f.acid_states;
-    const SvfOutputs o = svf_step(s[0], s[1], u, f.section_g, 2.0f - 1.55f * rho);
+    const SvfOutputs o = svf_step(s[0], s[1], u, svf_cached_coefficients(f.svf_coefficients, f.section_g, 2.0f - 1.55f * rho));
     return (0.8f * rho * o.bp + o.lp) * 1.3f;  // the band-pass adds a peak that grows with resonance
 }
 
@@ -142,8 +142,9 @@ float arp_tick(AnalogFilter& f, float x, float rho) {
     const float g = f.section_g;
     const float k = 2.0f - 1.75f * rho;
     auto& s = f.arp_states;
-    const SvfOutputs first = svf_step(s[0], s[1], x, g, k);
-    const SvfOutputs second = svf_step(s[2], s[3], 0.15f * first.bp + first.lp, g, k);
+    const SvfCoefficients& c = svf_cached_coefficients(f.svf_coefficients, g, k);
+    const SvfOutputs first = svf_step(s[0], s[1], x, c);
+    const SvfOutputs second = svf_step(s[2], s[3], 0.15f * first.bp + first.lp, c);
     return 0.35f * rho * second.bp + second.lp;
 }
 
@@ -175,12 +176,6 @@ AnalogFilter make_analog_filter(const AnalogFilterSettings& settings, float samp
 
 void afilter_apply_settings(AnalogFilter& f, const AnalogFilterSettings& s) {
     afilter_setup(f, s.pre_drive / 128.0f, cutoff_setting_hz(s.cutoff), s.reso / 128.0f);
-}
-
-void afilter_setup(AnalogFilter& f, float drive, float cutoff_hz, float resonance) {
-    f.drive = clamp_control(drive, 0.0f, 1.0f);
-    f.cutoff = clamp_control(cutoff_hz, 10.0f, 0.49f * f.sample_rate);
-    f.resonance = clamp_control(resonance, 0.0f, 1.0f);
 }
 
 void afilter_set_model(AnalogFilter& f, std::uint8_t model) {

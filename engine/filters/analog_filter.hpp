@@ -7,7 +7,9 @@
 #include <limits>
 #include <span>
 
+#include "engine/filters/control_clamp.hpp"
 #include "engine/filters/filter_settings.hpp"
+#include "engine/filters/state_variable_filter.hpp"
 
 namespace tamberline::engine {
 
@@ -56,6 +58,7 @@ struct AnalogFilter {
     float coef_resonance = std::numeric_limits<float>::quiet_NaN();
     float acid_pole = 0.0f;  // the acid model's 40 Hz input pole
     float section_g = 0.0f;  // the acid and ARP models' integrator gain
+    SvfCoefficients svf_coefficients;  // of the acid and ARP models' last state-variable step
 };
 
 // The filter of a new note from the configuration's settings (drive, cutoff and resonance on
@@ -68,7 +71,12 @@ void afilter_apply_settings(AnalogFilter& filter, const AnalogFilterSettings& se
 
 // Sets drive (0..1), cutoff (Hz, held to 10..0.49 × rate) and resonance (0..1); NaN gives the
 // low end of each range.
-void afilter_setup(AnalogFilter& filter, float drive, float cutoff_hz, float resonance);
+// Runs every frame on both channels, so it is inline.
+inline void afilter_setup(AnalogFilter& f, float drive, float cutoff_hz, float resonance) {
+    f.drive = clamp_control(drive, 0.0f, 1.0f);
+    f.cutoff = clamp_control(cutoff_hz, 10.0f, 0.49f * f.sample_rate);
+    f.resonance = clamp_control(resonance, 0.0f, 1.0f);
+}
 
 // Switches to another model; a change clears every memory so old states never click through.
 void afilter_set_model(AnalogFilter& filter, std::uint8_t model);
