@@ -59,6 +59,15 @@ struct AnalogFilter {
     float acid_pole = 0.0f;  // the acid model's 40 Hz input pole
     float section_g = 0.0f;  // the acid and ARP models' integrator gain
     SvfCoefficients svf_coefficients;  // of the acid and ARP models' last state-variable step
+    // Samples prepared for the ladder lanes since their last run; the first lane_raw_frames of
+    // them wait undriven for the lanes to apply the drive lane_drive (gain lane_gain, output
+    // normalisation lane_norm) side by side; a drive change within the run drives the rest
+    // one by one as they are prepared.
+    std::uint32_t lane_frames = 0;
+    std::uint32_t lane_raw_frames = 0;
+    float lane_drive = 0.0f;
+    float lane_gain = 0.0f;
+    float lane_norm = 1.0f;
 };
 
 // The filter of a new note from the configuration's settings (drive, cutoff and resonance on
@@ -101,7 +110,9 @@ struct LadderLaneBlock {
 void afilter_ladder_prepare(AnalogFilter& filter, float x, float& input, float& tune, float& res);
 
 // `frames` (at most ladder_lane_frames) samples through the ladders of `filters` (null lanes run
-// on zeros and are dropped). Every filter named must be of the ladder model.
+// on zeros and are dropped). Every filter named must be of the ladder model, and `frames` must be
+// the number of samples prepared for it since its last run: the input drive of the prepared
+// samples is applied here, in the lanes.
 void afilter_ladder_lanes(std::span<AnalogFilter* const, ladder_lane_count> filters, LadderLaneBlock& block,
                           std::size_t frames);
 

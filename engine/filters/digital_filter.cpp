@@ -35,7 +35,7 @@ constexpr std::uint8_t vowel_rows[5][5] = {
 
 bool kind_takes_drive(std::uint8_t kind) { return kind >= dfilter_kind::hp_ms20 && kind <= dfilter_kind::lp_8pole; }
 
-SvfOutputs svf_tick(DigitalFilter& f, float u, float g, float d) {
+[[gnu::always_inline]] inline SvfOutputs svf_tick(DigitalFilter& f, float u, float g, float d) {
     return svf_step(f.svf[0], f.svf[1], u, svf_cached_coefficients(f.svf_coefficients, g, d));
 }
 
