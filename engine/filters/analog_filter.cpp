@@ -260,14 +260,21 @@ using LaneMask = std::int32_t __attribute__((vector_size(ladder_lane_count * siz
 #endif
 }
 
-// stage_tanh in every lane; a lane outside the cubic's range (or NaN) takes tanh_f32.
-[[gnu::always_inline]] inline Lanes tanh_lanes(Lanes v) {
+// stage_tanh's cubic in every lane, with the lanes it serves (within its range) marked in `small`.
+[[gnu::always_inline]] inline Lanes cubic_tanh_lanes(Lanes v, LaneMask& small) {
     constexpr float cubic = -(thermal * thermal) / 3.0f;
     const Lanes u = v * thermal;
-    Lanes r = u + u * (v * v * cubic);
-    const LaneMask small = (u < 0.015625f) & (u > -0.015625f);
+    small &= (u < 0.015625f) & (u > -0.015625f);
+    return u + u * (v * v * cubic);
+}
+
+// stage_tanh in every lane; a lane outside the cubic's range (or NaN) takes tanh_f32.
+[[gnu::always_inline]] inline Lanes tanh_lanes(Lanes v) {
+    LaneMask small = LaneMask{} - 1;
+    Lanes r = cubic_tanh_lanes(v, small);
     if (all_lanes(small)) [[likely]]
         return r;
+    const Lanes u = v * thermal;
     for (std::size_t i = 0; i < ladder_lane_count; ++i)
         if (small[i] == 0) r[i] = tanh_f32(u[i]);
     return r;
@@ -397,6 +404,43 @@ void afilter_ladder_prepare(AnalogFilter& f, float x, float& input, float& tune,
 
 namespace {
 
+struct LadderLanesState {
+    Lanes y0, y1, y2, y3, ty0, ty1, ty2, delay, last;
+};
+
+// The stages' saturation on the cubic alone, marking the lanes it serves.
+struct CubicStages {
+    LaneMask small = LaneMask{} - 1;
+    [[gnu::always_inline]] Lanes operator()(Lanes v) { return cubic_tanh_lanes(v, small); }
+};
+
+struct CheckedStages {
+    [[gnu::always_inline]] Lanes operator()(Lanes v) const { return tanh_lanes(v); }
+};
+
+// One sample of ladder_tick in every lane, with the stages saturated by `t`.
+template <class Saturate>
+[[gnu::always_inline]] inline LadderLanesState ladder_step(Saturate& t, Lanes x, Lanes tune, Lanes res, Lanes y0,
+                                                           Lanes y1, Lanes y2, Lanes y3, Lanes ty0, Lanes ty1,
+                                                           Lanes ty2, Lanes delay, Lanes last) {
+    const Lanes a = y0 + tune * (t(x - res * delay) - ty0);
+    const Lanes ta = t(a);
+    const Lanes b = y1 + tune * (ta - clamp_unit_lanes(ty1));
+    const Lanes tb = t(b);
+    const Lanes c = y2 + tune * (tb - clamp_unit_lanes(ty2));
+    const Lanes tc = t(c);
+    const Lanes d = y3 + tune * (tc - t(y3));
+
+    const Lanes a2 = a + tune * (t(x - res * (last + d) / 2.0f) - ta);
+    const Lanes ta2 = t(a2);
+    const Lanes b2 = b + tune * (ta2 - tb);
+    const Lanes tb2 = t(b2);
+    const Lanes c2 = c + tune * (tb2 - tc);
+    const Lanes tc2 = t(c2);
+    const Lanes d2 = d + tune * (tc2 - t(d));
+    return {a2, b2, c2, d2, ta2, tb2, tc2, (d + d2) / 2.0f, d2};
+}
+
 [[gnu::always_inline]] inline void ladder_lanes(std::span<AnalogFilter* const, ladder_lane_count> filters,
                                                 LadderLaneBlock& block, std::size_t frames) {
     drive_lanes(filters, block, frames);
@@ -427,31 +471,23 @@ namespace {
         std::memcpy(&x, block.input[i], sizeof x);
         std::memcpy(&tune, block.tune[i], sizeof tune);
         std::memcpy(&res, block.res[i], sizeof res);
-        const Lanes a = y0 + tune * (tanh_lanes(x - res * delay) - ty0);
-        const Lanes ta = tanh_lanes(a);
-        const Lanes b = y1 + tune * (ta - clamp_unit_lanes(ty1));
-        const Lanes tb = tanh_lanes(b);
-        const Lanes c = y2 + tune * (tb - clamp_unit_lanes(ty2));
-        const Lanes tc = tanh_lanes(c);
-        const Lanes d = y3 + tune * (tc - tanh_lanes(y3));
-
-        const Lanes a2 = a + tune * (tanh_lanes(x - res * (last + d) / 2.0f) - ta);
-        const Lanes ta2 = tanh_lanes(a2);
-        const Lanes b2 = b + tune * (ta2 - tb);
-        const Lanes tb2 = tanh_lanes(b2);
-        const Lanes c2 = c + tune * (tb2 - tc);
-        const Lanes tc2 = tanh_lanes(c2);
-        const Lanes d2 = d + tune * (tc2 - tanh_lanes(d));
-
-        y0 = a2;
-        y1 = b2;
-        y2 = c2;
-        y3 = d2;
-        ty0 = ta2;
-        ty1 = tb2;
-        ty2 = tc2;
-        delay = (d + d2) / 2.0f;
-        last = d2;
+        // The sample with every stage on the cubic, checked once at its end; when a lane left the
+        // cubic's range anywhere it is run again with each stage checked.
+        CubicStages fast;
+        LadderLanesState next = ladder_step(fast, x, tune, res, y0, y1, y2, y3, ty0, ty1, ty2, delay, last);
+        if (!all_lanes(fast.small)) [[unlikely]] {
+            CheckedStages checked;
+            next = ladder_step(checked, x, tune, res, y0, y1, y2, y3, ty0, ty1, ty2, delay, last);
+        }
+        y0 = next.y0;
+        y1 = next.y1;
+        y2 = next.y2;
+        y3 = next.y3;
+        ty0 = next.ty0;
+        ty1 = next.ty1;
+        ty2 = next.ty2;
+        delay = next.delay;
+        last = next.last;
         const Lanes e = (0.9f * res + 1.0f) * delay;
         const Lanes out = 0.995f * dc_out + (e - dc_in);
         dc_in = e;
