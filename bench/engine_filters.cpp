@@ -9,6 +9,7 @@
 
 #include "engine/filters/analog_filter.hpp"
 #include "engine/numeric/denormals.hpp"
+#include "engine/numeric/tanh_f32.hpp"
 #include "engine/filters/digital_filter.hpp"
 #include "engine/modulators/envelope.hpp"
 #include "engine/modulators/lfo.hpp"
@@ -137,6 +138,49 @@ void BM_AnalogFilterVoices(benchmark::State& state) {
     state.SetLabel(std::string(afilter_names[model]) + (swept ? " swept" : ""));
 }
 BENCHMARK(BM_AnalogFilterVoices)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
+
+// The ladders as BM_AnalogFilterVoices runs them, with the input drive done one sample at a
+// time before the lanes, as the preparation did before the lanes took it over: the figure to
+// hold the mini ladder's lane drive against.
+void BM_AnalogFilterVoicesScalarDrive(benchmark::State& state) {
+    ScopedFlushToZero ftz;
+    const bool swept = state.range(0) != 0;
+    AnalogFilterSettings s;
+    s.cutoff = 80.0f;
+    s.reso = 64.0f;
+    std::array<AnalogFilter, ladder_lane_count> filters;
+    std::array<AnalogFilter*, ladder_lane_count> lanes;
+    for (std::size_t k = 0; k < ladder_lane_count; ++k) {
+        filters[k] = make_analog_filter(s, rate);
+        afilter_setup(filters[k], 0.0f, filters[k].cutoff, filters[k].resonance);  // the bench drives
+        lanes[k] = &filters[k];
+    }
+    const float drive = 0.125f;  // the drive the other run gives every filter
+    const float gain = 2.5f * drive + 1.0f;
+    const float norm = tanh_f32(gain);
+    LadderLaneBlock block{};
+    const auto& input = test_signal();
+    std::size_t i = 0;
+    float sum = 0.0f;
+    for (auto _ : state) {
+        for (std::size_t frame = 0; frame < ladder_lane_frames; ++frame, ++i) {
+            for (std::size_t k = 0; k < ladder_lane_count; ++k) {
+                AnalogFilter& f = filters[k];
+                if (swept) afilter_setup(f, 0.0f, swept_cutoff(i + 7 * k), 0.5f);
+                const float x = tanh_f32(gain * input[(i + 101 * k) & (signal_length - 1)]) / norm;
+                afilter_ladder_prepare(f, x, block.input[frame][k], block.tune[frame][k], block.res[frame][k]);
+            }
+        }
+        afilter_ladder_lanes(lanes, block, ladder_lane_frames);
+        sum += block.input[ladder_lane_frames - 1][0];
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(static_cast<double>(ladder_lane_frames * ladder_lane_count),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel(swept ? "mini swept, drive per sample" : "mini, drive per sample");
+}
+BENCHMARK(BM_AnalogFilterVoicesScalarDrive)->Arg(0)->Arg(1);
 
 // An endlessly looping envelope with curved stages and velocity, so every stage is visited.
 void BM_EnvelopeStep(benchmark::State& state) {

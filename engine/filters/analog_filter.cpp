@@ -1,6 +1,7 @@
 #include "engine/filters/analog_filter.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -46,15 +47,17 @@ float stage_tanh(float v) {
     return tanh_f32(u);
 }
 
+[[gnu::noinline]] void compute_ladder_coefficients(AnalogFilter& f, float rho) {
+    const float h = clamp_control(f.cutoff / f.ladder_rate, 0.0f, 0.49f);
+    const float c_f = 1.873f * h * h * h + 0.4955f * h * h - 0.649f * h + 0.9988f;
+    const float c_r = -3.9364f * h * h + 1.8409f * h + 0.9968f;
+    f.ladder_tune = (1.0f - std::exp(-2.0f * pi * (h / 2.0f) * c_f)) / thermal;
+    f.ladder_res = 4.0f * clamp_control(rho, 0.0f, 1.0f) * c_r;
+}
+
 // The ladder's coefficients for this sample, computed again only when cutoff or resonance moved.
-void ladder_coefficients(AnalogFilter& f, float rho) {
-    if (coefficients_moved(f, rho)) {
-        const float h = clamp_control(f.cutoff / f.ladder_rate, 0.0f, 0.49f);
-        const float c_f = 1.873f * h * h * h + 0.4955f * h * h - 0.649f * h + 0.9988f;
-        const float c_r = -3.9364f * h * h + 1.8409f * h + 0.9968f;
-        f.ladder_tune = (1.0f - std::exp(-2.0f * pi * (h / 2.0f) * c_f)) / thermal;
-        f.ladder_res = 4.0f * clamp_control(rho, 0.0f, 1.0f) * c_r;
-    }
+[[gnu::always_inline]] inline void ladder_coefficients(AnalogFilter& f, float rho) {
+    if (coefficients_moved(f, rho)) compute_ladder_coefficients(f, rho);
 }
 
 // The stages' tanh (of the unscaled state) is a parameter so the exact form stays callable.
@@ -129,7 +132,7 @@ float acid_tick(AnalogFilter& f, float x, float rho) {
     f.acid_hp += (x - f.acid_hp) * (1.0f - f.acid_pole);
     const float u = x - f.acid_hp;
     auto& s = f.acid_states;
-    const SvfOutputs o = svf_step(s[0], s[1], u, f.section_g, 2.0f - 1.55f * rho);
+    const SvfOutputs o = svf_step(s[0], s[1], u, svf_cached_coefficients(f.svf_coefficients, f.section_g, 2.0f - 1.55f * rho));
     return (0.8f * rho * o.bp + o.lp) * 1.3f;  // the band-pass adds a peak that grows with resonance
 }
 
@@ -142,8 +145,9 @@ float arp_tick(AnalogFilter& f, float x, float rho) {
     const float g = f.section_g;
     const float k = 2.0f - 1.75f * rho;
     auto& s = f.arp_states;
-    const SvfOutputs first = svf_step(s[0], s[1], x, g, k);
-    const SvfOutputs second = svf_step(s[2], s[3], 0.15f * first.bp + first.lp, g, k);
+    const SvfCoefficients& c = svf_cached_coefficients(f.svf_coefficients, g, k);
+    const SvfOutputs first = svf_step(s[0], s[1], x, c);
+    const SvfOutputs second = svf_step(s[2], s[3], 0.15f * first.bp + first.lp, c);
     return 0.35f * rho * second.bp + second.lp;
 }
 
@@ -177,12 +181,6 @@ void afilter_apply_settings(AnalogFilter& f, const AnalogFilterSettings& s) {
     afilter_setup(f, s.pre_drive / 128.0f, cutoff_setting_hz(s.cutoff), s.reso / 128.0f);
 }
 
-void afilter_setup(AnalogFilter& f, float drive, float cutoff_hz, float resonance) {
-    f.drive = clamp_control(drive, 0.0f, 1.0f);
-    f.cutoff = clamp_control(cutoff_hz, 10.0f, 0.49f * f.sample_rate);
-    f.resonance = clamp_control(resonance, 0.0f, 1.0f);
-}
-
 void afilter_set_model(AnalogFilter& f, std::uint8_t model) {
     if (f.model == model) return;
     f.model = model;
@@ -191,15 +189,24 @@ void afilter_set_model(AnalogFilter& f, std::uint8_t model) {
 
 namespace {
 
+bool drive_applies(const AnalogFilter& f) { return f.drive > 0.0001f; }
+float drive_gain(const AnalogFilter& f) { return 2.5f * f.drive + 1.0f; }
+
+// tanh(b), kept for the drive it is for.
+float drive_normalisation(AnalogFilter& f, float b) {
+    if (!(f.drive == f.drive_norm_for)) {
+        f.drive_norm = tanh_f32(b);
+        f.drive_norm_for = f.drive;
+    }
+    return f.drive_norm;
+}
+
 // The common input drive: tanh(b x) / tanh(b) with b = 2.5 drive + 1.
 float driven_input(AnalogFilter& f, float x) {
-    if (f.drive > 0.0001f) {
-        const float b = 2.5f * f.drive + 1.0f;
-        if (!(f.drive == f.drive_norm_for)) {
-            f.drive_norm = tanh_f32(b);
-            f.drive_norm_for = f.drive;
-        }
-        x = tanh_f32(b * x) / f.drive_norm;
+    if (drive_applies(f)) {
+        const float b = drive_gain(f);
+        const float norm = drive_normalisation(f, b);
+        x = tanh_f32(b * x) / norm;
     }
     return x;
 }
@@ -253,23 +260,143 @@ using LaneMask = std::int32_t __attribute__((vector_size(ladder_lane_count * siz
 #endif
 }
 
-// stage_tanh in every lane; a lane outside the cubic's range (or NaN) takes tanh_f32.
-[[gnu::always_inline]] inline Lanes tanh_lanes(Lanes v) {
+// stage_tanh's cubic in every lane, with the lanes it serves (within its range) marked in `small`.
+[[gnu::always_inline]] inline Lanes cubic_tanh_lanes(Lanes v, LaneMask& small) {
     constexpr float cubic = -(thermal * thermal) / 3.0f;
     const Lanes u = v * thermal;
-    Lanes r = u + u * (v * v * cubic);
-    const LaneMask small = (u < 0.015625f) & (u > -0.015625f);
+    small &= (u < 0.015625f) & (u > -0.015625f);
+    return u + u * (v * v * cubic);
+}
+
+// stage_tanh in every lane; a lane outside the cubic's range (or NaN) takes tanh_f32.
+[[gnu::always_inline]] inline Lanes tanh_lanes(Lanes v) {
+    LaneMask small = LaneMask{} - 1;
+    Lanes r = cubic_tanh_lanes(v, small);
     if (all_lanes(small)) [[likely]]
         return r;
+    const Lanes u = v * thermal;
     for (std::size_t i = 0; i < ladder_lane_count; ++i)
         if (small[i] == 0) r[i] = tanh_f32(u[i]);
     return r;
 }
 
+using Floats = float __attribute__((vector_size(4 * sizeof(float))));
+using Doubles = double __attribute__((vector_size(4 * sizeof(double))));
+using Longs = std::int64_t __attribute__((vector_size(4 * sizeof(double))));
+using LaneBits = std::uint32_t __attribute__((vector_size(ladder_lane_count * sizeof(float))));
+
+// exp(x) for x in 0.5..20 to within a few units in the last place of a double.
+[[gnu::always_inline]] inline Doubles exp_lanes(Doubles x) {
+    constexpr double inv_ln2 = 0x1.71547652b82fep0;
+    constexpr double shift = 0x1.8p52;  // adding it rounds to a whole number, kept in the low bits
+    constexpr double ln2_hi = 0x1.62e42fee00000p-1;  // n × ln2_hi is exact for n below 2^11
+    constexpr double ln2_lo = 0x1.a39ef35793c76p-33;
+    const Doubles kd = x * inv_ln2 + shift;
+    const Doubles n = kd - shift;
+    const Doubles r = (x - n * ln2_hi) - n * ln2_lo;  // |r| <= ln2 / 2
+    // Taylor series to r^12: the first omitted term is below 2^-53 of the result.
+    Doubles p = Doubles{} + 1.0 / 479001600.0;
+    for (double c : {1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0,
+                     1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0})
+        p = c + r * p;
+    const Longs whole = std::bit_cast<Longs>(kd) - std::bit_cast<std::int64_t>(shift);
+    return p * std::bit_cast<Doubles>((whole + 1023) << 52);
+}
+
+// tanh_f32 of four values, with the last three of their float results (after the series, and
+// the exponential's bounds a little below and above) for the caller's checks.
+struct TanhQuarter {
+    Floats series;
+    Floats low;
+    Floats high;
+};
+
+[[gnu::always_inline]] inline TanhQuarter tanh_quarter(Floats u) {
+    const Doubles d = __builtin_convertvector(u, Doubles);
+    // tanh_f32's series, operation for operation.
+    const Doubles s = d * d;
+    const Doubles series =
+        d * (1.0 + s * (-1.0 / 3.0 + s * (2.0 / 15.0 + s * (-17.0 / 315.0 + s * (62.0 / 2835.0 + s * (-1382.0 / 155925.0))))));
+    // tanh_f32's exponential form of |d|, from an exponential that may differ from the C library's
+    // in the last bits; its float is used only where a margin far wider than both errors rounds
+    // to one float on both sides.
+    const Doubles a = std::bit_cast<Doubles>(std::bit_cast<Longs>(d) & std::numeric_limits<std::int64_t>::max());
+    const Doubles e = exp_lanes(2.0 * a);
+    const Doubles t = 1.0 - 2.0 / (e + 1.0);
+    const Doubles margin = t * 0x1p-44;
+    return {__builtin_convertvector(series, Floats), __builtin_convertvector(t - margin, Floats),
+            __builtin_convertvector(t + margin, Floats)};
+}
+
+// tanh_f32 in every lane, bit for bit; lanes the vector forms cannot settle take tanh_f32.
+[[gnu::always_inline]] inline Lanes input_tanh_lanes(Lanes u) {
+    const TanhQuarter lo = tanh_quarter(__builtin_shufflevector(u, u, 0, 1, 2, 3));
+    const TanhQuarter hi = tanh_quarter(__builtin_shufflevector(u, u, 4, 5, 6, 7));
+    const Lanes series = __builtin_shufflevector(lo.series, hi.series, 0, 1, 2, 3, 4, 5, 6, 7);
+    const Lanes low = __builtin_shufflevector(lo.low, hi.low, 0, 1, 2, 3, 4, 5, 6, 7);
+    const Lanes high = __builtin_shufflevector(lo.high, hi.high, 0, 1, 2, 3, 4, 5, 6, 7);
+    const LaneBits bits = std::bit_cast<LaneBits>(u);
+    const Lanes magnitude = std::bit_cast<Lanes>(bits & 0x7fffffffu);
+    const LaneMask small = magnitude < 0.25f;
+    const LaneMask settled = (magnitude <= 10.0f) & (low == high);
+    const Lanes exponential = std::bit_cast<Lanes>(std::bit_cast<LaneBits>(low) | (bits & 0x80000000u));
+    Lanes r = small ? series : exponential;
+    if (!all_lanes(small | settled)) [[unlikely]] {
+        for (std::size_t i = 0; i < ladder_lane_count; ++i)
+            if ((small[i] | settled[i]) == 0) r[i] = tanh_f32(u[i]);
+    }
+    return r;
+}
+
+// The input drive of the samples prepared undriven, as driven_input gives it, in place.
+[[gnu::always_inline]] inline void drive_lanes(std::span<AnalogFilter* const, ladder_lane_count> filters,
+                                               LadderLaneBlock& block, std::size_t frames) {
+    Lanes gain{};
+    Lanes norm = splat(1.0f);
+    Lanes raw{};  // the count of undriven samples of each lane
+    std::size_t most = 0;
+    for (std::size_t k = 0; k < ladder_lane_count; ++k) {
+        if (filters[k] == nullptr) continue;
+        AnalogFilter& f = *filters[k];
+        if (f.lane_gain != 0.0f) {
+            const std::size_t n = std::min<std::size_t>(f.lane_raw_frames, frames);
+            gain[k] = f.lane_gain;
+            norm[k] = f.lane_norm;
+            raw[k] = static_cast<float>(n);
+            most = std::max(most, n);
+        }
+        f.lane_frames = 0;
+        f.lane_raw_frames = 0;
+    }
+    for (std::size_t i = 0; i < most; ++i) {
+        Lanes x;
+        std::memcpy(&x, block.input[i], sizeof x);
+        const Lanes driven = input_tanh_lanes(gain * x) / norm;
+        const Lanes out = splat(static_cast<float>(i)) < raw ? driven : x;
+        std::memcpy(block.input[i], &out, sizeof out);
+    }
+}
+
 }  // namespace
 
 void afilter_ladder_prepare(AnalogFilter& f, float x, float& input, float& tune, float& res) {
-    input = driven_input(f, x);
+    if (f.lane_frames == 0) {
+        f.lane_drive = f.drive;
+        f.lane_raw_frames = 0;
+        f.lane_gain = 0.0f;  // undriven: the raw samples are the inputs
+        if (drive_applies(f)) {
+            f.lane_gain = drive_gain(f);
+            f.lane_norm = drive_normalisation(f, f.lane_gain);
+        }
+    }
+    if (f.lane_raw_frames == f.lane_frames &&
+        std::bit_cast<std::uint32_t>(f.drive) == std::bit_cast<std::uint32_t>(f.lane_drive)) {
+        input = x;
+        ++f.lane_raw_frames;
+    } else {
+        input = driven_input(f, x);
+    }
+    ++f.lane_frames;
     ladder_coefficients(f, f.resonance);
     tune = f.ladder_tune;
     res = f.ladder_res;
@@ -277,8 +404,46 @@ void afilter_ladder_prepare(AnalogFilter& f, float x, float& input, float& tune,
 
 namespace {
 
+struct LadderLanesState {
+    Lanes y0, y1, y2, y3, ty0, ty1, ty2, delay, last;
+};
+
+// The stages' saturation on the cubic alone, marking the lanes it serves.
+struct CubicStages {
+    LaneMask small = LaneMask{} - 1;
+    [[gnu::always_inline]] Lanes operator()(Lanes v) { return cubic_tanh_lanes(v, small); }
+};
+
+struct CheckedStages {
+    [[gnu::always_inline]] Lanes operator()(Lanes v) const { return tanh_lanes(v); }
+};
+
+// One sample of ladder_tick in every lane, with the stages saturated by `t`.
+template <class Saturate>
+[[gnu::always_inline]] inline LadderLanesState ladder_step(Saturate& t, Lanes x, Lanes tune, Lanes res, Lanes y0,
+                                                           Lanes y1, Lanes y2, Lanes y3, Lanes ty0, Lanes ty1,
+                                                           Lanes ty2, Lanes delay, Lanes last) {
+    const Lanes a = y0 + tune * (t(x - res * delay) - ty0);
+    const Lanes ta = t(a);
+    const Lanes b = y1 + tune * (ta - clamp_unit_lanes(ty1));
+    const Lanes tb = t(b);
+    const Lanes c = y2 + tune * (tb - clamp_unit_lanes(ty2));
+    const Lanes tc = t(c);
+    const Lanes d = y3 + tune * (tc - t(y3));
+
+    const Lanes a2 = a + tune * (t(x - res * (last + d) / 2.0f) - ta);
+    const Lanes ta2 = t(a2);
+    const Lanes b2 = b + tune * (ta2 - tb);
+    const Lanes tb2 = t(b2);
+    const Lanes c2 = c + tune * (tb2 - tc);
+    const Lanes tc2 = t(c2);
+    const Lanes d2 = d + tune * (tc2 - t(d));
+    return {a2, b2, c2, d2, ta2, tb2, tc2, (d + d2) / 2.0f, d2};
+}
+
 [[gnu::always_inline]] inline void ladder_lanes(std::span<AnalogFilter* const, ladder_lane_count> filters,
                                                 LadderLaneBlock& block, std::size_t frames) {
+    drive_lanes(filters, block, frames);
     Lanes y0{}, y1{}, y2{}, y3{}, ty0{}, ty1{}, ty2{}, delay{}, last{}, dc_in{}, dc_out{};
     std::array<bool, ladder_lane_count> active{};
     bool all_active = true;
@@ -306,31 +471,23 @@ namespace {
         std::memcpy(&x, block.input[i], sizeof x);
         std::memcpy(&tune, block.tune[i], sizeof tune);
         std::memcpy(&res, block.res[i], sizeof res);
-        const Lanes a = y0 + tune * (tanh_lanes(x - res * delay) - ty0);
-        const Lanes ta = tanh_lanes(a);
-        const Lanes b = y1 + tune * (ta - clamp_unit_lanes(ty1));
-        const Lanes tb = tanh_lanes(b);
-        const Lanes c = y2 + tune * (tb - clamp_unit_lanes(ty2));
-        const Lanes tc = tanh_lanes(c);
-        const Lanes d = y3 + tune * (tc - tanh_lanes(y3));
-
-        const Lanes a2 = a + tune * (tanh_lanes(x - res * (last + d) / 2.0f) - ta);
-        const Lanes ta2 = tanh_lanes(a2);
-        const Lanes b2 = b + tune * (ta2 - tb);
-        const Lanes tb2 = tanh_lanes(b2);
-        const Lanes c2 = c + tune * (tb2 - tc);
-        const Lanes tc2 = tanh_lanes(c2);
-        const Lanes d2 = d + tune * (tc2 - tanh_lanes(d));
-
-        y0 = a2;
-        y1 = b2;
-        y2 = c2;
-        y3 = d2;
-        ty0 = ta2;
-        ty1 = tb2;
-        ty2 = tc2;
-        delay = (d + d2) / 2.0f;
-        last = d2;
+        // The sample with every stage on the cubic, checked once at its end; when a lane left the
+        // cubic's range anywhere it is run again with each stage checked.
+        CubicStages fast;
+        LadderLanesState next = ladder_step(fast, x, tune, res, y0, y1, y2, y3, ty0, ty1, ty2, delay, last);
+        if (!all_lanes(fast.small)) [[unlikely]] {
+            CheckedStages checked;
+            next = ladder_step(checked, x, tune, res, y0, y1, y2, y3, ty0, ty1, ty2, delay, last);
+        }
+        y0 = next.y0;
+        y1 = next.y1;
+        y2 = next.y2;
+        y3 = next.y3;
+        ty0 = next.ty0;
+        ty1 = next.ty1;
+        ty2 = next.ty2;
+        delay = next.delay;
+        last = next.last;
         const Lanes e = (0.9f * res + 1.0f) * delay;
         const Lanes out = 0.995f * dc_out + (e - dc_in);
         dc_in = e;

@@ -7,7 +7,9 @@
 #include <limits>
 #include <span>
 
+#include "engine/filters/control_clamp.hpp"
 #include "engine/filters/filter_settings.hpp"
+#include "engine/filters/state_variable_filter.hpp"
 
 namespace tamberline::engine {
 
@@ -56,6 +58,16 @@ struct AnalogFilter {
     float coef_resonance = std::numeric_limits<float>::quiet_NaN();
     float acid_pole = 0.0f;  // the acid model's 40 Hz input pole
     float section_g = 0.0f;  // the acid and ARP models' integrator gain
+    SvfCoefficients svf_coefficients;  // of the acid and ARP models' last state-variable step
+    // Samples prepared for the ladder lanes since their last run; the first lane_raw_frames of
+    // them wait undriven for the lanes to apply the drive lane_drive (gain lane_gain, output
+    // normalisation lane_norm) side by side; a drive change within the run drives the rest
+    // one by one as they are prepared.
+    std::uint32_t lane_frames = 0;
+    std::uint32_t lane_raw_frames = 0;
+    float lane_drive = 0.0f;
+    float lane_gain = 0.0f;
+    float lane_norm = 1.0f;
 };
 
 // The filter of a new note from the configuration's settings (drive, cutoff and resonance on
@@ -68,7 +80,12 @@ void afilter_apply_settings(AnalogFilter& filter, const AnalogFilterSettings& se
 
 // Sets drive (0..1), cutoff (Hz, held to 10..0.49 × rate) and resonance (0..1); NaN gives the
 // low end of each range.
-void afilter_setup(AnalogFilter& filter, float drive, float cutoff_hz, float resonance);
+// Runs every frame on both channels, so it is inline.
+inline void afilter_setup(AnalogFilter& f, float drive, float cutoff_hz, float resonance) {
+    f.drive = clamp_control(drive, 0.0f, 1.0f);
+    f.cutoff = clamp_control(cutoff_hz, 10.0f, 0.49f * f.sample_rate);
+    f.resonance = clamp_control(resonance, 0.0f, 1.0f);
+}
 
 // Switches to another model; a change clears every memory so old states never click through.
 void afilter_set_model(AnalogFilter& filter, std::uint8_t model);
@@ -93,7 +110,9 @@ struct LadderLaneBlock {
 void afilter_ladder_prepare(AnalogFilter& filter, float x, float& input, float& tune, float& res);
 
 // `frames` (at most ladder_lane_frames) samples through the ladders of `filters` (null lanes run
-// on zeros and are dropped). Every filter named must be of the ladder model.
+// on zeros and are dropped). Every filter named must be of the ladder model, and `frames` must be
+// the number of samples prepared for it since its last run: the input drive of the prepared
+// samples is applied here, in the lanes.
 void afilter_ladder_lanes(std::span<AnalogFilter* const, ladder_lane_count> filters, LadderLaneBlock& block,
                           std::size_t frames);
 

@@ -35,7 +35,9 @@ constexpr std::uint8_t vowel_rows[5][5] = {
 
 bool kind_takes_drive(std::uint8_t kind) { return kind >= dfilter_kind::hp_ms20 && kind <= dfilter_kind::lp_8pole; }
 
-SvfOutputs svf_tick(std::array<float, 2>& s, float u, float g, float d) { return svf_step(s[0], s[1], u, g, d); }
+[[gnu::always_inline]] inline SvfOutputs svf_tick(DigitalFilter& f, float u, float g, float d) {
+    return svf_step(f.svf[0], f.svf[1], u, svf_cached_coefficients(f.svf_coefficients, g, d));
+}
 
 // The SEM morph: low-pass at 0, the middle output at 0.5, high-pass at 1.
 float sem_morph(const SvfOutputs& o, float mid, float morph) {
@@ -104,18 +106,18 @@ float filter_kind(DigitalFilter& f, float x) {
     const float k = 2.0f - 1.95f * rho;  // damping: 2 at no resonance, 0.05 at full
     switch (f.kind) {
     case dfilter_kind::sem_lp_bp_hp: {
-        const SvfOutputs o = svf_tick(f.svf, x, g, k);
+        const SvfOutputs o = svf_tick(f, x, g, k);
         return sem_morph(o, (2.0f - k) * o.bp, f.morph);
     }
     case dfilter_kind::sem_lp_no_hp: {
-        const SvfOutputs o = svf_tick(f.svf, x, g, k);
+        const SvfOutputs o = svf_tick(f, x, g, k);
         return sem_morph(o, o.lp + o.hp, f.morph);
     }
-    case dfilter_kind::hp_ms20: return tanh_f32((3.0f * rho + 1.0f) * svf_tick(f.svf, x, g, 0.8f * k).hp);
-    case dfilter_kind::hp_3ler: return tanh_f32((1.5f * rho + 1.0f) * svf_tick(f.svf, x, g, k).hp);
-    case dfilter_kind::hp_stn12: return svf_tick(f.svf, x, g, k).hp;
-    case dfilter_kind::bp_3ler: return tanh_f32(2.0f * (2.0f - k) * svf_tick(f.svf, x, g, 0.8f * k).bp);
-    case dfilter_kind::bp_stn12: return 1.4f * (2.0f - k) * svf_tick(f.svf, x, g, k).bp;
+    case dfilter_kind::hp_ms20: return tanh_f32((3.0f * rho + 1.0f) * svf_tick(f, x, g, 0.8f * k).hp);
+    case dfilter_kind::hp_3ler: return tanh_f32((1.5f * rho + 1.0f) * svf_tick(f, x, g, k).hp);
+    case dfilter_kind::hp_stn12: return svf_tick(f, x, g, k).hp;
+    case dfilter_kind::bp_3ler: return tanh_f32(2.0f * (2.0f - k) * svf_tick(f, x, g, 0.8f * k).bp);
+    case dfilter_kind::bp_stn12: return 1.4f * (2.0f - k) * svf_tick(f, x, g, k).bp;
     case dfilter_kind::lp_ldr12: {
         const float kk = 3.4f * rho;
         return ladder_tick(f.ladder, 2, x, kk, a) / at_least_035(1.0f / (kk + 1.0f));
@@ -165,7 +167,7 @@ float filter_kind(DigitalFilter& f, float x) {
         const float y3 = formant_tick(f.formants[2], x);
         return tanh_f32(24.0f * (y1 + 0.55f * y2 + 0.3f * y3));
     }
-    default: return svf_tick(f.svf, x, g, k).lp;  // lpStn12
+    default: return svf_tick(f, x, g, k).lp;  // lpStn12
     }
 }
 
@@ -194,18 +196,11 @@ void dfilter_apply_settings(DigitalFilter& f, const DigitalFilterSettings& s) {
     dfilter_setup(f, cutoff_setting_hz(s.cutoff), s.reso / 128.0f, drive);
 }
 
-void dfilter_setup(DigitalFilter& f, float cutoff_hz, float resonance, float morph) {
-    const float cutoff = clamp_control(cutoff_hz, 10.0f, 0.49f * f.sample_rate);
-    const bool cutoff_moved = !(cutoff == f.cutoff);
-    f.cutoff = cutoff;
-    f.resonance = clamp_control(resonance, 0.0f, 1.0f);
-    f.morph = clamp_control(morph, 0.0f, 1.0f);
-    if (f.kind != dfilter_kind::vowel) return;
-
+void dfilter_setup_vowel(DigitalFilter& f, bool cutoff_moved) {
     // The cutoff range 20 Hz..20 kHz is cut into five equal parts on a log scale, one per vowel;
     // the morph picks the row. The log is taken only when the cutoff moved.
     if (cutoff_moved || f.formant_row == 255) {
-        const float p = safe_clamp(std::log(std::max(cutoff, 20.0f) / 20.0f) / std::log(1000.0f), 0.0f, 0.999f);
+        const float p = safe_clamp(std::log(std::max(f.cutoff, 20.0f) / 20.0f) / std::log(1000.0f), 0.0f, 0.999f);
         f.vowel_index = floor_index(5.0f * p, 4);
     }
     const auto row = static_cast<std::uint8_t>(floor_index(5.0f * f.morph, 4));

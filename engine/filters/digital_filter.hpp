@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/filters/control_clamp.hpp"
 #include "engine/filters/filter_settings.hpp"
+#include "engine/filters/state_variable_filter.hpp"
 
 namespace tamberline::engine {
 
@@ -62,6 +64,7 @@ struct DigitalFilter {
     float coef_cutoff = std::numeric_limits<float>::quiet_NaN();  // cutoff of coef_g and coef_a
     float coef_g = 0.0f;  // tan(π cutoff / sample_rate)
     float coef_a = 0.0f;  // 1 − exp(−π cutoff / sample_rate)
+    SvfCoefficients svf_coefficients;  // of the last state-variable step
     std::uint8_t kind = dfilter_kind::lp_stn12;
     bool post = false;    // the drive is applied once more after the filter
     // The vowel row, vowel and Q the formant coefficients were computed for (255/NaN: none), so
@@ -85,9 +88,21 @@ DigitalFilter make_digital_filter(const DigitalFilterSettings& settings, float s
 // kind changed, which resets it to a fresh filter of the new kind.
 void dfilter_apply_settings(DigitalFilter& filter, const DigitalFilterSettings& settings);
 
+// The vowel kind's part of dfilter_setup: chooses the vowel and its formant sections.
+void dfilter_setup_vowel(DigitalFilter& filter, bool cutoff_moved);
+
 // Sets cutoff (Hz, held to 10..0.49 × rate), resonance and morph (each 0..1); NaN gives the low
-// end. For the vowel kind also chooses the vowel and its formant sections.
-void dfilter_setup(DigitalFilter& filter, float cutoff_hz, float resonance, float morph);
+// end. For the vowel kind also chooses the vowel and its formant sections. It runs every frame
+// on both channels, so it is inline; only the vowel kind calls out.
+inline void dfilter_setup(DigitalFilter& f, float cutoff_hz, float resonance, float morph) {
+    const float cutoff = clamp_control(cutoff_hz, 10.0f, 0.49f * f.sample_rate);
+    const bool cutoff_moved = !(cutoff == f.cutoff);
+    f.cutoff = cutoff;
+    f.resonance = clamp_control(resonance, 0.0f, 1.0f);
+    f.morph = clamp_control(morph, 0.0f, 1.0f);
+    if (f.kind == dfilter_kind::vowel) [[unlikely]]
+        dfilter_setup_vowel(f, cutoff_moved);
+}
 
 // One sample through the filter.
 float dfilter_process(DigitalFilter& filter, float x);

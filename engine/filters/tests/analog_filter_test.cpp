@@ -333,6 +333,92 @@ TEST(AnalogFilter, LaddersInLanesGiveTheSingleFilterSamples) {
     }
 }
 
+// The input drive applied in the lanes against afilter_process: drives that hold, change within
+// a run (and back) or change every sample, inputs across the drive's series, exponential and
+// saturated ranges and non-finite ones, and runs of a few lanes as a voice that ends early gives.
+TEST(AnalogFilter, LaneDriveGivesTheSingleFilterSamples) {
+    for (auto* run_lanes : {&afilter_ladder_lanes, &afilter_ladder_lanes_baseline}) {
+        const float inf = std::numeric_limits<float>::infinity();
+        const float specials[] = {0.0f, -0.0f, 1e-30f, -3e-39f, 0.19f, -0.19048f, 4.0f, -7.6f, 7.62f, 1e6f, inf, -inf,
+                                  std::numeric_limits<float>::quiet_NaN()};
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        std::array<AnalogFilter, ladder_lane_count> lanes_filters, plain;
+        for (std::size_t k = 0; k < ladder_lane_count; ++k) {
+            lanes_filters[k] = tuned(afilter_model::ladder, 400.0 + 900.0 * static_cast<double>(k), 0.3);
+            plain[k] = lanes_filters[k];
+        }
+        LadderLaneBlock block{};
+        std::size_t frame_count = 0;
+        for (int run = 0; run < 300; ++run) {
+            const std::size_t frames = run % 5 == 1 ? 1 : run % 5 == 3 ? 23 : ladder_lane_frames;
+            // Every third run only some lanes, as the lanes of one voice that ended early.
+            const std::size_t first = run % 3 == 2 ? static_cast<std::size_t>(run) % 4 * 2 : 0;
+            const std::size_t end = run % 3 == 2 ? first + 2 : ladder_lane_count;
+            std::array<std::array<float, ladder_lane_count>, ladder_lane_frames> expected{};
+            for (std::size_t i = 0; i < frames; ++i, ++frame_count) {
+                for (std::size_t k = first; k < end; ++k) {
+                    float drive = std::array{0.0f, 0.00005f, 0.125f, 1.0f, 0.7f, 0.0f, 0.3f, 0.3f}[k];
+                    if (k == 4 && (i / 13) % 2 == 1) drive = 0.0f;  // off and on again within the run
+                    if (k == 5) drive = unit(rng);                  // a new drive every sample
+                    if (k == 6 && i >= frames / 2) drive = 0.45f;   // one change within the run
+                    // Magnitudes from 10^-4 to 10^1.3, so the drive's argument crosses 0.25 and 10.
+                    float x = std::pow(10.0f, 5.3f * unit(rng) - 4.0f) * (unit(rng) < 0.5f ? -1.0f : 1.0f);
+                    if (k == 7 && frame_count % 3 == 0) x = specials[(frame_count / 3) % std::size(specials)];
+                    afilter_setup(lanes_filters[k], drive, 2000.0f, 0.3f);
+                    afilter_setup(plain[k], drive, 2000.0f, 0.3f);
+                    afilter_ladder_prepare(lanes_filters[k], x, block.input[i][k], block.tune[i][k], block.res[i][k]);
+                    expected[i][k] = afilter_process(plain[k], x);
+                }
+            }
+            std::array<AnalogFilter*, ladder_lane_count> lanes{};
+            for (std::size_t k = first; k < end; ++k) lanes[k] = &lanes_filters[k];
+            run_lanes(lanes, block, frames);
+            for (std::size_t k = first; k < end; ++k) {
+                // A lane whose stages turned NaN stays NaN; start it afresh so the drive is still checked.
+                for (std::size_t i = 0; i < frames; ++i) {
+                    const float a = block.input[i][k];
+                    const float b = expected[i][k];
+                    ASSERT_TRUE(std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (a != a && b != b))
+                        << "lane " << k << " run " << run << " frame " << i;
+                }
+                if (std::isnan(lanes_filters[k].ladder_last)) {
+                    lanes_filters[k] = tuned(afilter_model::ladder, 400.0 + 900.0 * static_cast<double>(k), 0.3);
+                    plain[k] = lanes_filters[k];
+                }
+            }
+        }
+    }
+}
+
+// The acid and ARP models keep their state-variable coefficients while g and the damping stand
+// still: the samples are those of a filter that computes them afresh every sample, through
+// moving, held and NaN controls and model changes.
+TEST(AnalogFilter, KeptCoefficientsGiveTheFreshlyComputedSamples) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    AnalogFilter kept = tuned(afilter_model::acid, 1000, 0.5);
+    AnalogFilter fresh = kept;
+    for (int i = 0; i < 24000; ++i) {
+        if (i % 3000 == 0) {
+            const auto model = static_cast<std::uint8_t>((i / 3000) % 4);
+            afilter_set_model(kept, model);
+            afilter_set_model(fresh, model);
+        }
+        const int phase = (i / 250) % 4;  // held, moving cutoff, moving resonance, NaN controls
+        const float cutoff = phase == 1 ? 200.0f + static_cast<float>(i % 250) * 30.0f : phase == 3 ? nan : 1500.0f;
+        const float resonance = phase == 2 ? static_cast<float>(i % 250) / 250.0f : phase == 3 ? nan : 0.6f;
+        afilter_setup(kept, 0.2f, cutoff, resonance);
+        afilter_setup(fresh, 0.2f, cutoff, resonance);
+        fresh.svf_coefficients = {};
+        const float x = 0.5f * noise(rng);
+        const float a = afilter_process(kept, x);
+        const float b = afilter_process(fresh, x);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(a), std::bit_cast<std::uint32_t>(b)) << "sample " << i;
+    }
+}
+
 TEST(AnalogFilter, ProcessAllocatesNothing) {
     std::vector<AnalogFilter> filters;
     for (std::uint8_t model = 0; model < 4; ++model) filters.push_back(tuned(model, 1000, 0.5));

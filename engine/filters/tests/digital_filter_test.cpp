@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <random>
@@ -360,6 +362,37 @@ TEST(DigitalFilter, NonFiniteControlsAndInputs) {
             // A non-finite sample must not break anything beyond its own output.
             dfilter_process(f, bad);
         }
+    }
+}
+
+// A filter that keeps its state-variable coefficients while g and the damping stand still gives
+// the samples of one that computes them afresh every sample, through moving, held and NaN
+// controls and kind changes.
+TEST(DigitalFilter, KeptCoefficientsGiveTheFreshlyComputedSamples) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    DigitalFilterSettings settings;
+    settings.kind = dfilter_kind::sem_lp_bp_hp;
+    DigitalFilter kept = make_digital_filter(settings, static_cast<float>(rate));
+    DigitalFilter fresh = kept;
+    for (int i = 0; i < 40000; ++i) {
+        if (i % 2000 == 0) {
+            settings.kind = static_cast<std::uint8_t>((i / 2000) % dfilter_kind_count);
+            dfilter_apply_settings(kept, settings);
+            dfilter_apply_settings(fresh, settings);
+        }
+        const int phase = (i / 250) % 4;  // held, moving cutoff, moving resonance, NaN controls
+        const float cutoff = phase == 1 ? 200.0f + static_cast<float>(i % 250) * 30.0f : phase == 3 ? nan : 1500.0f;
+        const float resonance = phase == 2 ? static_cast<float>(i % 250) / 250.0f : phase == 3 ? nan : 0.6f;
+        dfilter_setup(kept, cutoff, resonance, 0.4f);
+        dfilter_setup(fresh, cutoff, resonance, 0.4f);
+        fresh.svf_coefficients = {};
+        const float x = 0.5f * noise(rng);
+        const float a = dfilter_process(kept, x);
+        const float b = dfilter_process(fresh, x);
+        ASSERT_TRUE(std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (a != a && b != b))
+            << "kind " << int(settings.kind) << " sample " << i;
     }
 }
 
