@@ -27,8 +27,10 @@ double timed(Render render) {
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Arguments: the wave code, and 1 for a pitch and detune that move every frame.
+// Arguments: the wave code, 1 for a pitch and detune that move every frame, and 1 to time the
+// baseline (SSE2) lanes in place of the form chosen for this processor.
 void BM_SuperStack(benchmark::State& state) {
+    const auto form = state.range(2) != 0 ? super_stack_sample_baseline : super_stack_sample;
     ScopedFlushToZero ftz;
     const stack_bench::Setup setup{static_cast<std::uint8_t>(state.range(0)), state.range(1) != 0};
     bench::StackRun run(setup);
@@ -39,7 +41,7 @@ void BM_SuperStack(benchmark::State& state) {
     double now_ns = 0.0;
     double old_ns = 0.0;
     for (auto _ : state) {
-        now_ns += timed([&] { run.render(left, right); });
+        now_ns += timed([&] { run.render(left, right, form); });
         benchmark::DoNotOptimize(left.data());
         benchmark::ClobberMemory();
 #if TAMBERLINE_REFERENCE_ENGINE
@@ -55,7 +57,7 @@ void BM_SuperStack(benchmark::State& state) {
         state.counters["speedup"] = old_ns / std::max(now_ns, 1e-9);
     }
 }
-BENCHMARK(BM_SuperStack)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
+BENCHMARK(BM_SuperStack)->ArgsProduct({{0, 1, 2, 3}, {0, 1}, {0, 1}});
 
 }  // namespace
 }  // namespace tamberline::engine

@@ -43,9 +43,11 @@ public:
         }
     }
 
-    void render(std::span<float> left, std::span<float> right) {
+    // `form` is super_stack_sample or another form with its arguments.
+    template <class Form>
+    void render(std::span<float> left, std::span<float> right, Form form) {
         for (std::size_t i = 0; i < left.size(); ++i) {
-            const StereoSample s = super_stack_sample(stack_, tables_.get(), increments_[i], detune_mods_[i]);
+            const StereoSample s = form(stack_, tables_.get(), increments_[i], detune_mods_[i]);
             left[i] = s.left;
             right[i] = s.right;
         }

@@ -8,7 +8,7 @@ namespace {
 class OldStack final : public Stack {
 public:
     explicit OldStack(stack_bench::Setup setup) : run_(setup) {}
-    void block(std::span<float> left, std::span<float> right) override { run_.render(left, right); }
+    void block(std::span<float> left, std::span<float> right) override { run_.render(left, right, tamberline::engine::super_stack_sample); }
 
 private:
     tamberline::engine::bench::StackRun run_;

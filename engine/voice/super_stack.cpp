@@ -6,6 +6,10 @@
 #include <numbers>
 #include <span>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "engine/filters/control_clamp.hpp"
 #include "engine/numeric/cpu_features.hpp"
 #include "engine/numeric/safe_math.hpp"
@@ -148,176 +152,238 @@ StereoSample high_passed(SuperStack& stack, float left, float right) {
     return out;
 }
 
-// The copies in the lanes of one vector (two SSE registers on the baseline): each lane does the
-// float operations of the copy-by-copy reads in their order, so it gives their result bit for
-// bit. Internal to this file and always inlined, so the wider vectors' calling convention never
-// applies.
+// The copies in vector lanes: four to a vector on the baseline (SSE2), all eight lanes in one
+// vector with AVX2. Each lane does the float operations of the copy-by-copy reads in their
+// order, so it gives their result bit for bit. Internal to this file and always inlined, so the
+// wider vectors' calling convention never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
-using Lanes = float __attribute__((vector_size(stack_lane_count * sizeof(float))));
-using LaneInts = std::int32_t __attribute__((vector_size(stack_lane_count * sizeof(float))));
-using Quad = float __attribute__((vector_size(4 * sizeof(float))));
+using Lanes4 = float __attribute__((vector_size(4 * sizeof(float))));
+using Ints4 = std::int32_t __attribute__((vector_size(4 * sizeof(float))));
+using Lanes8 = float __attribute__((vector_size(8 * sizeof(float))));
+using Ints8 = std::int32_t __attribute__((vector_size(8 * sizeof(float))));
+
+template <class V>
+struct LaneInts;
+template <>
+struct LaneInts<Lanes4> {
+    using type = Ints4;
+};
+template <>
+struct LaneInts<Lanes8> {
+    using type = Ints8;
+};
+template <class V>
+using IntsOf = typename LaneInts<V>::type;
+
+template <class V>
+constexpr std::size_t width = sizeof(V) / sizeof(float);
 
 // Frames longer than this read copy by copy: their indices would not fit the lanes' integers.
 constexpr std::uint64_t longest_lane_frame = std::uint64_t{1} << 24;
 
-[[gnu::always_inline]] inline Lanes load_lanes(const std::array<float, stack_lane_count>& a) {
-    Lanes v;
-    std::memcpy(&v, a.data(), sizeof v);
+template <class V>
+[[gnu::always_inline]] inline V load_at(const float* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-// The seven copies' values; the unused lane repeats the last.
-[[gnu::always_inline]] inline Lanes load_copies(const std::array<float, stack_copy_count>& a) {
-    Quad low;
-    Quad high;
-    std::memcpy(&low, a.data(), sizeof low);
-    std::memcpy(&high, a.data() + 3, sizeof high);
-    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 5, 6, 7, 7);
+// The copies' gains from lane `first` on; the unused lane repeats the last copy's.
+template <class V>
+[[gnu::always_inline]] inline V gains_at(const std::array<float, stack_copy_count>& a, std::size_t first) {
+    const auto low = load_at<Lanes4>(a.data());
+    const auto high = load_at<Lanes4>(a.data() + 3);  // copies 3 to 6
+    if constexpr (width<V> == 8) {
+        return __builtin_shufflevector(low, high, 0, 1, 2, 3, 5, 6, 7, 7);
+    } else {
+        return first == 0 ? low : __builtin_shufflevector(high, high, 1, 2, 3, 3);
+    }
 }
 
-[[gnu::always_inline]] inline LaneInts splat_int(std::int32_t v) { return LaneInts{} + v; }
+template <class V>
+[[gnu::always_inline]] inline IntsOf<V> truncated(V x) {  // lanes within ±2^31
+    return __builtin_convertvector(x, IntsOf<V>);
+}
 
-[[gnu::always_inline]] inline Lanes to_lanes(LaneInts i) { return __builtin_convertvector(i, Lanes); }
-
-// Truncation toward 0 of lanes that are all within ±2^31.
-[[gnu::always_inline]] inline LaneInts truncated(Lanes x) { return __builtin_convertvector(x, LaneInts); }
+template <class V>
+[[gnu::always_inline]] inline V as_floats(IntsOf<V> i) {
+    return __builtin_convertvector(i, V);
+}
 
 // phase_fraction in every lane.
-[[gnu::always_inline]] inline Lanes fraction_lanes(Lanes x) {
+template <class V>
+[[gnu::always_inline]] inline V fraction_lanes(V x) {
     constexpr float whole = 8388608.0f;  // 2^23: every float beyond it is whole
-    const LaneInts finite = (x < whole) & (x > -whole);
-    const Lanes held = finite ? x : Lanes{};
-    const Lanes f = held - to_lanes(truncated(held));
-    return finite ? (f < 0.0f ? f + 1.0f : f) : Lanes{};
+    const IntsOf<V> finite = (x < whole) & (x > -whole);
+    const V held = finite ? x : V{};
+    const V f = held - as_floats<V>(truncated(held));
+    return finite ? (f < 0.0f ? f + 1.0f : f) : V{};
 }
 
 // phase_fraction again of a fraction: only a fraction that rounded up to 1 changes (to 0).
-[[gnu::always_inline]] inline Lanes refraction_lanes(Lanes d) { return d < 1.0f ? d : Lanes{}; }
+template <class V>
+[[gnu::always_inline]] inline V refraction_lanes(V d) {
+    return d < 1.0f ? d : V{};
+}
 
-[[gnu::always_inline]] inline Lanes wrap_once_lanes(Lanes p) {
+template <class V>
+[[gnu::always_inline]] inline V wrap_once_lanes(V p) {
     return p >= 1.0f ? p - 1.0f : (p < 0.0f ? p + 1.0f : p);
 }
 
-// The copies' samples at those indices; the unused lane reads nothing.
-[[gnu::always_inline]] inline Lanes gather(const float* base, LaneInts i) {
-    std::int32_t at[stack_lane_count];
+// The samples at the lanes' indices, one load after the other (the unused lane's index is in
+// range as every lane's is).
+template <class V>
+[[gnu::always_inline]] inline V gather(const float* base, IntsOf<V> i) {
+    std::int32_t at[width<V>];
     std::memcpy(at, &i, sizeof at);
-    return Lanes{base[at[0]], base[at[1]], base[at[2]], base[at[3]], base[at[4]], base[at[5]], base[at[6]], 0.0f};
+    if constexpr (width<V> == 8) {
+        return V{base[at[0]], base[at[1]], base[at[2]], base[at[3]],
+                 base[at[4]], base[at[5]], base[at[6]], base[at[7]]};
+    } else {
+        return V{base[at[0]], base[at[1]], base[at[2]], base[at[3]]};
+    }
 }
 
 // frame_sample in every lane, `length` at most longest_lane_frame and d in 0..1.
-[[gnu::always_inline]] inline Lanes frame_lanes(const float* frame, std::uint64_t length, Lanes d) {
-    const Lanes x = index_as<float>(length) * d;
+template <class V>
+[[gnu::always_inline]] inline V frame_lanes(const float* frame, std::uint64_t length, V d) {
+    using I = IntsOf<V>;
+    const V x = index_as<float>(length) * d;
     const auto n = static_cast<std::int32_t>(length);
-    const LaneInts whole = truncated(x);
-    const LaneInts i0 = whole < n - 1 ? whole : splat_int(n - 1);
-    const LaneInts next = i0 + 1;
-    const LaneInts i1 = next == n ? LaneInts{} : next;
-    const Lanes t = x - to_lanes(i0);
-    const Lanes a = gather(frame, i0);
-    return a + (gather(frame, i1) - a) * t;
+    const I whole = truncated(x);
+    const I i0 = whole < n - 1 ? whole : I{} + (n - 1);
+    const I next = i0 + 1;
+    const I i1 = next == n ? I{} : next;
+    const V t = x - as_floats<V>(i0);
+    const V a = gather<V>(frame, i0);
+    return a + (gather<V>(frame, i1) - a) * t;
 }
 
 // sine_interpolate in every lane, d in 0..1.
-[[gnu::always_inline]] inline Lanes sine_lanes(const SineTable& sine, Lanes d) {
-    const Lanes x = d * static_cast<float>(sine_table_size);
+template <class V>
+[[gnu::always_inline]] inline V sine_lanes(const float* sine, V d) {
+    using I = IntsOf<V>;
+    const V x = d * static_cast<float>(sine_table_size);
     constexpr auto last = static_cast<std::int32_t>(sine_table_size - 1);
-    const LaneInts whole = truncated(x);
-    const LaneInts i = whole < last ? whole : splat_int(last);
-    Lanes t = x - to_lanes(i);
-    t = t >= 0.0f ? t : Lanes{};
-    t = t > 1.0f ? Lanes{} + 1.0f : t;
-    const Lanes a = gather(sine.data(), i);
-    return a + (gather(sine.data() + 1, i) - a) * t;
+    const I whole = truncated(x);
+    const I i = whole < last ? whole : I{} + last;
+    V t = x - as_floats<V>(i);
+    t = t >= 0.0f ? t : V{};
+    t = t > 1.0f ? V{} + 1.0f : t;
+    const V a = gather<V>(sine, i);
+    return a + (gather<V>(sine + 1, i) - a) * t;
 }
 
-// reader_level_sample of a fraction in every lane.
-[[gnu::always_inline]] inline Lanes level_lanes(const BandLimitedReader& r, Lanes d) {
-    if (r.length == 0) return Lanes{};
-    return frame_lanes(r.samples, r.length, refraction_lanes(d));
-}
+// The stack's wave for one frame, resolved once for all its lanes.
+struct LaneWave {
+    enum class Kind : std::uint8_t { silent, wavetable, level, square, sine };
+    Kind kind = Kind::silent;
+    const float* frame_a = nullptr;  // a wavetable's first frame, or a level's samples
+    const float* frame_b = nullptr;  // a wavetable's second frame
+    std::uint64_t length = 0;
+    float blend = 0.0f;
+};
 
-// Every copy's wave sample in the lanes; false when the wave's frames are too long for them.
-[[gnu::always_inline]] inline bool read_lanes(const SuperStack& stack, const BasicWaveTables* tables, Lanes phase,
-                                              Lanes& u) {
+// False when the wave's frames are too long for the lanes.
+bool resolve_lane_wave(const SuperStack& stack, const BasicWaveTables* tables, LaneWave& w) {
     if (plays_table(stack)) {
         const WavetableReader wave = wavetable_reader(*stack.wave.table, stack.wave.table_position, stack.mip_level);
-        if (wave.frame_a == nullptr) {
-            u = Lanes{};
-            return true;
-        }
-        if (wave.length > longest_lane_frame) return false;
-        const Lanes d = fraction_lanes(phase);
-        const Lanes va = frame_lanes(wave.frame_a, wave.length, d);
-        const Lanes vb = frame_lanes(wave.frame_b, wave.length, d);
-        u = va + (vb - va) * wave.blend;
-        return true;
+        if (wave.frame_a == nullptr) return true;
+        w = {LaneWave::Kind::wavetable, wave.frame_a, wave.frame_b, wave.length, wave.blend};
+        return wave.length <= longest_lane_frame;
     }
     const BandLimitedReader shape = band_limited_reader(tables, stack.wave.basic_shape, stack.mip_level);
-    if (shape.length > longest_lane_frame) return false;
     switch (shape.shape) {
     case basic_wave_triangle:
     case basic_wave_saw:
-        u = shape.has_level ? level_lanes(shape, fraction_lanes(phase)) : Lanes{};
-        break;
     case basic_wave_square:
-        if (shape.has_level) {
-            constexpr float width = 0.5f;
-            const Lanes x = fraction_lanes(phase);
-            const Lanes shifted = fraction_lanes(phase + width);
-            u = (level_lanes(shape, x) - level_lanes(shape, shifted)) * 0.5f / std::max(width, 1.0f - width);
-        } else {
-            u = Lanes{};
-        }
-        break;
+        // A level without samples reads 0, as no level does.
+        if (!shape.has_level || shape.length == 0) return true;
+        w.kind = shape.shape == basic_wave_square ? LaneWave::Kind::square : LaneWave::Kind::level;
+        w.frame_a = shape.samples;
+        w.length = shape.length;
+        return shape.length <= longest_lane_frame;
     default:
-        u = sine_lanes(sine_table(), fraction_lanes(phase));
+        w.kind = LaneWave::Kind::sine;
+        w.frame_a = sine_table().data();
+        return true;
+    }
+}
+
+// Every lane's wave sample.
+template <class V>
+[[gnu::always_inline]] inline V read_lanes(const LaneWave& w, V phase) {
+    switch (w.kind) {
+    case LaneWave::Kind::wavetable: {
+        const V d = fraction_lanes(phase);
+        const V va = frame_lanes(w.frame_a, w.length, d);
+        const V vb = frame_lanes(w.frame_b, w.length, d);
+        return va + (vb - va) * w.blend;
+    }
+    case LaneWave::Kind::level:
+        return frame_lanes(w.frame_a, w.length, refraction_lanes(fraction_lanes(phase)));
+    case LaneWave::Kind::square: {
+        constexpr float width = 0.5f;
+        const V x = refraction_lanes(fraction_lanes(phase));
+        const V shifted = refraction_lanes(fraction_lanes(phase + width));
+        return (frame_lanes(w.frame_a, w.length, x) - frame_lanes(w.frame_a, w.length, shifted)) * 0.5f /
+               std::max(width, 1.0f - width);
+    }
+    case LaneWave::Kind::sine:
+        return sine_lanes(w.frame_a, fraction_lanes(phase));
+    case LaneWave::Kind::silent:
         break;
     }
-    return true;
+    return V{};
 }
 
-// Adds the copies' parts to left and right one copy after the other, as the copy-by-copy sum
-// does; left and right ride in two lanes together.
-[[gnu::always_inline]] inline void sum_in_copy_order(Lanes to_left, Lanes to_right, float& left, float& right) {
-    const Lanes low = __builtin_shufflevector(to_left, to_right, 0, 8, 1, 9, 2, 10, 3, 11);
-    const Lanes high = __builtin_shufflevector(to_left, to_right, 4, 12, 5, 13, 6, 14, 7, 15);
-    Quad sum{left, right, 0.0f, 0.0f};
-    sum += __builtin_shufflevector(low, low, 0, 1, 0, 1);
+// Adds the first `count` lanes' parts to left and right (the two first lanes of `sum`) one copy
+// after the other, as the copy-by-copy sum does.
+[[gnu::always_inline]] inline void add_in_copy_order(Lanes4& sum, Lanes4 to_left, Lanes4 to_right, std::size_t count) {
+    const Lanes4 low = __builtin_shufflevector(to_left, to_right, 0, 4, 1, 5);
+    const Lanes4 high = __builtin_shufflevector(to_left, to_right, 2, 6, 3, 7);
+    sum += low;
     sum += __builtin_shufflevector(low, low, 2, 3, 2, 3);
-    sum += __builtin_shufflevector(low, low, 4, 5, 4, 5);
-    sum += __builtin_shufflevector(low, low, 6, 7, 6, 7);
-    sum += __builtin_shufflevector(high, high, 0, 1, 0, 1);
-    sum += __builtin_shufflevector(high, high, 2, 3, 2, 3);
-    sum += __builtin_shufflevector(high, high, 4, 5, 4, 5);
-    left = sum[0];
-    right = sum[1];
+    sum += high;
+    if (count > 3) sum += __builtin_shufflevector(high, high, 2, 3, 2, 3);
 }
 
+[[gnu::always_inline]] inline void add_in_copy_order(Lanes4& sum, Lanes8 to_left, Lanes8 to_right, std::size_t count) {
+    add_in_copy_order(sum, __builtin_shufflevector(to_left, to_left, 0, 1, 2, 3),
+                      __builtin_shufflevector(to_right, to_right, 0, 1, 2, 3), 4);
+    add_in_copy_order(sum, __builtin_shufflevector(to_left, to_left, 4, 5, 6, 7),
+                      __builtin_shufflevector(to_right, to_right, 4, 5, 6, 7), count - 4);
+}
+
+template <class V>
 [[gnu::always_inline]] inline StereoSample stack_lanes(SuperStack& stack, const BasicWaveTables* tables,
                                                        float increment, float detune_mod) {
     prepare_frame(stack, tables, increment, detune_mod);
-    float left = 0.0f;
-    float right = 0.0f;
-    const Lanes phase = load_lanes(stack.phases);
-    Lanes u;
-    if (!read_lanes(stack, tables, phase, u)) {
+    LaneWave wave;
+    if (!resolve_lane_wave(stack, tables, wave)) {
+        float left = 0.0f;
+        float right = 0.0f;
         sum_by_copy(stack, tables, increment, left, right);
         return high_passed(stack, left, right);
     }
-    const Lanes to_left = u * load_copies(stack.copy_left);
-    const Lanes to_right = u * load_copies(stack.copy_right);
-    sum_in_copy_order(to_left, to_right, left, right);
-    const Lanes next = wrap_once_lanes(phase + increment * load_lanes(stack.copy_rate));
-    std::memcpy(stack.phases.data(), &next, sizeof next);
-    return high_passed(stack, left, right);
+    Lanes4 sum{};
+    for (std::size_t first = 0; first < stack_copy_count; first += width<V>) {
+        const V phase = load_at<V>(stack.phases.data() + first);
+        const V u = read_lanes(wave, phase);
+        const std::size_t count = std::min(width<V>, stack_copy_count - first);
+        add_in_copy_order(sum, u * gains_at<V>(stack.copy_left, first), u * gains_at<V>(stack.copy_right, first), count);
+        const V next = wrap_once_lanes(phase + increment * load_at<V>(stack.copy_rate.data() + first));
+        std::memcpy(stack.phases.data() + first, &next, sizeof next);
+    }
+    return high_passed(stack, sum[0], sum[1]);
 }
 
 // The same lanes for processors with AVX2, whose eight-float registers hold all the copies.
 #if defined(__x86_64__) && !defined(__AVX2__)
-[[gnu::target("avx2")]] StereoSample stack_lanes_wide(SuperStack& stack, const BasicWaveTables* tables,
-                                                      float increment, float detune_mod) {
-    return stack_lanes(stack, tables, increment, detune_mod);
+[[gnu::target("avx2"), gnu::flatten]] StereoSample stack_lanes_wide(SuperStack& stack, const BasicWaveTables* tables,
+                                                                    float increment, float detune_mod) {
+    return stack_lanes<Lanes8>(stack, tables, increment, detune_mod);
 }
 #endif
 
@@ -357,12 +423,12 @@ StereoSample super_stack_sample(SuperStack& stack, const BasicWaveTables* tables
 #if defined(__x86_64__) && !defined(__AVX2__)
     if (cpu_has_avx2) return stack_lanes_wide(stack, tables, increment, detune_mod);
 #endif
-    return stack_lanes(stack, tables, increment, detune_mod);
+    return stack_lanes<Lanes4>(stack, tables, increment, detune_mod);
 }
 
 StereoSample super_stack_sample_baseline(SuperStack& stack, const BasicWaveTables* tables, float increment,
                                          float detune_mod) {
-    return stack_lanes(stack, tables, increment, detune_mod);
+    return stack_lanes<Lanes4>(stack, tables, increment, detune_mod);
 }
 
 StereoSample super_stack_sample_by_copy(SuperStack& stack, const BasicWaveTables* tables, float increment,
