@@ -210,9 +210,20 @@ template <class V>
     return __builtin_convertvector(i, V);
 }
 
+// Whether any lane of a comparison's result is true.
+template <class Mask>
+[[gnu::always_inline]] inline bool any_lane(Mask m) {
+    __m128 parts[sizeof m / sizeof(__m128)];
+    std::memcpy(parts, &m, sizeof m);
+    int bits = 0;
+    for (const __m128 part : parts) bits |= _mm_movemask_ps(part);
+    return bits != 0;
+}
+
 // phase_fraction in every lane.
 template <class V>
 [[gnu::always_inline]] inline V fraction_lanes(V x) {
+    if (!any_lane(!((x >= 0.0f) & (x < 1.0f)))) return x;  // the common case: already fractions
     constexpr float whole = 8388608.0f;  // 2^23: every float beyond it is whole
     const IntsOf<V> finite = (x < whole) & (x > -whole);
     const V held = finite ? x : V{};
@@ -235,13 +246,39 @@ template <class V>
 // range as every lane's is).
 template <class V>
 [[gnu::always_inline]] inline V gather(const float* base, IntsOf<V> i) {
-    std::int32_t at[width<V>];
+    std::uint32_t at[width<V>];
     std::memcpy(at, &i, sizeof at);
     if constexpr (width<V> == 8) {
         return V{base[at[0]], base[at[1]], base[at[2]], base[at[3]],
                  base[at[4]], base[at[5]], base[at[6]], base[at[7]]};
     } else {
         return V{base[at[0]], base[at[1]], base[at[2]], base[at[3]]};
+    }
+}
+
+// base[i] and base[i + 1] at every lane's index i, both in one load; every i + 1 must be in range.
+template <class V>
+[[gnu::always_inline]] inline void gather_pairs(const float* base, IntsOf<V> i, V& first, V& second) {
+    std::uint32_t at[width<V>];
+    std::memcpy(at, &i, sizeof at);
+    auto two_pairs = [&](std::size_t k) {
+        const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(base + at[k]));
+        return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(base + at[k + 1]));
+    };
+    const __m128 p0 = two_pairs(0);
+    const __m128 p1 = two_pairs(2);
+    const auto a0 = reinterpret_cast<Lanes4>(_mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0)));
+    const auto b0 = reinterpret_cast<Lanes4>(_mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1)));
+    if constexpr (width<V> == 8) {
+        const __m128 p2 = two_pairs(4);
+        const __m128 p3 = two_pairs(6);
+        const auto a1 = reinterpret_cast<Lanes4>(_mm_shuffle_ps(p2, p3, _MM_SHUFFLE(2, 0, 2, 0)));
+        const auto b1 = reinterpret_cast<Lanes4>(_mm_shuffle_ps(p2, p3, _MM_SHUFFLE(3, 1, 3, 1)));
+        first = __builtin_shufflevector(a0, a1, 0, 1, 2, 3, 4, 5, 6, 7);
+        second = __builtin_shufflevector(b0, b1, 0, 1, 2, 3, 4, 5, 6, 7);
+    } else {
+        first = a0;
+        second = b0;
     }
 }
 
@@ -253,11 +290,18 @@ template <class V>
     const auto n = static_cast<std::int32_t>(length);
     const I whole = truncated(x);
     const I i0 = whole < n - 1 ? whole : I{} + (n - 1);
-    const I next = i0 + 1;
-    const I i1 = next == n ? I{} : next;
     const V t = x - as_floats<V>(i0);
-    const V a = gather<V>(frame, i0);
-    return a + (gather<V>(frame, i1) - a) * t;
+    V a;
+    V b;
+    const I at_end = i0 == n - 1;
+    if (!any_lane(at_end)) {
+        gather_pairs<V>(frame, i0, a, b);
+    } else {  // the sample after the last is the first
+        const I next = i0 + 1;
+        a = gather<V>(frame, i0);
+        b = gather<V>(frame, at_end ? I{} : next);
+    }
+    return a + (b - a) * t;
 }
 
 // sine_interpolate in every lane, d in 0..1.
@@ -271,8 +315,10 @@ template <class V>
     V t = x - as_floats<V>(i);
     t = t >= 0.0f ? t : V{};
     t = t > 1.0f ? V{} + 1.0f : t;
-    const V a = gather<V>(sine, i);
-    return a + (gather<V>(sine + 1, i) - a) * t;
+    V a;
+    V b;
+    gather_pairs<V>(sine, i, a, b);  // the table repeats its first entry at its end
+    return a + (b - a) * t;
 }
 
 // The stack's wave for one frame, resolved once for all its lanes.
