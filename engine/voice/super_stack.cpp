@@ -53,6 +53,7 @@ float wrap_once(float phase) {
 
 void set_wave(SuperStack& stack, const PatchOscillator& settings) {
     stack.wave = wave_reference(settings);
+    stack.wave_read.kind = StackWaveRead::Kind::unresolved;
     stack.detune = unit_setting(settings.special_params[0]);
     stack.mix = unit_setting(settings.special_params[1]);
     const float y = stack.mix;
@@ -95,6 +96,7 @@ void prepare_frame(SuperStack& stack, const BasicWaveTables* tables, float incre
         if (stack.cached_freq <= 0.0f || std::fabs(increment / stack.cached_freq - 1.0f) > 0.01f) {
             stack.cached_freq = increment;
             stack.mip_level = select_mip_level(levels_for(stack, tables), increment);
+            stack.wave_read.kind = StackWaveRead::Kind::unresolved;
             const float coef = high_pass_coef(increment * stack.sample_rate, stack.sample_rate);
             for (auto& hp : stack.high_pass) hp.coef = coef;
         }
@@ -321,23 +323,23 @@ template <class V>
     return a + (b - a) * t;
 }
 
-// The stack's wave for one frame, resolved once for all its lanes.
-struct LaneWave {
-    enum class Kind : std::uint8_t { silent, wavetable, level, square, sine };
-    Kind kind = Kind::silent;
-    const float* frame_a = nullptr;  // a wavetable's first frame, or a level's samples
-    const float* frame_b = nullptr;  // a wavetable's second frame
-    std::uint64_t length = 0;
-    float blend = 0.0f;
-};
+using ReadKind = StackWaveRead::Kind;
 
-// False when the wave's frames are too long for the lanes.
-bool resolve_lane_wave(const SuperStack& stack, const BasicWaveTables* tables, LaneWave& w) {
+// What the wave reads now; by_copy when its frames are too long for the lanes.
+[[gnu::noinline]] void resolve_wave_read(SuperStack& stack, const BasicWaveTables* tables) {
+    StackWaveRead& w = stack.wave_read;
+    w = {};
+    w.tables = tables;
+    w.kind = ReadKind::silent;
     if (plays_table(stack)) {
         const WavetableReader wave = wavetable_reader(*stack.wave.table, stack.wave.table_position, stack.mip_level);
-        if (wave.frame_a == nullptr) return true;
-        w = {LaneWave::Kind::wavetable, wave.frame_a, wave.frame_b, wave.length, wave.blend};
-        return wave.length <= longest_lane_frame;
+        if (wave.frame_a == nullptr) return;
+        w.kind = wave.length <= longest_lane_frame ? ReadKind::wavetable : ReadKind::by_copy;
+        w.frame_a = wave.frame_a;
+        w.frame_b = wave.frame_b;
+        w.length = wave.length;
+        w.blend = wave.blend;
+        return;
     }
     const BandLimitedReader shape = band_limited_reader(tables, stack.wave.basic_shape, stack.mip_level);
     switch (shape.shape) {
@@ -345,40 +347,42 @@ bool resolve_lane_wave(const SuperStack& stack, const BasicWaveTables* tables, L
     case basic_wave_saw:
     case basic_wave_square:
         // A level without samples reads 0, as no level does.
-        if (!shape.has_level || shape.length == 0) return true;
-        w.kind = shape.shape == basic_wave_square ? LaneWave::Kind::square : LaneWave::Kind::level;
+        if (!shape.has_level || shape.length == 0) return;
+        w.kind = shape.length > longest_lane_frame     ? ReadKind::by_copy
+                 : shape.shape == basic_wave_square ? ReadKind::square
+                                                    : ReadKind::level;
         w.frame_a = shape.samples;
         w.length = shape.length;
-        return shape.length <= longest_lane_frame;
+        return;
     default:
-        w.kind = LaneWave::Kind::sine;
+        w.kind = ReadKind::sine;
         w.frame_a = sine_table().data();
-        return true;
+        return;
     }
 }
 
 // Every lane's wave sample.
 template <class V>
-[[gnu::always_inline]] inline V read_lanes(const LaneWave& w, V phase) {
+[[gnu::always_inline]] inline V read_lanes(const StackWaveRead& w, V phase) {
     switch (w.kind) {
-    case LaneWave::Kind::wavetable: {
+    case ReadKind::wavetable: {
         const V d = fraction_lanes(phase);
         const V va = frame_lanes(w.frame_a, w.length, d);
         const V vb = frame_lanes(w.frame_b, w.length, d);
         return va + (vb - va) * w.blend;
     }
-    case LaneWave::Kind::level:
+    case ReadKind::level:
         return frame_lanes(w.frame_a, w.length, refraction_lanes(fraction_lanes(phase)));
-    case LaneWave::Kind::square: {
+    case ReadKind::square: {
         constexpr float width = 0.5f;
         const V x = refraction_lanes(fraction_lanes(phase));
         const V shifted = refraction_lanes(fraction_lanes(phase + width));
         return (frame_lanes(w.frame_a, w.length, x) - frame_lanes(w.frame_a, w.length, shifted)) * 0.5f /
                std::max(width, 1.0f - width);
     }
-    case LaneWave::Kind::sine:
+    case ReadKind::sine:
         return sine_lanes(w.frame_a, fraction_lanes(phase));
-    case LaneWave::Kind::silent:
+    default:
         break;
     }
     return V{};
@@ -406,8 +410,10 @@ template <class V>
 [[gnu::always_inline]] inline StereoSample stack_lanes(SuperStack& stack, const BasicWaveTables* tables,
                                                        float increment, float detune_mod) {
     prepare_frame(stack, tables, increment, detune_mod);
-    LaneWave wave;
-    if (!resolve_lane_wave(stack, tables, wave)) {
+    if (stack.wave_read.kind == ReadKind::unresolved || stack.wave_read.tables != tables) [[unlikely]]
+        resolve_wave_read(stack, tables);
+    const StackWaveRead& wave = stack.wave_read;
+    if (wave.kind == ReadKind::by_copy) [[unlikely]] {
         float left = 0.0f;
         float right = 0.0f;
         sum_by_copy(stack, tables, increment, left, right);

@@ -22,6 +22,17 @@ struct OnePoleHighPass {
     float out = 0.0f;  // last output
 };
 
+// What the copies read for the current wave, level and tables, resolved when one of them changes.
+struct StackWaveRead {
+    enum class Kind : std::uint8_t { unresolved, silent, wavetable, level, square, sine, by_copy };
+    Kind kind = Kind::unresolved;
+    const float* frame_a = nullptr;  // a wavetable's first frame, a level's samples, the sine table
+    const float* frame_b = nullptr;  // a wavetable's second frame
+    std::uint64_t length = 0;
+    float blend = 0.0f;
+    const BasicWaveTables* tables = nullptr;  // the tables it was resolved with
+};
+
 struct SuperStack {
     WaveReference wave;  // the oscillator slot holds the shared table it points to
     std::uint64_t mip_level = 0;
@@ -40,6 +51,7 @@ struct SuperStack {
     std::array<float, stack_lane_count> copy_rate{};
     std::array<float, stack_copy_count> copy_left{};
     std::array<float, stack_copy_count> copy_right{};
+    StackWaveRead wave_read;
 };
 
 struct StereoSample {
