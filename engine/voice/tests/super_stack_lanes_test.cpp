@@ -76,7 +76,10 @@ void set_edge_phases(SuperStack& stack) {
 
 void expect_forms_agree(const StackCase& c, StackForm form, bool edge_phases) {
     const SharedBasicWaveTables tables = basic_tables_for_rate(rate);
+    prepare_basic_tables(44100.0f);
+    const SharedBasicWaveTables other_tables = basic_tables_for_rate(44100.0f);
     const BasicWaveTables* t = c.no_tables ? nullptr : tables.get();
+    const SharedWavetable swapped_table = test_wavetable(128, 2);
     PatchOscillator osc = default_patch_oscillator(3);
     osc.basic_wave = c.shape;
     osc.has_table = c.table != nullptr;
@@ -94,6 +97,15 @@ void expect_forms_agree(const StackCase& c, StackForm form, bool edge_phases) {
             by_copy.detune = lanes.detune = 0.9f;
             by_copy.copy_left[4] = lanes.copy_left[4] = 0.123f;
         }
+        if (i == 1000) {  // a sounding note takes another wave: a basic shape for a table, a table for a shape
+            PatchOscillator other = osc;
+            other.has_table = c.table == nullptr;
+            other.table = c.table == nullptr ? swapped_table : nullptr;
+            other.basic_wave = basic_wave_square;
+            super_stack_apply_settings(by_copy, other);
+            super_stack_apply_settings(lanes, other);
+        }
+        if (i == 1400 && t != nullptr) t = other_tables.get();  // another rate's tables
         const StereoSample a = super_stack_sample_by_copy(by_copy, t, in[i].increment, in[i].detune_mod);
         const StereoSample b = form(lanes, t, in[i].increment, in[i].detune_mod);
         ASSERT_EQ(bits(a.left), bits(b.left)) << "frame " << i;
