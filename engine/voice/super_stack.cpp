@@ -110,7 +110,7 @@ void prepare_frame(SuperStack& stack, const BasicWaveTables* tables, float incre
 }
 
 // The copies' sum, read and advanced one copy after the other.
-void sum_by_copy(SuperStack& stack, const BasicWaveTables* tables, float increment, float& left, float& right) {
+[[gnu::noinline]] void sum_by_copy(SuperStack& stack, const BasicWaveTables* tables, float increment, float& left, float& right) {
     // The wave is resolved once for all seven copies.
     if (plays_table(stack)) {
         const WavetableReader wave = wavetable_reader(*stack.wave.table, stack.wave.table_position, stack.mip_level);

@@ -165,5 +165,28 @@ TEST(SuperStackLanes, PitchMovesBeyondOnePercentReachTheLevelAtTheirFrame) {
     EXPECT_EQ(stack.high_pass[0].coef, coef);
 }
 
+// A detune written into a sounding stack (as a glide does) or a detune route that moves spreads
+// the copies from the frame it arrives on.
+TEST(SuperStackLanes, DetuneChangesSpreadTheCopiesFromTheirFrame) {
+    const SharedBasicWaveTables tables = basic_tables_for_rate(rate);
+    SuperStack held;
+    make_super_stack(held, default_patch_oscillator(3), 440.0f, rate);
+    seed_stack_phases(held, 2, 64, 4);
+    SuperStack moved = held;
+    const float increment = 440.0f / rate;
+    for (int i = 0; i < 50; ++i) {
+        const StereoSample a = super_stack_sample(held, tables.get(), increment, 0.0f);
+        const StereoSample b = super_stack_sample(moved, tables.get(), increment, 0.0f);
+        ASSERT_EQ(bits(a.left), bits(b.left));
+    }
+    moved.detune = 0.8f;
+    super_stack_sample(held, tables.get(), increment, 0.0f);
+    super_stack_sample(moved, tables.get(), increment, 0.0f);
+    EXPECT_EQ(moved.spread, stack_spread(0.8f));
+    EXPECT_NE(moved.phases, held.phases);
+    super_stack_sample(moved, tables.get(), increment, 0.15f);
+    EXPECT_EQ(moved.spread, stack_spread(0.8f + 0.15f));
+}
+
 }  // namespace
 }  // namespace tamberline::engine
