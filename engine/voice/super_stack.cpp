@@ -86,27 +86,33 @@ std::span<const MipLevel> levels_for(const SuperStack& stack, const BasicWaveTab
 
 bool plays_table(const SuperStack& stack) { return stack.wave.has_table && stack.wave.table != nullptr; }
 
+// The level and high-pass for a pitch that moved by more than 1 % (out of line: rare).
+[[gnu::noinline]] void check_pitch(SuperStack& stack, const BasicWaveTables* tables, float increment) {
+    stack.checked_increment = increment;
+    if (stack.cached_freq <= 0.0f || std::fabs(increment / stack.cached_freq - 1.0f) > 0.01f) {
+        stack.cached_freq = increment;
+        stack.mip_level = select_mip_level(levels_for(stack, tables), increment);
+        stack.wave_read.kind = StackWaveRead::Kind::unresolved;
+        const float coef = high_pass_coef(increment * stack.sample_rate, stack.sample_rate);
+        for (auto& hp : stack.high_pass) hp.coef = coef;
+    }
+}
+
+[[gnu::noinline]] void spread_copies(SuperStack& stack, float detune) {
+    stack.spread_setting = detune;
+    stack.spread = stack_spread(detune);
+    for (std::size_t j = 0; j < stack_copy_count; ++j) stack.copy_rate[j] = 1.0f + stack.spread * copies[j].detune;
+}
+
 // What a frame needs before the copies: the level and high-pass when the pitch moved by more than
 // 1 %, the copies' rates when the detune moved at all.
-void prepare_frame(SuperStack& stack, const BasicWaveTables* tables, float increment, float detune_mod) {
+[[gnu::always_inline]] inline void prepare_frame(SuperStack& stack, const BasicWaveTables* tables, float increment,
+                                                 float detune_mod) {
     // The increment checked last, against a cached_freq still above 0, passes the check again
     // exactly as it did then, so it skips the division.
-    if (!(stack.cached_freq > 0.0f && increment == stack.checked_increment)) {
-        stack.checked_increment = increment;
-        if (stack.cached_freq <= 0.0f || std::fabs(increment / stack.cached_freq - 1.0f) > 0.01f) {
-            stack.cached_freq = increment;
-            stack.mip_level = select_mip_level(levels_for(stack, tables), increment);
-            stack.wave_read.kind = StackWaveRead::Kind::unresolved;
-            const float coef = high_pass_coef(increment * stack.sample_rate, stack.sample_rate);
-            for (auto& hp : stack.high_pass) hp.coef = coef;
-        }
-    }
+    if (!(stack.cached_freq > 0.0f && increment == stack.checked_increment)) check_pitch(stack, tables, increment);
     const float detune = unit_setting(stack.detune + detune_mod);
-    if (detune != stack.spread_setting) {
-        stack.spread_setting = detune;
-        stack.spread = stack_spread(detune);
-        for (std::size_t j = 0; j < stack_copy_count; ++j) stack.copy_rate[j] = 1.0f + stack.spread * copies[j].detune;
-    }
+    if (detune != stack.spread_setting) spread_copies(stack, detune);
 }
 
 // The copies' sum, read and advanced one copy after the other.
