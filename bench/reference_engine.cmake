@@ -22,7 +22,8 @@ if(EXISTS ${reference_root}/engine)
   find_package(Threads REQUIRED)
   find_package(nlohmann_json 3.11 REQUIRED)
   add_library(tamberline_reference_engine STATIC ${reference_sources}
-              ${CMAKE_CURRENT_SOURCE_DIR}/reference/reference_render.cpp)
+              ${CMAKE_CURRENT_SOURCE_DIR}/reference/reference_render.cpp
+              ${CMAKE_CURRENT_SOURCE_DIR}/reference/reference_stack.cpp)
   # The old headers come first; bench/ headers still come from this tree.
   target_include_directories(tamberline_reference_engine BEFORE PRIVATE ${reference_root} ${CMAKE_SOURCE_DIR})
   target_compile_definitions(tamberline_reference_engine PRIVATE tamberline=tamberline_reference)

@@ -14,6 +14,7 @@
 #include "engine/filters/control_clamp.hpp"
 #include "engine/filters/cutoff_scale.hpp"
 #include "engine/filters/state_variable_filter.hpp"
+#include "engine/numeric/cpu_features.hpp"
 #include "engine/numeric/tanh_f32.hpp"
 
 namespace tamberline::engine {
@@ -518,14 +519,6 @@ template <class Saturate>
                                              LadderLaneBlock& block, std::size_t frames) {
     ladder_lanes(filters, block, frames);
 }
-
-bool detect_avx() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
-}
-
-// Decided once at start-up, before any audio runs.
-const bool has_avx = detect_avx();
 #endif
 
 }  // namespace
@@ -533,7 +526,7 @@ const bool has_avx = detect_avx();
 void afilter_ladder_lanes(std::span<AnalogFilter* const, ladder_lane_count> filters, LadderLaneBlock& block,
                           std::size_t frames) {
 #if defined(__x86_64__) && !defined(__AVX__)
-    if (has_avx) {
+    if (cpu_has_avx) {
         ladder_lanes_avx(filters, block, frames);
         return;
     }

@@ -1,13 +1,21 @@
 #include "engine/voice/super_stack.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <span>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "engine/filters/control_clamp.hpp"
+#include "engine/numeric/cpu_features.hpp"
+#include "engine/numeric/safe_math.hpp"
 #include "engine/tables/band_limited_shape.hpp"
 #include "engine/tables/mip_levels.hpp"
-#include "engine/filters/control_clamp.hpp"
-#include "engine/numeric/safe_math.hpp"
+#include "engine/tables/sine_table.hpp"
 
 namespace tamberline::engine {
 
@@ -45,6 +53,7 @@ float wrap_once(float phase) {
 
 void set_wave(SuperStack& stack, const PatchOscillator& settings) {
     stack.wave = wave_reference(settings);
+    stack.wave_read.kind = StackWaveRead::Kind::unresolved;
     stack.detune = unit_setting(settings.special_params[0]);
     stack.mix = unit_setting(settings.special_params[1]);
     const float y = stack.mix;
@@ -74,6 +83,367 @@ std::span<const MipLevel> levels_for(const SuperStack& stack, const BasicWaveTab
     if (tables != nullptr) return tables->saw;
     return {};
 }
+
+bool plays_table(const SuperStack& stack) { return stack.wave.has_table && stack.wave.table != nullptr; }
+
+// The level and high-pass for a pitch that moved by more than 1 % (out of line: rare).
+[[gnu::noinline]] void check_pitch(SuperStack& stack, const BasicWaveTables* tables, float increment) {
+    stack.checked_increment = increment;
+    if (stack.cached_freq <= 0.0f || std::fabs(increment / stack.cached_freq - 1.0f) > 0.01f) {
+        stack.cached_freq = increment;
+        stack.mip_level = select_mip_level(levels_for(stack, tables), increment);
+        stack.wave_read.kind = StackWaveRead::Kind::unresolved;
+        const float coef = high_pass_coef(increment * stack.sample_rate, stack.sample_rate);
+        for (auto& hp : stack.high_pass) hp.coef = coef;
+    }
+}
+
+[[gnu::noinline]] void spread_copies(SuperStack& stack, float detune) {
+    stack.spread_setting = detune;
+    stack.spread = stack_spread(detune);
+    for (std::size_t j = 0; j < stack_copy_count; ++j) stack.copy_rate[j] = 1.0f + stack.spread * copies[j].detune;
+}
+
+// What a frame needs before the copies: the level and high-pass when the pitch moved by more than
+// 1 %, the copies' rates when the detune moved at all.
+[[gnu::always_inline]] inline void prepare_frame(SuperStack& stack, const BasicWaveTables* tables, float increment,
+                                                 float detune_mod) {
+    // The increment checked last, against a cached_freq still above 0, passes the check again
+    // exactly as it did then, so it skips the division.
+    if (!(stack.cached_freq > 0.0f && increment == stack.checked_increment)) check_pitch(stack, tables, increment);
+    const float detune = unit_setting(stack.detune + detune_mod);
+    if (detune != stack.spread_setting) spread_copies(stack, detune);
+}
+
+// The copies' sum, read and advanced one copy after the other.
+[[gnu::noinline]] void sum_by_copy(SuperStack& stack, const BasicWaveTables* tables, float increment, float& left, float& right) {
+    // The wave is resolved once for all seven copies.
+    if (plays_table(stack)) {
+        const WavetableReader wave = wavetable_reader(*stack.wave.table, stack.wave.table_position, stack.mip_level);
+        sum_copies(stack, increment, [&](float phase) { return wavetable_read(wave, phase); }, left, right);
+        return;
+    }
+    const BandLimitedReader shape = band_limited_reader(tables, stack.wave.basic_shape, stack.mip_level);
+    switch (shape.shape) {
+    case basic_wave_triangle:
+    case basic_wave_saw:
+        if (shape.has_level) {
+            sum_copies(stack, increment, [&](float phase) { return triangle_or_saw_read(shape, phase); }, left, right);
+        } else {
+            sum_copies(stack, increment, [](float) { return 0.0f; }, left, right);
+        }
+        break;
+    case basic_wave_square:
+        if (shape.has_level) {
+            sum_copies(stack, increment, [&](float phase) { return square_read(shape, phase, 0.5f); }, left, right);
+        } else {
+            sum_copies(stack, increment, [](float) { return 0.0f; }, left, right);
+        }
+        break;
+    default:
+        sum_copies(stack, increment, [](float phase) { return sine_lookup(phase_fraction(phase)); }, left, right);
+        break;
+    }
+}
+
+StereoSample high_passed(SuperStack& stack, float left, float right) {
+    StereoSample out;
+    float* channel_out[2] = {&out.left, &out.right};
+    const float sums[2] = {left, right};
+    for (std::size_t c = 0; c < 2; ++c) {
+        OnePoleHighPass& hp = stack.high_pass[c];
+        const float y_out = (hp.out + sums[c] - hp.in) * hp.coef;
+        hp.in = sums[c];
+        hp.out = y_out;
+        *channel_out[c] = y_out;
+    }
+    return out;
+}
+
+// The copies in vector lanes: four to a vector on the baseline (SSE2), all eight lanes in one
+// vector with AVX2. Each lane does the float operations of the copy-by-copy reads in their
+// order, so it gives their result bit for bit. Internal to this file and always inlined, so the
+// wider vectors' calling convention never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Lanes4 = float __attribute__((vector_size(4 * sizeof(float))));
+using Ints4 = std::int32_t __attribute__((vector_size(4 * sizeof(float))));
+using Lanes8 = float __attribute__((vector_size(8 * sizeof(float))));
+using Ints8 = std::int32_t __attribute__((vector_size(8 * sizeof(float))));
+
+template <class V>
+struct LaneInts;
+template <>
+struct LaneInts<Lanes4> {
+    using type = Ints4;
+};
+template <>
+struct LaneInts<Lanes8> {
+    using type = Ints8;
+};
+template <class V>
+using IntsOf = typename LaneInts<V>::type;
+
+template <class V>
+constexpr std::size_t width = sizeof(V) / sizeof(float);
+
+// Frames longer than this read copy by copy: their indices would not fit the lanes' integers.
+constexpr std::uint64_t longest_lane_frame = std::uint64_t{1} << 24;
+
+template <class V>
+[[gnu::always_inline]] inline V load_at(const float* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The copies' gains from lane `first` on; the unused lane repeats the last copy's.
+template <class V>
+[[gnu::always_inline]] inline V gains_at(const std::array<float, stack_copy_count>& a, std::size_t first) {
+    const auto low = load_at<Lanes4>(a.data());
+    const auto high = load_at<Lanes4>(a.data() + 3);  // copies 3 to 6
+    if constexpr (width<V> == 8) {
+        return __builtin_shufflevector(low, high, 0, 1, 2, 3, 5, 6, 7, 7);
+    } else {
+        return first == 0 ? low : __builtin_shufflevector(high, high, 1, 2, 3, 3);
+    }
+}
+
+template <class V>
+[[gnu::always_inline]] inline IntsOf<V> truncated(V x) {  // lanes within ±2^31
+    return __builtin_convertvector(x, IntsOf<V>);
+}
+
+template <class V>
+[[gnu::always_inline]] inline V as_floats(IntsOf<V> i) {
+    return __builtin_convertvector(i, V);
+}
+
+// Whether any lane of a comparison's result is true.
+template <class Mask>
+[[gnu::always_inline]] inline bool any_lane(Mask m) {
+    __m128 parts[sizeof m / sizeof(__m128)];
+    std::memcpy(parts, &m, sizeof m);
+    int bits = 0;
+    for (const __m128 part : parts) bits |= _mm_movemask_ps(part);
+    return bits != 0;
+}
+
+// phase_fraction in every lane.
+template <class V>
+[[gnu::always_inline]] inline V fraction_lanes(V x) {
+    if (!any_lane(!((x >= 0.0f) & (x < 1.0f)))) return x;  // the common case: already fractions
+    constexpr float whole = 8388608.0f;  // 2^23: every float beyond it is whole
+    const IntsOf<V> finite = (x < whole) & (x > -whole);
+    const V held = finite ? x : V{};
+    const V f = held - as_floats<V>(truncated(held));
+    return finite ? (f < 0.0f ? f + 1.0f : f) : V{};
+}
+
+// phase_fraction again of a fraction: only a fraction that rounded up to 1 changes (to 0).
+template <class V>
+[[gnu::always_inline]] inline V refraction_lanes(V d) {
+    return d < 1.0f ? d : V{};
+}
+
+template <class V>
+[[gnu::always_inline]] inline V wrap_once_lanes(V p) {
+    return p >= 1.0f ? p - 1.0f : (p < 0.0f ? p + 1.0f : p);
+}
+
+// The samples at the lanes' indices, one load after the other (the unused lane's index is in
+// range as every lane's is).
+template <class V>
+[[gnu::always_inline]] inline V gather(const float* base, IntsOf<V> i) {
+    std::uint32_t at[width<V>];
+    std::memcpy(at, &i, sizeof at);
+    if constexpr (width<V> == 8) {
+        return V{base[at[0]], base[at[1]], base[at[2]], base[at[3]],
+                 base[at[4]], base[at[5]], base[at[6]], base[at[7]]};
+    } else {
+        return V{base[at[0]], base[at[1]], base[at[2]], base[at[3]]};
+    }
+}
+
+// base[i] and base[i + 1] at every lane's index i, both in one load; every i + 1 must be in range.
+template <class V>
+[[gnu::always_inline]] inline void gather_pairs(const float* base, IntsOf<V> i, V& first, V& second) {
+    std::uint32_t at[width<V>];
+    std::memcpy(at, &i, sizeof at);
+    auto two_pairs = [&](std::size_t k) {
+        const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(base + at[k]));
+        return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(base + at[k + 1]));
+    };
+    const __m128 p0 = two_pairs(0);
+    const __m128 p1 = two_pairs(2);
+    const auto a0 = reinterpret_cast<Lanes4>(_mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0)));
+    const auto b0 = reinterpret_cast<Lanes4>(_mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1)));
+    if constexpr (width<V> == 8) {
+        const __m128 p2 = two_pairs(4);
+        const __m128 p3 = two_pairs(6);
+        const auto a1 = reinterpret_cast<Lanes4>(_mm_shuffle_ps(p2, p3, _MM_SHUFFLE(2, 0, 2, 0)));
+        const auto b1 = reinterpret_cast<Lanes4>(_mm_shuffle_ps(p2, p3, _MM_SHUFFLE(3, 1, 3, 1)));
+        first = __builtin_shufflevector(a0, a1, 0, 1, 2, 3, 4, 5, 6, 7);
+        second = __builtin_shufflevector(b0, b1, 0, 1, 2, 3, 4, 5, 6, 7);
+    } else {
+        first = a0;
+        second = b0;
+    }
+}
+
+// frame_sample in every lane, `length` at most longest_lane_frame and d in 0..1.
+template <class V>
+[[gnu::always_inline]] inline V frame_lanes(const float* frame, std::uint64_t length, V d) {
+    using I = IntsOf<V>;
+    const V x = index_as<float>(length) * d;
+    const auto n = static_cast<std::int32_t>(length);
+    const I whole = truncated(x);
+    const I i0 = whole < n - 1 ? whole : I{} + (n - 1);
+    const V t = x - as_floats<V>(i0);
+    V a;
+    V b;
+    const I at_end = i0 == n - 1;
+    if (!any_lane(at_end)) {
+        gather_pairs<V>(frame, i0, a, b);
+    } else {  // the sample after the last is the first
+        const I next = i0 + 1;
+        a = gather<V>(frame, i0);
+        b = gather<V>(frame, at_end ? I{} : next);
+    }
+    return a + (b - a) * t;
+}
+
+// sine_interpolate in every lane, d in 0..1.
+template <class V>
+[[gnu::always_inline]] inline V sine_lanes(const float* sine, V d) {
+    using I = IntsOf<V>;
+    const V x = d * static_cast<float>(sine_table_size);
+    constexpr auto last = static_cast<std::int32_t>(sine_table_size - 1);
+    const I whole = truncated(x);
+    const I i = whole < last ? whole : I{} + last;
+    V t = x - as_floats<V>(i);
+    t = t >= 0.0f ? t : V{};
+    t = t > 1.0f ? V{} + 1.0f : t;
+    V a;
+    V b;
+    gather_pairs<V>(sine, i, a, b);  // the table repeats its first entry at its end
+    return a + (b - a) * t;
+}
+
+using ReadKind = StackWaveRead::Kind;
+
+// What the wave reads now; by_copy when its frames are too long for the lanes.
+[[gnu::noinline]] void resolve_wave_read(SuperStack& stack, const BasicWaveTables* tables) {
+    StackWaveRead& w = stack.wave_read;
+    w = {};
+    w.tables = tables;
+    w.kind = ReadKind::silent;
+    if (plays_table(stack)) {
+        const WavetableReader wave = wavetable_reader(*stack.wave.table, stack.wave.table_position, stack.mip_level);
+        if (wave.frame_a == nullptr) return;
+        w.kind = wave.length <= longest_lane_frame ? ReadKind::wavetable : ReadKind::by_copy;
+        w.frame_a = wave.frame_a;
+        w.frame_b = wave.frame_b;
+        w.length = wave.length;
+        w.blend = wave.blend;
+        return;
+    }
+    const BandLimitedReader shape = band_limited_reader(tables, stack.wave.basic_shape, stack.mip_level);
+    switch (shape.shape) {
+    case basic_wave_triangle:
+    case basic_wave_saw:
+    case basic_wave_square:
+        // A level without samples reads 0, as no level does.
+        if (!shape.has_level || shape.length == 0) return;
+        w.kind = shape.length > longest_lane_frame     ? ReadKind::by_copy
+                 : shape.shape == basic_wave_square ? ReadKind::square
+                                                    : ReadKind::level;
+        w.frame_a = shape.samples;
+        w.length = shape.length;
+        return;
+    default:
+        w.kind = ReadKind::sine;
+        w.frame_a = sine_table().data();
+        return;
+    }
+}
+
+// Every lane's wave sample.
+template <class V>
+[[gnu::always_inline]] inline V read_lanes(const StackWaveRead& w, V phase) {
+    switch (w.kind) {
+    case ReadKind::wavetable: {
+        const V d = fraction_lanes(phase);
+        const V va = frame_lanes(w.frame_a, w.length, d);
+        const V vb = frame_lanes(w.frame_b, w.length, d);
+        return va + (vb - va) * w.blend;
+    }
+    case ReadKind::level:
+        return frame_lanes(w.frame_a, w.length, refraction_lanes(fraction_lanes(phase)));
+    case ReadKind::square: {
+        constexpr float width = 0.5f;
+        const V x = refraction_lanes(fraction_lanes(phase));
+        const V shifted = refraction_lanes(fraction_lanes(phase + width));
+        return (frame_lanes(w.frame_a, w.length, x) - frame_lanes(w.frame_a, w.length, shifted)) * 0.5f /
+               std::max(width, 1.0f - width);
+    }
+    case ReadKind::sine:
+        return sine_lanes(w.frame_a, fraction_lanes(phase));
+    default:
+        break;
+    }
+    return V{};
+}
+
+// Adds the first `count` lanes' parts to left and right (the two first lanes of `sum`) one copy
+// after the other, as the copy-by-copy sum does.
+[[gnu::always_inline]] inline void add_in_copy_order(Lanes4& sum, Lanes4 to_left, Lanes4 to_right, std::size_t count) {
+    const Lanes4 low = __builtin_shufflevector(to_left, to_right, 0, 4, 1, 5);
+    const Lanes4 high = __builtin_shufflevector(to_left, to_right, 2, 6, 3, 7);
+    sum += low;
+    sum += __builtin_shufflevector(low, low, 2, 3, 2, 3);
+    sum += high;
+    if (count > 3) sum += __builtin_shufflevector(high, high, 2, 3, 2, 3);
+}
+
+[[gnu::always_inline]] inline void add_in_copy_order(Lanes4& sum, Lanes8 to_left, Lanes8 to_right, std::size_t count) {
+    add_in_copy_order(sum, __builtin_shufflevector(to_left, to_left, 0, 1, 2, 3),
+                      __builtin_shufflevector(to_right, to_right, 0, 1, 2, 3), 4);
+    add_in_copy_order(sum, __builtin_shufflevector(to_left, to_left, 4, 5, 6, 7),
+                      __builtin_shufflevector(to_right, to_right, 4, 5, 6, 7), count - 4);
+}
+
+template <class V>
+[[gnu::always_inline]] inline StereoSample stack_lanes(SuperStack& stack, const BasicWaveTables* tables,
+                                                       float increment, float detune_mod) {
+    prepare_frame(stack, tables, increment, detune_mod);
+    if (stack.wave_read.kind == ReadKind::unresolved || stack.wave_read.tables != tables) [[unlikely]]
+        resolve_wave_read(stack, tables);
+    const StackWaveRead& wave = stack.wave_read;
+    if (wave.kind == ReadKind::by_copy) [[unlikely]] {
+        float left = 0.0f;
+        float right = 0.0f;
+        sum_by_copy(stack, tables, increment, left, right);
+        return high_passed(stack, left, right);
+    }
+    Lanes4 sum{};
+    for (std::size_t first = 0; first < stack_copy_count; first += width<V>) {
+        const V phase = load_at<V>(stack.phases.data() + first);
+        const V u = read_lanes(wave, phase);
+        const std::size_t count = std::min(width<V>, stack_copy_count - first);
+        add_in_copy_order(sum, u * gains_at<V>(stack.copy_left, first), u * gains_at<V>(stack.copy_right, first), count);
+        const V next = wrap_once_lanes(phase + increment * load_at<V>(stack.copy_rate.data() + first));
+        std::memcpy(stack.phases.data() + first, &next, sizeof next);
+    }
+    return high_passed(stack, sum[0], sum[1]);
+}
+
+// The same lanes for processors with AVX2, whose eight-float registers hold all the copies.
+#if defined(__x86_64__) && !defined(__AVX2__)
+[[gnu::target("avx2"), gnu::flatten]] StereoSample stack_lanes_wide(SuperStack& stack, const BasicWaveTables* tables,
+                                                                    float increment, float detune_mod) {
+    return stack_lanes<Lanes8>(stack, tables, increment, detune_mod);
+}
+#endif
 
 }  // namespace
 
@@ -108,60 +478,24 @@ float stack_spread(float x) {
 }
 
 StereoSample super_stack_sample(SuperStack& stack, const BasicWaveTables* tables, float increment, float detune_mod) {
-    if (stack.cached_freq <= 0.0f || std::fabs(increment / stack.cached_freq - 1.0f) > 0.01f) {
-        stack.cached_freq = increment;
-        stack.mip_level = select_mip_level(levels_for(stack, tables), increment);
-        const float coef = high_pass_coef(increment * stack.sample_rate, stack.sample_rate);
-        for (auto& hp : stack.high_pass) hp.coef = coef;
-    }
-    const float detune = unit_setting(stack.detune + detune_mod);
-    if (detune != stack.spread_setting) {
-        stack.spread_setting = detune;
-        stack.spread = stack_spread(detune);
-        for (std::size_t j = 0; j < stack_copy_count; ++j) stack.copy_rate[j] = 1.0f + stack.spread * copies[j].detune;
-    }
+#if defined(__x86_64__) && !defined(__AVX2__)
+    if (cpu_has_avx2) return stack_lanes_wide(stack, tables, increment, detune_mod);
+#endif
+    return stack_lanes<Lanes4>(stack, tables, increment, detune_mod);
+}
 
-    // The wave is resolved once for all seven copies.
+StereoSample super_stack_sample_baseline(SuperStack& stack, const BasicWaveTables* tables, float increment,
+                                         float detune_mod) {
+    return stack_lanes<Lanes4>(stack, tables, increment, detune_mod);
+}
+
+StereoSample super_stack_sample_by_copy(SuperStack& stack, const BasicWaveTables* tables, float increment,
+                                        float detune_mod) {
+    prepare_frame(stack, tables, increment, detune_mod);
     float left = 0.0f;
     float right = 0.0f;
-    if (stack.wave.has_table && stack.wave.table != nullptr) {
-        const WavetableReader wave = wavetable_reader(*stack.wave.table, stack.wave.table_position, stack.mip_level);
-        sum_copies(stack, increment, [&](float phase) { return wavetable_read(wave, phase); }, left, right);
-    } else {
-        const BandLimitedReader shape = band_limited_reader(tables, stack.wave.basic_shape, stack.mip_level);
-        switch (shape.shape) {
-        case basic_wave_triangle:
-        case basic_wave_saw:
-            if (shape.has_level) {
-                sum_copies(stack, increment, [&](float phase) { return triangle_or_saw_read(shape, phase); }, left, right);
-            } else {
-                sum_copies(stack, increment, [](float) { return 0.0f; }, left, right);
-            }
-            break;
-        case basic_wave_square:
-            if (shape.has_level) {
-                sum_copies(stack, increment, [&](float phase) { return square_read(shape, phase, 0.5f); }, left, right);
-            } else {
-                sum_copies(stack, increment, [](float) { return 0.0f; }, left, right);
-            }
-            break;
-        default:
-            sum_copies(stack, increment, [](float phase) { return sine_lookup(phase_fraction(phase)); }, left, right);
-            break;
-        }
-    }
-
-    StereoSample out;
-    float* channel_out[2] = {&out.left, &out.right};
-    const float sums[2] = {left, right};
-    for (std::size_t c = 0; c < 2; ++c) {
-        OnePoleHighPass& hp = stack.high_pass[c];
-        const float y_out = (hp.out + sums[c] - hp.in) * hp.coef;
-        hp.in = sums[c];
-        hp.out = y_out;
-        *channel_out[c] = y_out;
-    }
-    return out;
+    sum_by_copy(stack, tables, increment, left, right);
+    return high_passed(stack, left, right);
 }
 
 }  // namespace tamberline::engine

@@ -13,6 +13,8 @@
 namespace tamberline::engine {
 
 inline constexpr std::size_t stack_copy_count = 7;
+// The copies step in the lanes of one eight-float vector; the last lane holds no copy (rate 0).
+inline constexpr std::size_t stack_lane_count = 8;
 
 struct OnePoleHighPass {
     float coef = 1.0f;
@@ -20,23 +22,36 @@ struct OnePoleHighPass {
     float out = 0.0f;  // last output
 };
 
+// What the copies read for the current wave, level and tables, resolved when one of them changes.
+struct StackWaveRead {
+    enum class Kind : std::uint8_t { unresolved, silent, wavetable, level, square, sine, by_copy };
+    Kind kind = Kind::unresolved;
+    const float* frame_a = nullptr;  // a wavetable's first frame, a level's samples, the sine table
+    const float* frame_b = nullptr;  // a wavetable's second frame
+    std::uint64_t length = 0;
+    float blend = 0.0f;
+    const BasicWaveTables* tables = nullptr;  // the tables it was resolved with
+};
+
 struct SuperStack {
     WaveReference wave;  // the oscillator slot holds the shared table it points to
     std::uint64_t mip_level = 0;
-    std::array<float, stack_copy_count> phases{};  // [0, 1)
+    std::array<float, stack_lane_count> phases{};  // [0, 1) per copy, then the unused lane
     float detune = 0.0f;     // 0..1
     float mix = 0.0f;        // 0..1
     float mod_value = 0.0f;
     std::array<OnePoleHighPass, 2> high_pass{};  // left, right
     float sample_rate = 44100.0f;
     float cached_freq = 0.0f;  // phase increment the level and high-pass were chosen for
+    float checked_increment = 0.0f;  // the last increment compared with cached_freq
     float spread_setting = std::numeric_limits<float>::quiet_NaN();  // detune the spread was computed for
     float spread = 0.0f;
     // Per copy, what the settings fix: its increment factor 1 + D × δ for the current spread,
     // and its left and right gains for the mix.
-    std::array<float, stack_copy_count> copy_rate{};
+    std::array<float, stack_lane_count> copy_rate{};
     std::array<float, stack_copy_count> copy_left{};
     std::array<float, stack_copy_count> copy_right{};
+    StackWaveRead wave_read;
 };
 
 struct StereoSample {
@@ -57,7 +72,14 @@ void seed_stack_phases(SuperStack& stack, std::uint32_t counter, std::uint8_t no
 float stack_spread(float x);
 
 // One frame at `increment` cycles per sample (already floored above 0); `detune_mod` is the
-// detune route sum.
+// detune route sum. The copies run in vector lanes, eight-wide where the processor has AVX2.
 StereoSample super_stack_sample(SuperStack& stack, const BasicWaveTables* tables, float increment, float detune_mod);
+
+// The same frame in the baseline (SSE2) lanes, and copy by copy: equal to super_stack_sample
+// bit for bit, kept callable so tests can hold each form to the others.
+StereoSample super_stack_sample_baseline(SuperStack& stack, const BasicWaveTables* tables, float increment,
+                                         float detune_mod);
+StereoSample super_stack_sample_by_copy(SuperStack& stack, const BasicWaveTables* tables, float increment,
+                                        float detune_mod);
 
 }  // namespace tamberline::engine
