@@ -3,18 +3,8 @@
 # engine benchmark times the old code beside the new in one run. Without git history the
 # benchmarks time the new code alone.
 set(reference_commit 3cd1203fffdb6f579273242b53f9988b7afbd21c)
-set(reference_root ${CMAKE_CURRENT_BINARY_DIR}/reference_${reference_commit})
-find_package(Git QUIET)
-if(GIT_FOUND AND NOT EXISTS ${reference_root}/engine)
-  file(MAKE_DIRECTORY ${reference_root})
-  execute_process(COMMAND ${GIT_EXECUTABLE} -C ${CMAKE_SOURCE_DIR} archive --format=tar
-                          -o ${reference_root}.tar ${reference_commit} engine params host
-                  RESULT_VARIABLE archived OUTPUT_QUIET ERROR_QUIET)
-  if(archived EQUAL 0)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${reference_root}.tar WORKING_DIRECTORY ${reference_root})
-  endif()
-  file(REMOVE ${reference_root}.tar)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/old_source_tree.cmake)
+unpack_old_source_tree(${reference_commit} reference_root engine params host)
 if(EXISTS ${reference_root}/engine)
   file(GLOB_RECURSE reference_sources ${reference_root}/engine/*.cpp ${reference_root}/params/*.cpp
        ${reference_root}/host/*.cpp)
