@@ -269,6 +269,19 @@ float reference_fm_sample(FmOperatorSet& set, float frequency, bool released) {
     return std::clamp(sum, -2.0f, 2.0f);
 }
 
+// `count` samples of the set and of its copy through the plain passes, at frequencies stepping
+// from `base` by 1 Hz over `spread` values; true when every one agrees bit for bit.
+bool same_as_plain_passes(FmOperatorSet& set, FmOperatorSet& reference, int count, bool released, float base = 330.0f,
+                          int spread = 50) {
+    for (int n = 0; n < count; ++n) {
+        const float frequency = base + static_cast<float>(n % spread);
+        const float y = fm_sample(set, frequency, released);
+        const float expected = reference_fm_sample(reference, frequency, released);
+        if (std::bit_cast<std::uint32_t>(y) != std::bit_cast<std::uint32_t>(expected)) return false;
+    }
+    return true;
+}
+
 TEST(FmOperators, EveryAlgorithmGivesTheSamplesOfThePlainPasses) {
     std::array<Op, 6> ops;
     const float ratios[] = {1.0f, 2.0f, 0.5f, 3.5f, 1.01f, 7.0f};
@@ -280,12 +293,7 @@ TEST(FmOperators, EveryAlgorithmGivesTheSamplesOfThePlainPasses) {
             FmOperatorSet set = started(fm_settings(algorithm, feedback, ops));
             FmOperatorSet reference = set;
             auto same_samples = [&](int count, bool released) {
-                for (int n = 0; n < count; ++n) {
-                    const float y = fm_sample(set, 330.0f + static_cast<float>(n % 50), released);
-                    const float expected = reference_fm_sample(reference, 330.0f + static_cast<float>(n % 50), released);
-                    if (std::bit_cast<std::uint32_t>(y) != std::bit_cast<std::uint32_t>(expected)) return false;
-                }
-                return true;
+                return same_as_plain_passes(set, reference, count, released);
             };
             EXPECT_TRUE(same_samples(600, false)) << "algorithm " << int(algorithm) << ", feedback " << feedback;
             // A level that is not a number reaches the inputs mid-note, then goes again.
@@ -313,12 +321,7 @@ TEST(FmOperators, SilentOperatorsGiveTheSamplesOfThePlainPasses) {
         FmOperatorSet set = started(fm_settings(algorithm, 0.6f, ops));
         FmOperatorSet reference = set;
         auto same_samples = [&](int count, bool released) {
-            for (int n = 0; n < count; ++n) {
-                const float y = fm_sample(set, 330.0f + static_cast<float>(n % 50), released);
-                const float expected = reference_fm_sample(reference, 330.0f + static_cast<float>(n % 50), released);
-                if (std::bit_cast<std::uint32_t>(y) != std::bit_cast<std::uint32_t>(expected)) return false;
-            }
-            return true;
+            return same_as_plain_passes(set, reference, count, released);
         };
         EXPECT_TRUE(same_samples(600, false)) << "algorithm " << int(algorithm);
         // Every algorithm in turn, so every operator is the fed-back one for a while; the third
@@ -348,14 +351,7 @@ TEST(FmOperators, PutOffOperatorsComeBackForARetriggerAndANewAlgorithm) {
         // No feedback at first: the fed-back operator's sine is then taken once a sample.
         FmOperatorSet set = started(fm_settings(algorithm, 0.0f, ops));
         FmOperatorSet reference = set;
-        auto same_samples = [&](int count) {
-            for (int n = 0; n < count; ++n) {
-                const float y = fm_sample(set, 250.0f + static_cast<float>(n % 40), false);
-                const float expected = reference_fm_sample(reference, 250.0f + static_cast<float>(n % 40), false);
-                if (std::bit_cast<std::uint32_t>(y) != std::bit_cast<std::uint32_t>(expected)) return false;
-            }
-            return true;
-        };
+        auto same_samples = [&](int count) { return same_as_plain_passes(set, reference, count, false, 250.0f, 40); };
         EXPECT_TRUE(same_samples(300)) << int(algorithm);
         // Retriggered with a new algorithm before the next sample.
         reset_fm_operators(set);
