@@ -92,11 +92,25 @@ void lfo_advance_frames(Lfo& lfo, std::size_t frames) {
         for (std::size_t i = 0; i < frames; ++i) lfo_step(lfo);
         return;
     }
+    // The same sums as frame by frame, kept in registers; the phase step is the product each
+    // frame would form from the same rate and period.
     const double dt = sample_period(lfo);
+    const double step = static_cast<double>(lfo.rate) * dt;
+    double time = lfo.time;
+    double phase = lfo.phase;
+    bool finished = lfo.finished;
     for (std::size_t i = 0; i < frames; ++i) {
-        lfo.time += dt;
-        if (!lfo.finished) advance_phase(lfo, dt);
+        time += dt;
+        if (finished) continue;
+        phase += step;
+        if (phase >= 1.0) {
+            phase -= 1.0;
+            if (lfo.oneShot) finished = true;
+        }
     }
+    lfo.time = time;
+    lfo.phase = phase;
+    lfo.finished = finished;
 }
 
 float lfo_hash(std::uint32_t n) {
