@@ -72,12 +72,26 @@ stderr_path = os.path.join(root, "program-stderr.txt")
 x = XServer()
 app = None
 try:
-    env = x.env(**home_env, TAMBERLINE_TEST_SCRIPT=os.path.join(here, "window_hook.js"), TAMBERLINE_TEST_REPORT=report)
+    def start_program():
+        env = x.env(**home_env, TAMBERLINE_TEST_SCRIPT=os.path.join(here, "window_hook.js"), TAMBERLINE_TEST_REPORT=report)
+        # Standard error goes to a file: a pipe nobody reads while the window starts could fill and stop the program.
+        return env, subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=open(stderr_path, "w"))
+
     started = time.monotonic_ns()
-    # Standard error goes to a file: a pipe nobody reads while the window starts could fill and stop the program.
-    app = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=open(stderr_path, "w"))
+    env, app = start_program()
     # A loaded machine may take minutes to map the window of a sanitised build.
     window = wait_for_window(x, "^Tamberline$", app, 180)
+    with open(stderr_path) as stderr_file:
+        lost_display = window is None and app.poll() is not None and "cannot open the display" in stderr_file.read()
+    if lost_display:
+        # A fresh private X server can lose its display to the one of the test before as that one
+        # shuts down; the program gets one more X server, as a user's session would be there.
+        print("the X server lost its display before the program opened it; starting another")
+        x.stop()
+        x = XServer()
+        started = time.monotonic_ns()
+        env, app = start_program()
+        window = wait_for_window(x, "^Tamberline$", app, 180)
     check(window is not None, "the window named Tamberline shows")
     if window is None:
         check.finish()
