@@ -86,6 +86,7 @@ struct OscillatorState {
     float velocity_amount = 0.0f;    // −64..64
     float polyat_amount = 0.0f;      // −64..64
     float cached_freq = 0.0f;        // increment the mip level was chosen for
+    float checked_increment = 0.0f;  // the last increment compared with cached_freq
     bool on = false;
     bool invert = false;
     std::uint8_t pitch_mode = 0;
@@ -142,6 +143,9 @@ struct Voice {
     float ring_phase = 0.0f;
     float fade_gain = 1.0f;
     float fade_step = 0.0f;  // 0 = no fade
+    // Off, every frame works out its own controls even while they hold still: the reference the
+    // render tests hold the held controls to.
+    bool controls_may_hold = true;
     ControllerBlock controllers;
     float note_random = 0.0f;
     std::array<float, lfo_count> lfo_rates{};

@@ -32,7 +32,11 @@ float floored_increment(float increment) {
 bool plays_table(const OscillatorState& osc) { return osc.has_table && osc.table != nullptr; }
 
 // The slot moves to another band-limited level only when its increment changes by 1 % or more.
+// The increment checked last passes again while cached_freq is the one it was checked against
+// (kept, or set to it), so a repeat skips the division.
 void choose_level(OscillatorState& osc, const BasicWaveTables* tables, float increment) {
+    if (osc.cached_freq > 0.0f && increment == osc.checked_increment) return;
+    osc.checked_increment = increment;
     if (osc.cached_freq > 0.0f && std::fabs(increment / osc.cached_freq - 1.0f) < 0.01f) return;
     osc.cached_freq = increment;
     std::span<const MipLevel> levels;
@@ -84,16 +88,51 @@ void plan_slot_roles(Voice& voice) {
     }
 }
 
-StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& sums, float pitch_ratio, float scan,
-                           std::span<float, oscillator_count> peaks, OscillatorFrame& out) {
-    const BasicWaveTables* tables = voice.tables.get();
+void oscillator_controls(const Voice& voice, const ModFrame& frame, const ModSums& sums, float pitch_ratio, float scan,
+                         SlotControls& c) {
     const float all_initial = sums.single(dest_all_osc_initial);
     const float all_ratio = sums.single(dest_all_osc_ratio);
     const float all_level = sums.single(dest_all_osc_level);
     const SlotRoles& roles = voice.slot_roles;
+    c.scan = scan;
+    for (std::size_t k = 0; k < oscillator_count; ++k) c.ratio[k] = semitone_ratio(sums[mod_sum::osc_ratio + k] + all_ratio);
+    for (const std::uint8_t k : roles.on) {
+        const OscillatorState& osc = voice.oscs[k];
+        const float r = c.ratio[k];
+        const float e = (osc.env_source >= 1 && osc.env_source <= 3) ? frame.env_raw[osc.env_source - 1u]
+                                                                        : frame.source_env[k];
+        c.amplitude[k] = safe_clamp((osc.env_level + sums[mod_sum::osc_env_level + k]) * e +
+                                        (osc.initial_level + sums[mod_sum::osc_initial_level + k] + all_initial) *
+                                            amount_factor(osc.velocity_amount, voice.velocity - 1.0f) *
+                                            amount_factor(osc.polyat_amount, voice.poly_pressure),
+                                    0.0f, 128.0f) /
+                         128.0f;
+        c.increment[k] = floored_increment(r * osc.phase_inc * pitch_ratio);
+        const std::uint8_t kind = osc.source.kind;
+        if (kind == source_kind_table) {
+            c.feedback[k] = safe_clamp(osc.feedback + sums[mod_sum::osc_feedback + k], 0.0f, 1.0f);
+            c.width[k] = pulse_width(osc, sums, k);
+        } else {
+            c.frequency[k] = r * osc.phase_inc * pitch_ratio * voice.sample_rate;
+            if (kind == source_kind_super_stack) c.detune[k] = sums[mod_sum::osc_detune + k];
+        }
+        c.mix_level[k] = safe_clamp(osc.level + all_level, 0.0f, 2.0f);
+    }
+    if (!roles.width_modulators.empty()) {
+        for (const std::uint8_t k : roles.square_carriers) {
+            const OscillatorState& carrier = voice.oscs[k];
+            c.carrier_increment[k] = floored_increment(carrier.phase_inc * pitch_ratio);
+            c.width[k] = pulse_width(carrier, sums, k);
+        }
+    }
+}
+
+StereoSum oscillator_signal(Voice& voice, const SlotControls& ctl, std::span<float, oscillator_count> peaks,
+                            OscillatorFrame& out) {
+    const BasicWaveTables* tables = voice.tables.get();
+    const SlotRoles& roles = voice.slot_roles;
     SlotOutput slot;
 
-    for (std::size_t k = 0; k < oscillator_count; ++k) out.ratio[k] = semitone_ratio(sums[mod_sum::osc_ratio + k] + all_ratio);
     out.pd_amount = {};
     out.pd_kind = {};
     out.any_pd = false;
@@ -102,33 +141,24 @@ StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& s
     // phase advance). Its source waits where it is until the slot is switched on again.
     for (const std::uint8_t k : roles.on) {
         OscillatorState& osc = voice.oscs[k];
-        const float r = out.ratio[k];
-        const float e = (osc.env_source >= 1 && osc.env_source <= 3) ? frame.env_raw[osc.env_source - 1u]
-                                                                        : frame.source_env[k];
-        const float a = safe_clamp((osc.env_level + sums[mod_sum::osc_env_level + k]) * e +
-                                       (osc.initial_level + sums[mod_sum::osc_initial_level + k] + all_initial) *
-                                           amount_factor(osc.velocity_amount, voice.velocity - 1.0f) *
-                                           amount_factor(osc.polyat_amount, voice.poly_pressure),
-                                   0.0f, 128.0f) /
-                        128.0f;
-        const float d = floored_increment(r * osc.phase_inc * pitch_ratio);
+        const float a = ctl.amplitude[k];
+        const float d = ctl.increment[k];
         float left = 0.0f;
         float right = 0.0f;
         float mono = 0.0f;
         SpecialSource& source = osc.source;
         if (source.kind == source_kind_table) {
-            const float phase =
-                osc.phase + safe_clamp(osc.feedback + sums[mod_sum::osc_feedback + k], 0.0f, 1.0f) * osc.prev_out;
+            const float phase = osc.phase + ctl.feedback[k] * osc.prev_out;
             choose_level(osc, tables, d);
-            float v = plain_sample(osc, tables, phase, scan, pulse_width(osc, sums, k));
+            float v = plain_sample(osc, tables, phase, ctl.scan, ctl.width[k]);
             if (osc.invert) v = -v;
             osc.prev_out = v;
             mono = left = right = v * a;
         } else {
             // A special source replaces the plain sample, which would feed only itself.
-            const float f = r * osc.phase_inc * pitch_ratio * voice.sample_rate;
+            const float f = ctl.frequency[k];
             if (source.kind == source_kind_super_stack) {
-                const StereoSample s = super_stack_sample(source.stack, tables, d, sums[mod_sum::osc_detune + k]);
+                const StereoSample s = super_stack_sample(source.stack, tables, d, ctl.detune[k]);
                 left = s.left;
                 right = s.right;
             } else if (source.kind == source_kind_plucked_string) {
@@ -145,7 +175,7 @@ StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& s
             mono = (left + right) / 2.0f;
         }
 
-        const float level = safe_clamp(osc.level + all_level, 0.0f, 2.0f);
+        const float level = ctl.mix_level[k];
         peaks[k] = std::max(peaks[k], std::fabs(level * mono));
         slot.mono[k] = mono;
         slot.left[k] = left;
@@ -194,8 +224,8 @@ StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& s
         const float b = voice.oscs[m].on ? slot.mono[m] * slot.mix_level[m] * voice.fm_depth * 0.5f : 0.0f;
         for (const std::uint8_t c : roles.square_carriers) {
             OscillatorState& carrier = voice.oscs[c];
-            choose_level(carrier, tables, floored_increment(carrier.phase_inc * pitch_ratio));
-            const float w = safe_clamp(pulse_width(carrier, sums, c) + b, 0.02f, 0.98f);
+            choose_level(carrier, tables, ctl.carrier_increment[c]);
+            const float w = safe_clamp(ctl.width[c] + b, 0.02f, 0.98f);
             float v = band_limited_shape(tables, basic_wave_square, carrier.mip_level, carrier.phase, w);
             if (carrier.invert) v = -v;
             slot.mono[c] = v * slot.amplitude[c];
@@ -217,11 +247,11 @@ StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& s
     return mix;
 }
 
-void advance_phases(Voice& voice, const OscillatorFrame& frame, float pitch_ratio) {
+void advance_phases(Voice& voice, const SlotControls& controls, const OscillatorFrame& frame, float pitch_ratio) {
     if (!frame.any_pd) {  // every factor is 1, and x × 1 is x
         for (std::size_t k = 0; k < oscillator_count; ++k) {
             OscillatorState& osc = voice.oscs[k];
-            osc.phase += osc.phase_inc * frame.ratio[k] * pitch_ratio;
+            osc.phase += osc.phase_inc * controls.ratio[k] * pitch_ratio;
             if (osc.phase >= 1.0f) osc.phase -= 1.0f;
             else if (osc.phase < 0.0f) osc.phase += 1.0f;
         }
@@ -239,7 +269,7 @@ void advance_phases(Voice& voice, const OscillatorFrame& frame, float pitch_rati
             else if (frame.pd_kind[k] == 3) g = (2.0f * h - 1.0f) * sigma;
             factor = safe_clamp(1.0f + 2.0f * q * g, 0.05f, 4.0f);
         }
-        osc.phase += osc.phase_inc * frame.ratio[k] * pitch_ratio * factor;
+        osc.phase += osc.phase_inc * controls.ratio[k] * pitch_ratio * factor;
         if (osc.phase >= 1.0f) osc.phase -= 1.0f;
         else if (osc.phase < 0.0f) osc.phase += 1.0f;
     }

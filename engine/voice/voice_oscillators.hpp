@@ -15,7 +15,6 @@ struct Voice;
 
 // What the oscillator stage leaves for the phase advance of the same frame.
 struct OscillatorFrame {
-    std::array<float, oscillator_count> ratio{};      // each slot's pitch ratio from its routes
     std::array<float, oscillator_count> pd_amount{};  // phase distortion from modulators
     std::array<std::uint8_t, oscillator_count> pd_kind{};
     bool any_pd = false;  // some slot has a phase distortion kind this frame
@@ -31,17 +30,36 @@ struct StereoSum {
     double right = 0.0;
 };
 
-// Runs every slot, the cross-modulation, the pulse-width pass and the mix. `pitch_ratio` is the
-// voice's pitch ratio R and `scan` the wavetable frame position S; `peaks` receive each slot's
-// block peak.
-StereoSum oscillator_stage(Voice& voice, const ModFrame& frame, const ModSums& sums, float pitch_ratio, float scan,
-                           std::span<float, oscillator_count> peaks, OscillatorFrame& out);
+// What the slots take from the frame's modulators and settings before any slot makes a sample.
+// While those hold still from frame to frame the same controls serve every frame.
+struct SlotControls {
+    std::array<float, oscillator_count> ratio{};        // each slot's pitch ratio from its routes
+    std::array<float, oscillator_count> amplitude{};    // 0..1
+    std::array<float, oscillator_count> increment{};    // cycles per sample, floored above 0
+    std::array<float, oscillator_count> frequency{};    // Hz, for the special sources
+    std::array<float, oscillator_count> feedback{};     // a plain slot's phase feedback, 0..1
+    std::array<float, oscillator_count> width{};        // a plain slot's pulse width
+    std::array<float, oscillator_count> detune{};       // a super stack's detune sum
+    std::array<float, oscillator_count> mix_level{};    // 0..2
+    std::array<float, oscillator_count> carrier_increment{};  // a square carrier's own increment
+    float scan = 0.0f;
+};
+
+// The controls of every slot that is on. `pitch_ratio` is the voice's pitch ratio R and `scan`
+// the wavetable frame position S.
+void oscillator_controls(const Voice& voice, const ModFrame& frame, const ModSums& sums, float pitch_ratio, float scan,
+                         SlotControls& controls);
+
+// Runs every slot, the cross-modulation, the pulse-width pass and the mix under `controls`;
+// `peaks` receive each slot's block peak.
+StereoSum oscillator_signal(Voice& voice, const SlotControls& controls, std::span<float, oscillator_count> peaks,
+                            OscillatorFrame& out);
 
 // Sorts the slots into their roles for the voice's current settings. Call after every change of
 // them, as read_modulators.
 void plan_slot_roles(Voice& voice);
 
 // Advances every slot's phase by its increment, pitch ratios and phase distortion.
-void advance_phases(Voice& voice, const OscillatorFrame& frame, float pitch_ratio);
+void advance_phases(Voice& voice, const SlotControls& controls, const OscillatorFrame& frame, float pitch_ratio);
 
 }  // namespace tamberline::engine

@@ -243,12 +243,22 @@ struct FrameOut {
     bool ended;  // the steal fade ended in this frame
 };
 
-// One frame but for the analog filter and the output, which the caller runs.
-FrameOut render_frame(Voice& voice, float level, const BlockConstants& block, std::array<float, meter_count>& peaks,
-                      ModSums& sums, const PlannedRoutes& routes, const ModulatorPlan& plan, bool lfo_controls,
-                      bool defer_unread_lfos) {
-    // Modulators nothing reads advance after the chunk; their frame values stay 0, never used.
+// What a frame works out from its modulators before it makes a sample. While the modulators a
+// voice reads hold still and no setting moves, every frame of a chunk works out the same.
+struct FrameControls {
     ModFrame frame;
+    SlotControls slots;
+    float gain;
+    float pitch_ratio;
+    float pan;
+    float ring;
+};
+
+// The frame's modulators, routes and controls: steps what the frame reads and sets the filters.
+void frame_controls(Voice& voice, float level, const BlockConstants& block, ModSums& sums, const PlannedRoutes& routes,
+                    const ModulatorPlan& plan, bool defer_unread_lfos, FrameControls& c) {
+    // Modulators nothing reads advance after the chunk; their frame values stay 0, never used.
+    ModFrame& frame = c.frame;
     for (const std::uint8_t k : plan.general_read) {
         Envelope& env = voice.envs[general_envelope_index(k)];
         const float raw = envelope_step(env);
@@ -269,30 +279,35 @@ FrameOut render_frame(Voice& voice, float level, const BlockConstants& block, st
 
     if (block.dfilter_on) control_digital_filters(voice, frame, sums, block);
     control_analog_filters(voice, frame, sums);
-    const float gain = amplifier_gain(voice, frame, sums, level, lfo_amplitude);
+    c.gain = amplifier_gain(voice, frame, sums, level, lfo_amplitude);
 
     if (voice.glide_offset != 0.0f) {
         voice.glide_offset *= voice.glide_coef;
         if (std::fabs(voice.glide_offset) < 0.0001f) voice.glide_offset = 0.0f;
     }
-    const float pitch_ratio = semitone_ratio(sums[mod_sum::pitch] + voice.mpe_bend + voice.glide_offset);
-    const float pan = safe_clamp(voice.pan + sums.single(dest_pan), 0.0f, 1.0f);
+    c.pitch_ratio = semitone_ratio(sums[mod_sum::pitch] + voice.mpe_bend + voice.glide_offset);
+    c.pan = safe_clamp(voice.pan + sums.single(dest_pan), 0.0f, 1.0f);
     const float scan = std::max(0.0f, voice.scan_position + sums.single(dest_scan));
+    oscillator_controls(voice, frame, sums, c.pitch_ratio, scan, c.slots);
+    c.ring = safe_clamp(voice.ring_depth + sums.single(dest_ring), 0.0f, 1.0f);
+}
 
+// One frame's samples under `c`, but for the analog filter and the output, which the caller runs.
+FrameOut frame_signal(Voice& voice, const FrameControls& c, const BlockConstants& block,
+                      std::array<float, meter_count>& peaks, const ModSums& sums, bool lfo_controls) {
     OscillatorFrame osc_frame;
-    StereoSum mix = oscillator_stage(voice, frame, sums, pitch_ratio, scan,
-                                     std::span<float, oscillator_count>(peaks.data(), oscillator_count), osc_frame);
-    add_noise(voice, frame, sums, mix, peaks);
+    StereoSum mix =
+        oscillator_signal(voice, c.slots, std::span<float, oscillator_count>(peaks.data(), oscillator_count), osc_frame);
+    add_noise(voice, c.frame, sums, mix, peaks);
 
     const double oscs_level = std::max(voice.vca_settings.oscs_level / 128.0f, 0.0f);
     mix.left *= oscs_level;
     mix.right *= oscs_level;
-    const float ring = safe_clamp(voice.ring_depth + sums.single(dest_ring), 0.0f, 1.0f);
-    if (ring > 0.001f) {
+    if (c.ring > 0.001f) {
         const float s = sine_lookup(voice.ring_phase);
-        voice.ring_phase += block.ring_increment * pitch_ratio;
+        voice.ring_phase += block.ring_increment * c.pitch_ratio;
         if (voice.ring_phase >= 1.0f) voice.ring_phase -= 1.0f;
-        const float factor = s * ring + 1.0f - ring;
+        const float factor = s * c.ring + 1.0f - c.ring;
         mix.left *= factor;
         mix.right *= factor;
     }
@@ -304,11 +319,11 @@ FrameOut render_frame(Voice& voice, float level, const BlockConstants& block, st
         left = dfilter_process(voice.dfilters[0], left);
         right = dfilter_process(voice.dfilters[1], right);
     }
-    const float amp = gain * voice.fade_gain;
-    if (!(pan == voice.pan_gain_for)) {
-        voice.pan_gain_for = pan;
-        voice.pan_gain_left = std::sqrt(1.0f - pan);
-        voice.pan_gain_right = std::sqrt(pan);
+    const float amp = c.gain * voice.fade_gain;
+    if (!(c.pan == voice.pan_gain_for)) {
+        voice.pan_gain_for = c.pan;
+        voice.pan_gain_left = std::sqrt(1.0f - c.pan);
+        voice.pan_gain_right = std::sqrt(c.pan);
     }
     FrameOut out{left, right, amp, voice.pan_gain_left, voice.pan_gain_right, false};
     if (voice.fade_step > 0.0f) {
@@ -325,9 +340,24 @@ FrameOut render_frame(Voice& voice, float level, const BlockConstants& block, st
         if (std::fabs(rate - voice.lfos[k].rate) > 0.000001f) voice.lfos[k].rate = rate;
         voice.lfo_depths[k] = safe_clamp(1.0f + sums[mod_sum::lfo_level + k], 0.0f, 1.0f);
     }
-    advance_phases(voice, osc_frame, pitch_ratio);
+    advance_phases(voice, c.slots, osc_frame, c.pitch_ratio);
     voice.sample_count += 1;
     return out;
+}
+
+// Whether the envelopes a block reads give the same value in every frame from here on: each
+// holds its sustain or is idle, and nothing but a new note or a release moves it.
+bool read_envelopes_hold(const Voice& voice, const ModulatorPlan& plan) {
+    auto holds = [](const Envelope& e) {
+        return (e.stage == envelope_stage::sustain && !e.release_pending) || e.stage == envelope_stage::idle;
+    };
+    for (const std::uint8_t k : plan.general_read)
+        if (!holds(voice.envs[general_envelope_index(k)])) return false;
+    for (const std::uint8_t k : plan.osc_read)
+        if (!holds(voice.oscs[k].env)) return false;
+    for (const std::uint8_t g : plan.noise_read)
+        if (!holds(voice.envs[noise_envelope_index(g)])) return false;
+    return true;
 }
 
 BlockConstants block_constants(const Voice& voice) {
@@ -387,14 +417,30 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
     // Once the block's first frame has set the LFOs' controls for good, an LFO nobody reads
     // advances after the chunk, all its frames in one loop.
     std::size_t deferred = 0;
+    // With no LFO read, no LFO control routed and every read envelope holding, the first
+    // frame's controls serve the whole chunk once that frame leaves no setting or glide moving.
+    const bool may_hold = voice.controls_may_hold && run.modulators.lfo_read.empty() && !run.lfo_controls_routed &&
+                          read_envelopes_hold(voice, run.modulators);
+    bool steady = false;
+    FrameControls controls;
     for (std::size_t i = 0; i < n; ++i) {
         const bool defer = run.lfo_controls_set && !run.lfo_controls_routed;
-        FrameOut o = render_frame(voice, step_setting_ramps(voice, level), run.block, run.peaks, run.sums.sums(),
-                                  run.routes, run.modulators, run.lfo_controls_routed || !run.lfo_controls_set, defer);
+        const bool set_lfo_controls = run.lfo_controls_routed || !run.lfo_controls_set;
+        if (!steady) {
+            controls = FrameControls{};
+            frame_controls(voice, step_setting_ramps(voice, level), run.block, run.sums.sums(), run.routes,
+                           run.modulators, defer, controls);
+        }
+        FrameOut o = frame_signal(voice, controls, run.block, run.peaks, run.sums.sums(), set_lfo_controls);
         deferred += defer ? 1 : 0;
         run.lfo_controls_set = true;
-        run.sums.clear();
-        if (i == 0) run.lanes = ladders_on(voice, run.block);
+        if (i == 0) {
+            run.lanes = ladders_on(voice, run.block);
+            const VoiceSettingRamps& ramps = voice.setting_ramps;
+            steady = may_hold && ramps.total == 0 && ramps.level_known && !ramps.level.running() &&
+                     ramps.level.to == level && voice.glide_offset == 0.0f;
+        }
+        if (!steady) run.sums.clear();
         if (run.lanes) {
             afilter_ladder_prepare(voice.afilters[0], o.left, lanes.input[i][lane], lanes.tune[i][lane],
                                    lanes.res[i][lane]);
@@ -415,6 +461,7 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
             break;
         }
     }
+    if (steady) run.sums.clear();
     const ModulatorPlan& plan = run.modulators;
     for (const std::uint8_t k : plan.lfo_unread) lfo_advance_frames(voice.lfos[k], deferred);
     for (const std::uint8_t k : plan.general_unread) envelope_advance_frames(voice.envs[general_envelope_index(k)], run.frames);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <bit>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "engine/voice/tests/voice_rig.hpp"
 #include "engine/voice/tests/voice_signal_analysis.hpp"
@@ -420,6 +424,104 @@ TEST(VoiceRender, FilterKeyTrackingFollowsTheNote) {
     EXPECT_NEAR(level_at(84) / level_at(72), 1.0, 0.05);
     config.digital_filter.keytrack = 0.0f;
     EXPECT_LT(level_at(84) / level_at(72), 0.5);
+}
+
+
+// A held note renders the same whether the chunks whose modulators hold still keep their first
+// frame's controls or every frame works its own out: through the sustain, a level change, a
+// release and a steal fade, in blocks of uneven lengths.
+struct HeldCase {
+    const char* name;
+    std::function<void(EngineConfig&)> shape;
+    std::optional<float> last_pitch = std::nullopt;
+};
+
+std::vector<float> held_render(const EngineConfig& config, const HeldCase& c, bool may_hold) {
+    VoiceRig rig(config);
+    Voice& v = rig.start(57, 0.8f, c.last_pitch);
+    v.controls_may_hold = may_hold;
+    std::vector<float> out;
+    std::vector<float> left(256), right(256);
+    const std::size_t blocks[] = {256, 100, 64, 37, 1, 129};
+    for (std::size_t b = 0; out.size() < 2 * 40000; ++b) {
+        const std::size_t n = blocks[b % std::size(blocks)];
+        const std::size_t at = out.size() / 2;
+        if (at >= 26000 && at < 26000 + n) release_voice(v);
+        if (at >= 34000 && at < 34000 + n) v.fade_step = 1.0f / 3000.0f;
+        const float level = at < 20000 ? 1.0f : 0.5f;
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        render_voice(v, std::span<float>(left).first(n), std::span<float>(right).first(n), level);
+        for (std::size_t i = 0; i < n; ++i) {
+            out.push_back(left[i]);
+            out.push_back(right[i]);
+        }
+    }
+    return out;
+}
+
+TEST(VoiceRender, HeldControlsRenderWhatEveryFrameWorksOut) {
+    constexpr std::uint8_t carriers_slot_1_only = 100;
+    const auto modulators = [](std::uint8_t first_mode, std::uint8_t second_mode) {
+        return [=](EngineConfig& c) {
+            c.fm_algorithm = carriers_slot_1_only;
+            c.oscillators[0].basic_wave = 3;
+            c.oscillators[0].feedback = 0.3f;
+            for (std::size_t k : {1u, 2u}) {
+                c.oscillators[k].on = true;
+                c.oscillators[k].level = 0.7f;
+                c.oscillators[k].basic_wave = static_cast<std::uint8_t>(k);
+                c.oscillators[k].pitch = 7.0f * static_cast<float>(k);
+            }
+            c.oscillators[1].mode = first_mode;
+            c.oscillators[2].mode = second_mode;
+            c.fm_index = 0.4f;
+        };
+    };
+    const HeldCase cases[] = {
+        {"one sine", [](EngineConfig&) {}},
+        {"width and sync modulators", modulators(3, 4)},
+        {"ring and phase distortion modulators", modulators(2, 6)},
+        {"phase and frequency modulators", modulators(0, 1)},
+        {"every slot, noise, ring, analog stage and both filters",
+         [](EngineConfig& c) {
+             for (std::size_t k = 0; k < oscillator_count; ++k) {
+                 c.oscillators[k].on = true;
+                 c.oscillators[k].level = 0.3f;
+                 c.oscillators[k].basic_wave = static_cast<std::uint8_t>(k % 4);
+                 c.oscillators[k].pan = 0.25f * static_cast<float>(k % 3) - 0.25f;
+             }
+             c.noise[0].on = true;
+             c.noise[0].level = 0.2f;
+             c.ring_amount = 0.5f;
+             c.analog_amount = 0.6f;
+             c.digital_filter.bypass = false;
+             c.digital_filter.cutoff = 80.0f;
+             c.digital_filter.reso = 50.0f;
+             c.analog_filter.bypass = false;
+             c.analog_filter.cutoff = 90.0f;
+             c.analog_filter.reso = 40.0f;
+             c.pan = 0.3f;
+         }},
+        {"a glide into the note", [](EngineConfig& c) { c.glide = 0.2f; }, 40.0f},
+    };
+    for (const HeldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineConfig config = testing::init_patch_config();
+        c.shape(config);
+        for (std::size_t k = 0; k < oscillator_count; ++k)
+            config.oscillators[k].envelope = envelope_timing(0.004f, 0.03f, 0.7f, 0.05f);
+        for (EnvelopeSettings& e : config.envelopes) e = envelope_timing(0.004f, 0.03f, 0.6f, 0.05f);
+        set_sample_rate(config, config.sample_rate);
+        const std::vector<float> held = held_render(config, c, true);
+        const std::vector<float> fresh = held_render(config, c, false);
+        ASSERT_EQ(held.size(), fresh.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < held.size(); ++i)
+            differing += std::bit_cast<std::uint32_t>(held[i]) != std::bit_cast<std::uint32_t>(fresh[i]) ? 1 : 0;
+        EXPECT_EQ(differing, 0u);
+        EXPECT_GT(*std::max_element(held.begin(), held.end()), 0.01f);
+    }
 }
 
 }  // namespace
