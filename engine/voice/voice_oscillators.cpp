@@ -32,10 +32,7 @@ float floored_increment(float increment) {
 bool plays_table(const OscillatorState& osc) { return osc.has_table && osc.table != nullptr; }
 
 // The slot moves to another band-limited level only when its increment changes by 1 % or more.
-// The increment checked last passes again while cached_freq is the one it was checked against
-// (kept, or set to it), so a repeat skips the division.
-void choose_level(OscillatorState& osc, const BasicWaveTables* tables, float increment) {
-    if (osc.cached_freq > 0.0f && increment == osc.checked_increment) return;
+void check_level(OscillatorState& osc, const BasicWaveTables* tables, float increment) {
     osc.checked_increment = increment;
     if (osc.cached_freq > 0.0f && std::fabs(increment / osc.cached_freq - 1.0f) < 0.01f) return;
     osc.cached_freq = increment;
@@ -43,6 +40,12 @@ void choose_level(OscillatorState& osc, const BasicWaveTables* tables, float inc
     if (plays_table(osc)) levels = osc.table->levels;
     else if (tables != nullptr) levels = tables->saw;
     osc.mip_level = select_mip_level(levels, increment);
+}
+
+// The increment checked last passes again while cached_freq is the one it was checked against
+// (kept, or set to it), so a repeat skips the division.
+inline void choose_level(OscillatorState& osc, const BasicWaveTables* tables, float increment) {
+    if (!(osc.cached_freq > 0.0f && increment == osc.checked_increment)) check_level(osc, tables, increment);
 }
 
 float pulse_width(const OscillatorState& osc, const ModSums& sums, std::size_t k) {
@@ -85,6 +88,7 @@ void plan_slot_roles(Voice& voice) {
         }
         if (osc.on && (voice.slot_on[k] || !plain)) roles.heard.push_back(k);
         if (osc.on) roles.on.push_back(k);
+
     }
 }
 
@@ -247,7 +251,9 @@ StereoSum oscillator_signal(Voice& voice, const SlotControls& ctl, std::span<flo
     return mix;
 }
 
+
 void advance_phases(Voice& voice, const SlotControls& controls, const OscillatorFrame& frame, float pitch_ratio) {
+    static_assert(oscillator_count == 8);
     if (!frame.any_pd) {  // every factor is 1, and x × 1 is x
         for (std::size_t k = 0; k < oscillator_count; ++k) {
             OscillatorState& osc = voice.oscs[k];

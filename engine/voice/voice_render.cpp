@@ -427,7 +427,8 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
         const bool defer = run.lfo_controls_set && !run.lfo_controls_routed;
         const bool set_lfo_controls = run.lfo_controls_routed || !run.lfo_controls_set;
         if (!steady) {
-            controls = FrameControls{};
+            controls.frame = ModFrame{};
+            controls.slots.amplitude = {};  // a square carrier that is off sounds at 0
             frame_controls(voice, step_setting_ramps(voice, level), run.block, run.sums.sums(), run.routes,
                            run.modulators, defer, controls);
         }
