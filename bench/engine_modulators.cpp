@@ -18,16 +18,16 @@ constexpr std::size_t group_envelopes = 60;
 constexpr std::size_t chunk = 64;
 constexpr float bench_rate = 48000.0f;
 
-// Most in release or decay with no curvature, a few curved, some held in sustain, two idle;
-// two releases end inside the chunk.
-std::vector<Envelope> group_mix() {
+// Most in release or decay with no curvature, a few curved (when `curves`), some held in
+// sustain, two idle; two releases end inside the chunk.
+std::vector<Envelope> group_mix(bool curves) {
     std::vector<Envelope> group;
     for (std::size_t j = 0; j < group_envelopes; ++j) {
         const float spread = static_cast<float>(j % 7);
         EnvelopeSettings s = envelope_timing(0.01f, 0.3f + 0.1f * spread, 0.6f, 0.5f + 0.2f * spread);
         s.sample_rate = bench_rate;
         s.vel_env = j % 3 == 0 ? 20.0f : 0.0f;
-        const bool curved = j % 12 == 5;
+        const bool curved = curves && j % 12 == 5;
         if (curved) {
             s.decay_curve = -20.0f;
             s.release_curve = 30.0f;
@@ -61,7 +61,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 void BM_EnvelopeGroupChunk(benchmark::State& state) {
     ScopedFlushToZero ftz;
-    const std::vector<Envelope> mix = group_mix();
+    const std::vector<Envelope> mix = group_mix(state.range(0) != 0);
     std::vector<Envelope> group = mix;
     std::array<std::array<float, chunk>, group_envelopes> outs{};
     std::array<Envelope*, group_envelopes> pointers{};
@@ -105,7 +105,7 @@ void BM_EnvelopeGroupChunk(benchmark::State& state) {
     state.counters["speedup_many"] = per_frame / many;
     state.counters["speedup_frames"] = per_frame / frames;
 }
-BENCHMARK(BM_EnvelopeGroupChunk);
+BENCHMARK(BM_EnvelopeGroupChunk)->ArgName("curves")->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace tamberline::engine

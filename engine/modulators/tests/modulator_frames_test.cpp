@@ -171,52 +171,63 @@ TEST(EnvelopeFrames, ChunksMatchSingleSteps) {
     }
 }
 
-// Many envelopes at once: the cases in turn, each started at its own frame and released at its
-// own chunk, so the lanes hold different stages and stage ends fall on different frames.
-TEST(EnvelopeFrames, ManyMatchSingleSteps) {
+// Many envelopes at once, each started at its own frame and released in its own chunk, so the
+// lanes hold different stages and stage ends fall on different frames. The cases are dealt out
+// so that every lane meets each of them.
+void expect_many_match(ManyFn run, std::size_t count, std::size_t chunk, std::size_t first_case) {
     const auto& cases = envelope_cases();
+    auto case_of = [&](std::size_t j) -> const EnvelopeCase& { return cases[(first_case + j * 5) % cases.size()]; };
+    std::vector<Envelope> stepped;
+    for (std::size_t j = 0; j < count; ++j) {
+        Envelope e = started(case_of(j));
+        for (std::size_t i = 0; i < j * 13 % 97; ++i) envelope_step(e);
+        stepped.push_back(e);
+    }
+    std::vector<Envelope> chunked = stepped;
+    std::vector<std::vector<float>> outs(count, std::vector<float>(chunk));
+    std::vector<Envelope*> pointers(count);
+    std::vector<float*> out_pointers(count);
+    for (std::size_t j = 0; j < count; ++j) {
+        // Some slots empty, as a group with fewer voices gives.
+        pointers[j] = count > 4 && j % 4 == 3 ? nullptr : &chunked[j];
+        out_pointers[j] = outs[j].data();
+    }
+    for (std::size_t at = 0; at < 1200; at += chunk) {
+        for (std::size_t j = 0; j < count; ++j) {
+            const auto release_at = static_cast<std::size_t>(case_of(j).release_at + static_cast<int>(j * 5));
+            if (at <= release_at && release_at < at + chunk) {
+                envelope_release(stepped[j]);
+                envelope_release(chunked[j]);
+            }
+        }
+        {
+            testsupport::CountAllocations allocations;
+            run(pointers, chunk, out_pointers);
+            ASSERT_EQ(allocations.allocations(), 0u);
+        }
+        for (std::size_t j = 0; j < count; ++j) {
+            if (pointers[j] == nullptr) continue;
+            SCOPED_TRACE(case_of(j).what);
+            for (std::size_t i = 0; i < chunk; ++i)
+                ASSERT_EQ(bits(outs[j][i]), bits(envelope_step(stepped[j]))) << "envelope " << j << " frame " << at + i;
+            ASSERT_EQ(state_of(chunked[j]), state_of(stepped[j])) << "envelope " << j << " after " << at + chunk;
+        }
+    }
+}
+
+TEST(EnvelopeFrames, ManyMatchSingleSteps) {
     for (const ManyForm& form : many_forms) {
         SCOPED_TRACE(form.name);
         for (const std::size_t count : {2, 3, 4, 5, 9, 60}) {
             SCOPED_TRACE(count);
-            for (const std::size_t chunk : chunk_lengths) {
-                SCOPED_TRACE(chunk);
-                std::vector<Envelope> stepped;
-                for (std::size_t j = 0; j < count; ++j) {
-                    Envelope e = started(cases[(j * 7) % cases.size()]);
-                    for (std::size_t i = 0; i < j * 13 % 97; ++i) envelope_step(e);
-                    stepped.push_back(e);
-                }
-                std::vector<Envelope> chunked = stepped;
-                std::vector<std::vector<float>> outs(count, std::vector<float>(chunk));
-                std::vector<Envelope*> pointers(count);
-                std::vector<float*> out_pointers(count);
-                for (std::size_t j = 0; j < count; ++j) {
-                    // Some slots empty, as a group with fewer voices gives.
-                    pointers[j] = count > 4 && j % 4 == 3 ? nullptr : &chunked[j];
-                    out_pointers[j] = outs[j].data();
-                }
-                for (std::size_t at = 0; at < 1200; at += chunk) {
-                    for (std::size_t j = 0; j < count; ++j) {
-                        const int release_at = cases[(j * 7) % cases.size()].release_at + static_cast<int>(j * 5);
-                        if (at <= static_cast<std::size_t>(release_at) && static_cast<std::size_t>(release_at) < at + chunk) {
-                            envelope_release(stepped[j]);
-                            envelope_release(chunked[j]);
-                        }
-                    }
-                    {
-                        testsupport::CountAllocations allocations;
-                        form.run(pointers, chunk, out_pointers);
-                        ASSERT_EQ(allocations.allocations(), 0u);
-                    }
-                    for (std::size_t j = 0; j < count; ++j) {
-                        if (pointers[j] == nullptr) continue;
-                        SCOPED_TRACE(cases[(j * 7) % cases.size()].what);
-                        for (std::size_t i = 0; i < chunk; ++i)
-                            ASSERT_EQ(bits(outs[j][i]), bits(envelope_step(stepped[j])))
-                                << "envelope " << j << " frame " << at + i;
-                        ASSERT_EQ(state_of(chunked[j]), state_of(stepped[j])) << "envelope " << j << " after " << at + chunk;
-                    }
+            // Small groups from every first case, so each case meets each lane.
+            const std::size_t firsts = count <= 5 ? envelope_cases().size() : 1;
+            for (std::size_t first = 0; first < firsts; ++first) {
+                SCOPED_TRACE(first);
+                for (const std::size_t chunk : chunk_lengths) {
+                    SCOPED_TRACE(chunk);
+                    expect_many_match(form.run, count, chunk, first);
+                    if (::testing::Test::HasFatalFailure()) return;
                 }
             }
         }
