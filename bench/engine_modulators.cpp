@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/modulators/envelope.hpp"
+#include "engine/modulators/lfo.hpp"
 #include "engine/numeric/denormals.hpp"
 
 namespace tamberline::engine {
@@ -106,6 +107,36 @@ void BM_EnvelopeGroupChunk(benchmark::State& state) {
     state.counters["speedup_frames"] = per_frame / frames;
 }
 BENCHMARK(BM_EnvelopeGroupChunk)->ArgName("curves")->Arg(0)->Arg(1);
+
+// One LFO for a chunk: lfo_step per frame against lfo_step_frames, per wave shape.
+void BM_LfoChunk(benchmark::State& state) {
+    ScopedFlushToZero ftz;
+    LfoSettings s;
+    s.wave = static_cast<std::uint8_t>(state.range(0));
+    s.rate = 5.0f;
+    s.step_count = 16;
+    s.fade_in = 1.0f;
+    const Lfo start = make_lfo(s, bench_rate, 0.3f);
+    Lfo stepped = start;
+    Lfo chunked = start;
+    std::array<float, chunk> out{};
+    double per_frame = 0.0, frames = 0.0;
+    for (auto _ : state) {
+        auto begin = std::chrono::steady_clock::now();
+        for (float& o : out) o = lfo_step(stepped);
+        benchmark::DoNotOptimize(out);
+        per_frame += seconds_since(begin);
+        begin = std::chrono::steady_clock::now();
+        lfo_step_frames(chunked, out);
+        benchmark::DoNotOptimize(out);
+        frames += seconds_since(begin);
+    }
+    const double lfo_frames = static_cast<double>(state.iterations()) * chunk;
+    state.counters["ns_step"] = 1e9 * per_frame / lfo_frames;
+    state.counters["ns_frames"] = 1e9 * frames / lfo_frames;
+    state.counters["speedup"] = per_frame / frames;
+}
+BENCHMARK(BM_LfoChunk)->ArgName("wave")->DenseRange(0, 10);
 
 }  // namespace
 }  // namespace tamberline::engine

@@ -27,7 +27,7 @@ float held_value(float x, float shift) {
     return lfo_hash(static_cast<std::uint32_t>(floor_index(random_pattern_length * x + shift, 0xFFFFFFFFu)));
 }
 
-float wave_value(const Lfo& lfo, double phase) {
+[[gnu::always_inline]] inline float wave_value(const Lfo& lfo, double phase) {
     const auto phi = static_cast<float>(phase);
     const float x = phase_fraction(phi);
     switch (lfo.wave) {
@@ -50,7 +50,7 @@ float wave_value(const Lfo& lfo, double phase) {
 }
 
 // The wave at `phase` with the output steps applied.
-float stepped_wave(const Lfo& lfo, double phase) {
+[[gnu::always_inline]] inline float stepped_wave(const Lfo& lfo, double phase) {
     float w = wave_value(lfo, phase);
     if (lfo.quantize != 0) {
         const float q = static_cast<float>(lfo.quantize);
@@ -75,6 +75,14 @@ double sample_period(Lfo& lfo) {
         lfo.sample_period = 1.0 / static_cast<double>(lfo.sample_rate);
     }
     return lfo.sample_period;
+}
+
+// Wraps the phase after a step; a one-shot ends there (that frame's value is still given).
+void wrap_phase(double& phase, bool one_shot, bool& finished) {
+    if (phase >= 1.0) {
+        phase -= 1.0;
+        if (one_shot) finished = true;
+    }
 }
 
 float smoothing_of(const Lfo& lfo) { return clamp_control(lfo.smooth, 0.0f, 0.999f); }
@@ -103,10 +111,7 @@ struct LfoCourse {
     }
     void advance_phase() {
         phase += step;
-        if (phase >= 1.0) {
-            phase -= 1.0;
-            if (one_shot) finished = true;  // this frame's value is still given
-        }
+        wrap_phase(phase, one_shot, finished);
     }
     void store(Lfo& lfo) const {
         lfo.time = time;
@@ -133,7 +138,6 @@ void lfo_advance_frames(Lfo& lfo, std::size_t frames) {
 void lfo_step_frames(Lfo& lfo, std::span<float> out) {
     LfoCourse course(lfo);
     const float s = smoothing_of(lfo);
-    const bool smoothing = smooths(s);
     float smoothed = lfo.smoothed;
     for (float& o : out) {
         if (!course.tick()) {
@@ -143,7 +147,7 @@ void lfo_step_frames(Lfo& lfo, std::span<float> out) {
         const float fade = fade_factor(lfo, course.time);
         float w = stepped_wave(lfo, course.phase);
         course.advance_phase();
-        if (smoothing) {
+        if (smooths(s)) {
             w = w * (1.0f - s) + s * smoothed;
             smoothed = w;
         }
@@ -153,10 +157,21 @@ void lfo_step_frames(Lfo& lfo, std::span<float> out) {
     lfo.smoothed = smoothed;
 }
 
+// As one frame of lfo_step_frames, with the sums kept in the LFO.
 float lfo_step(Lfo& lfo) {
-    float v;
-    lfo_step_frames(lfo, {&v, 1});
-    return v;
+    const double dt = sample_period(lfo);
+    lfo.time += dt;
+    if (lfo.finished) return 0.0f;
+    const float fade = fade_factor(lfo, lfo.time);
+    float w = stepped_wave(lfo, lfo.phase);
+    lfo.phase += static_cast<double>(lfo.rate) * dt;
+    wrap_phase(lfo.phase, lfo.oneShot, lfo.finished);
+    const float s = smoothing_of(lfo);
+    if (smooths(s)) {
+        w = w * (1.0f - s) + s * lfo.smoothed;
+        lfo.smoothed = w;
+    }
+    return fade * w;
 }
 
 float lfo_hash(std::uint32_t n) {

@@ -180,7 +180,8 @@ void expect_many_match(ManyFn run, std::size_t count, std::size_t chunk, std::si
     std::vector<Envelope> stepped;
     for (std::size_t j = 0; j < count; ++j) {
         Envelope e = started(case_of(j));
-        for (std::size_t i = 0; i < j * 13 % 97; ++i) envelope_step(e);
+        // Some come in with their output left behind by envelope_advance.
+        for (std::size_t i = 0; i < j * 13 % 97; ++i) j % 3 == 1 ? envelope_advance(e) : (void)envelope_step(e);
         stepped.push_back(e);
     }
     std::vector<Envelope> chunked = stepped;
