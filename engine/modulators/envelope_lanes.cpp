@@ -130,49 +130,82 @@ struct LaneState {
     return l;
 }
 
-// Up to `frames` frames of every lane into its output, stopping before the first frame in which
-// a lane's stage ends; returns the frames run, with the lanes that end next in `ending`.
-// Without curved lanes the loop calls nothing, so its sums stay in registers.
-template <bool Curved>
-[[gnu::always_inline]] inline std::size_t run_lanes(LaneState& l, const std::array<float*, lane_count>& outs,
-                                                    std::size_t frames, unsigned& ending) {
-    float* const out0 = outs[0];
-    float* const out1 = outs[1];
-    float* const out2 = outs[2];
-    float* const out3 = outs[3];
+// stage_progress in every lane: the quotient as float, NaN to 0, then limited to 0..1.
+[[gnu::always_inline]] inline Floats progress_lanes(Doubles time, Doubles length) {
     const Floats zero{};
     const Floats one = zero + 1.0f;
+    const Floats q = __builtin_convertvector(time / length, Floats);
+    Floats x = q == q ? q : zero;
+    x = x < zero ? zero : x;
+    return one < x ? one : x;
+}
+
+// The stage value from the curved progress, and the output from that.
+[[gnu::always_inline]] inline Floats value_lanes(const LaneState& l, Floats y) {
+    const Floats one = Floats{} + 1.0f;
+    return l.attack ? y : (l.decay ? one - l.fall * y : (one - y) * l.from);
+}
+
+[[gnu::always_inline]] inline void store_lanes(const std::array<float*, lane_count>& outs, std::size_t i,
+                                               Floats scaled) {
+    outs[0][i] = scaled[0];
+    outs[1][i] = scaled[1];
+    outs[2][i] = scaled[2];
+    outs[3][i] = scaled[3];
+}
+
+// Up to `frames` frames of every lane into its output, stopping before the first frame in which
+// a lane's stage ends; returns the frames run, with the lanes that end next in `ending`.
+[[gnu::always_inline]] inline std::size_t run_linear_lanes(LaneState& l, const std::array<float*, lane_count>& outs,
+                                                           std::size_t frames, unsigned& ending) {
+    const Floats one = Floats{} + 1.0f;
     Doubles time = l.time;
     Floats value = l.value;
     std::size_t i = 0;
     ending = 0;
     for (; i < frames; ++i) {
         const Doubles next = time + l.dt;
-        // stage_progress: the quotient as float, NaN to 0, then limited to 0..1.
-        const Floats q = __builtin_convertvector(next / l.length, Floats);
-        Floats x = q == q ? q : zero;
-        x = x < zero ? zero : x;
-        x = one < x ? one : x;
+        const Floats x = progress_lanes(next, l.length);
         ending = lanes_set(x >= one);
         if (ending != 0) break;
-        Floats y = x;
-        if constexpr (Curved) {
-            for (unsigned c = l.curved; c != 0; c &= c - 1) {
-                const auto k = static_cast<std::size_t>(__builtin_ctz(c));
-                y[k] = envelope_curve(x[k], l.curve[k]);
-            }
-        }
-        value = l.attack ? y : (l.decay ? one - l.fall * y : (one - y) * l.from);
-        const Floats scaled = value * l.level * l.gain;
-        out0[i] = scaled[0];
-        out1[i] = scaled[1];
-        out2[i] = scaled[2];
-        out3[i] = scaled[3];
+        value = value_lanes(l, x);
+        store_lanes(outs, i, value * l.level * l.gain);
         time = next;
     }
     l.time = time;
     l.value = value;
     return i;
+}
+
+// The same with curved lanes, in three loops: the progress of every frame in the lanes, the
+// curve (std::pow) lane by lane, then the values in the lanes. No loop both sums and calls, so
+// the sums stay in registers.
+[[gnu::always_inline]] inline std::size_t run_curved_lanes(LaneState& l, const std::array<float*, lane_count>& outs,
+                                                           std::size_t frames, unsigned& ending) {
+    const Floats one = Floats{} + 1.0f;
+    Floats curved[lane_pass_frames];
+    Doubles time = l.time;
+    std::size_t ran = 0;
+    ending = 0;
+    for (; ran < frames; ++ran) {
+        const Doubles next = time + l.dt;
+        const Floats x = progress_lanes(next, l.length);
+        ending = lanes_set(x >= one);
+        if (ending != 0) break;
+        curved[ran] = x;
+        time = next;
+    }
+    l.time = time;
+    for (unsigned c = l.curved; c != 0; c &= c - 1) {
+        const auto k = static_cast<std::size_t>(__builtin_ctz(c));
+        const float curve = l.curve[k];
+        for (std::size_t i = 0; i < ran; ++i) curved[i][k] = envelope_curve(curved[i][k], curve);
+    }
+    for (std::size_t i = 0; i < ran; ++i) {
+        l.value = value_lanes(l, curved[i]);
+        store_lanes(outs, i, l.value * l.level * l.gain);
+    }
+    return ran;
 }
 
 [[gnu::always_inline]] inline void step_many(std::span<Envelope* const> envelopes, std::size_t frames,
@@ -190,8 +223,8 @@ template <bool Curved>
         std::array<float*, lane_count> lane_outs;
         for (std::size_t k = 0; k < lane_count; ++k) lane_outs[k] = slots[k].envelope != nullptr ? slots[k].out : unused;
         unsigned ending;
-        const std::size_t ran = lanes.curved != 0 ? run_lanes<true>(lanes, lane_outs, pass, ending)
-                                                  : run_lanes<false>(lanes, lane_outs, pass, ending);
+        const std::size_t ran = lanes.curved != 0 ? run_curved_lanes(lanes, lane_outs, pass, ending)
+                                                  : run_linear_lanes(lanes, lane_outs, pass, ending);
         for (std::size_t k = 0; k < lane_count; ++k) {
             Slot& s = slots[k];
             if (s.envelope == nullptr) continue;
