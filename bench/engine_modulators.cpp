@@ -20,9 +20,21 @@ constexpr std::size_t chunk = 64;
 constexpr float bench_rate = 48000.0f;
 
 // Most in release or decay with no curvature, a few curved (when `curves`), some held in
-// sustain, two idle; two releases end inside the chunk.
-std::vector<Envelope> group_mix(bool curves) {
+// sustain, two idle; two releases end inside the chunk. With `tails`, all in long linear releases.
+std::vector<Envelope> group_mix(bool curves, bool tails) {
     std::vector<Envelope> group;
+    if (tails) {
+        for (std::size_t j = 0; j < group_envelopes; ++j) {
+            EnvelopeSettings s = envelope_timing(0.01f, 0.3f, 0.6f, 1.0f + 0.1f * static_cast<float>(j % 7));
+            s.sample_rate = bench_rate;
+            Envelope e = make_envelope(s);
+            envelope_start(e, 0.8f);
+            for (int i = 0; i < 600; ++i) envelope_step(e);
+            envelope_release(e);
+            group.push_back(e);
+        }
+        return group;
+    }
     for (std::size_t j = 0; j < group_envelopes; ++j) {
         const float spread = static_cast<float>(j % 7);
         EnvelopeSettings s = envelope_timing(0.01f, 0.3f + 0.1f * spread, 0.6f, 0.5f + 0.2f * spread);
@@ -62,7 +74,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 void BM_EnvelopeGroupChunk(benchmark::State& state) {
     ScopedFlushToZero ftz;
-    const std::vector<Envelope> mix = group_mix(state.range(0) != 0);
+    const std::vector<Envelope> mix = group_mix(state.range(0) == 1, state.range(0) == 2);
     std::vector<Envelope> group = mix;
     std::array<std::array<float, chunk>, group_envelopes> outs{};
     std::array<Envelope*, group_envelopes> pointers{};
@@ -106,7 +118,8 @@ void BM_EnvelopeGroupChunk(benchmark::State& state) {
     state.counters["speedup_many"] = per_frame / many;
     state.counters["speedup_frames"] = per_frame / frames;
 }
-BENCHMARK(BM_EnvelopeGroupChunk)->ArgName("curves")->Arg(0)->Arg(1);
+// mix 0: the mix without curves, 1: with, 2: all in release
+BENCHMARK(BM_EnvelopeGroupChunk)->ArgName("mix")->Arg(0)->Arg(1)->Arg(2);
 
 // One LFO for a chunk: lfo_step per frame against lfo_step_frames, per wave shape.
 void BM_LfoChunk(benchmark::State& state) {
