@@ -36,15 +36,6 @@ void take_pending_release(Envelope& e, float& v) {
     e.release_pending = false;
 }
 
-// The time one sample adds, as 1 / sample_rate in double.
-double sample_period(Envelope& e) {
-    if (!(e.sample_rate == e.period_rate)) {
-        e.period_rate = e.sample_rate;
-        e.sample_period = 1.0 / static_cast<double>(e.sample_rate);
-    }
-    return e.sample_period;
-}
-
 // Stage progress 0..1; a NaN time or length holds the stage at its start.
 float stage_progress(double time, float length) {
     return clamp_control(static_cast<float>(time / static_cast<double>(length)), 0.0f, 1.0f);
@@ -82,8 +73,8 @@ float velocity_factor(const Envelope& e) {
 }  // namespace
 
 float envelope_curve(float x, float k) {
+    if (envelope_curve_is_linear(k)) return x;
     const float c = k / 64.0f;
-    if (std::fabs(c) < 0.001f) return x;
     if (c > 0.0f) return 1.0f - std::pow(1.0f - x, 1.0f + 8.0f * c);
     return std::pow(x, 1.0f - 8.0f * c);
 }
@@ -135,7 +126,7 @@ float envelope_step_moving(Envelope& e) {
     // The time is advanced before the stage value is taken, so the first sample after a start is
     // already past 0; time past a stage's end is dropped. It is kept in double: a float sum of
     // 1/48000 s steps runs 10 % fast beyond 64 s, 27 % slow beyond 128 s and stops at 512 s.
-    const double dt = sample_period(e);
+    const double dt = envelope_sample_period(e);
     float v = 0.0f;
     switch (e.stage) {
     case envelope_stage::delay:
@@ -223,7 +214,7 @@ void envelope_advance_moving(Envelope& e) {
         envelope_step(e);
         return;
     }
-    const double time = e.time + sample_period(e);
+    const double time = e.time + envelope_sample_period(e);
     if (stage_progress(time, length) >= 1.0f) {
         envelope_step_moving(e);  // the stage ends: its transition sets the output
         return;
@@ -253,7 +244,7 @@ void envelope_advance_frames(Envelope& e, std::size_t frames) {
             continue;
         }
         // As envelope_advance_moving frame by frame, up to the frame that ends the stage.
-        const double dt = sample_period(e);
+        const double dt = envelope_sample_period(e);
         double time = e.time;
         const std::size_t first = i;
         for (; i < frames; ++i) {
@@ -268,6 +259,117 @@ void envelope_advance_frames(Envelope& e, std::size_t frames) {
             ++i;
         }
     }
+}
+
+namespace {
+
+// The frames of a delay or hold before the one that ends it: the time sum in a register and
+// the value fixed.
+template <std::uint8_t Stage>
+std::size_t step_timed_stage(Envelope& e, std::span<float> out) {
+    static_assert(Stage == envelope_stage::delay || Stage == envelope_stage::hold);
+    constexpr float value = Stage == envelope_stage::delay ? 0.0f : 1.0f;
+    const double length = Stage == envelope_stage::delay ? e.delay : e.hold;
+    const double dt = envelope_sample_period(e);
+    const float scaled = envelope_scaled(e, value);
+    double time = e.time;
+    std::size_t i = 0;
+    for (; i < out.size(); ++i) {
+        const double next = time + dt;
+        if (next >= length) break;
+        out[i] = scaled;
+        time = next;
+    }
+    if (i != 0) {
+        e.time = time;
+        e.output = value;
+        e.output_stale = false;
+    }
+    return i;
+}
+
+// The frames of an attack, decay or release before the one that ends it, with its settings
+// and sums in registers (the output span is float too, so nothing is read back from the envelope).
+template <std::uint8_t Stage, bool Linear, bool Quantised>
+std::size_t step_moving_stage(Envelope& e, std::span<float> out) {
+    const float length = Stage == envelope_stage::attack  ? e.attack
+                         : Stage == envelope_stage::decay ? e.decay
+                                                          : e.release;
+    const float curve = Stage == envelope_stage::attack  ? e.attackCurve
+                        : Stage == envelope_stage::decay ? e.decayCurve
+                                                         : e.releaseCurve;
+    const float fall = 1.0f - e.sustain;
+    const float from = e.release_from;
+    const float level = e.level;
+    const float gain = e.velocity_gain;
+    const float steps = static_cast<float>(e.quantize);
+    const double dt = envelope_sample_period(e);
+    double time = e.time;
+    float v = e.output;
+    std::size_t i = 0;
+    for (; i < out.size(); ++i) {
+        const double next = time + dt;
+        const float x = stage_progress(next, length);
+        if (x >= 1.0f) break;
+        const float y = Linear ? x : envelope_curve(x, curve);
+        if constexpr (Stage == envelope_stage::attack) v = y;
+        else if constexpr (Stage == envelope_stage::decay) v = 1.0f - fall * y;
+        else v = (1.0f - y) * from;
+        const float q = Quantised ? std::round(v * steps) / steps : v;
+        out[i] = q * level * gain;
+        time = next;
+    }
+    if (i != 0) {
+        e.time = time;
+        e.output = v;
+        e.output_stale = false;
+    }
+    return i;
+}
+
+template <std::uint8_t Stage>
+std::size_t step_moving_stage(Envelope& e, std::span<float> out) {
+    const float curve = Stage == envelope_stage::attack  ? e.attackCurve
+                        : Stage == envelope_stage::decay ? e.decayCurve
+                                                         : e.releaseCurve;
+    const bool linear = envelope_curve_is_linear(curve);
+    if (e.quantize > 1) {
+        return linear ? step_moving_stage<Stage, true, true>(e, out) : step_moving_stage<Stage, false, true>(e, out);
+    }
+    return linear ? step_moving_stage<Stage, true, false>(e, out) : step_moving_stage<Stage, false, false>(e, out);
+}
+
+}  // namespace
+
+std::size_t envelope_step_stage(Envelope& e, std::span<float> out) {
+    if (out.empty()) return 0;
+    std::size_t i;
+    switch (e.stage) {
+    case envelope_stage::sustain:
+        if (e.release_pending) {
+            out[0] = envelope_step_moving(e);  // the pending release is taken at once
+            return 1;
+        }
+        [[fallthrough]];
+    case envelope_stage::idle: {
+        // Held: every further step gives the same value and leaves the same state.
+        const float held = envelope_step(e);
+        for (float& o : out) o = held;
+        return out.size();
+    }
+    case envelope_stage::delay: i = step_timed_stage<envelope_stage::delay>(e, out); break;
+    case envelope_stage::hold: i = step_timed_stage<envelope_stage::hold>(e, out); break;
+    case envelope_stage::attack: i = step_moving_stage<envelope_stage::attack>(e, out); break;
+    case envelope_stage::decay: i = step_moving_stage<envelope_stage::decay>(e, out); break;
+    case envelope_stage::release: i = step_moving_stage<envelope_stage::release>(e, out); break;
+    default: out[0] = envelope_step(e); return 1;
+    }
+    if (i < out.size()) out[i++] = envelope_step_moving(e);  // the frame that ends the stage
+    return i;
+}
+
+void envelope_step_frames(Envelope& e, std::span<float> out) {
+    for (std::size_t i = 0; i < out.size();) i += envelope_step_stage(e, out.subspan(i));
 }
 
 void envelope_release(Envelope& e) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "engine/modulators/envelope_settings.hpp"
 
@@ -64,6 +65,19 @@ struct Envelope {
 // Curvature k in −64..64 applied to x in 0..1: 0 is linear, positive rises fast and settles,
 // negative starts slowly (x^9 at −64).
 float envelope_curve(float x, float k);
+
+// True where envelope_curve(x, k) gives x itself.
+inline bool envelope_curve_is_linear(float k) { return std::fabs(k / 64.0f) < 0.001f; }
+
+// The time one sample adds, as 1 / sample_rate in double (kept with the rate it is for, so a
+// step adds it without dividing).
+inline double envelope_sample_period(Envelope& e) {
+    if (!(e.sample_rate == e.period_rate)) {
+        e.period_rate = e.sample_rate;
+        e.sample_period = 1.0 / static_cast<double>(e.sample_rate);
+    }
+    return e.sample_period;
+}
 
 // An idle envelope with the given settings, ready for envelope_start.
 Envelope make_envelope(const EnvelopeSettings& settings);
@@ -125,6 +139,32 @@ inline void envelope_advance(Envelope& e) {
 // `frames` calls of envelope_advance, a moving stage's frames in one tight loop. A held sustain
 // and an idle envelope stay as one advance leaves them, so the loop ends there.
 void envelope_advance_frames(Envelope& envelope, std::size_t frames);
+
+// out.size() calls of envelope_step, out[i] the i-th one's result; the envelope is left exactly
+// as those calls leave it. A held sustain or idle envelope fills the rest at once, a timed stage
+// runs in a tight loop up to the frame that ends it.
+void envelope_step_frames(Envelope& envelope, std::span<float> out);
+
+// envelope_step_frames(*envelopes[j], {outs[j], frames}) for every j whose envelope is not null;
+// the envelopes must be distinct. Envelopes in attack, decay or release step together in vector
+// lanes (four on processors with AVX), each lane giving the scalar result bit for bit.
+void envelope_step_many(std::span<Envelope* const> envelopes, std::size_t frames, std::span<float* const> outs);
+
+// The same on the baseline instruction set whatever the processor offers (for tests).
+void envelope_step_many_baseline(std::span<Envelope* const> envelopes, std::size_t frames,
+                                 std::span<float* const> outs);
+
+// Steps the envelope through its current stage: at most out.size() frames, ending with the
+// frame in which the stage ends. Returns the frames written (all of them for a held sustain or
+// an idle envelope).
+std::size_t envelope_step_stage(Envelope& envelope, std::span<float> out);
+
+// Whether the envelope is in a stage the vector lanes step: attack, decay or release, unquantised.
+inline bool envelope_in_lane_stage(const Envelope& e) {
+    return (e.stage == envelope_stage::attack || e.stage == envelope_stage::decay ||
+            e.stage == envelope_stage::release) &&
+           e.quantize <= 1;
+}
 
 // Moves the envelope into its release from the value it has now; with freerun before the
 // sustain stage the release is only noted and taken at the end of the decay.

@@ -27,8 +27,8 @@ float held_value(float x, float shift) {
     return lfo_hash(static_cast<std::uint32_t>(floor_index(random_pattern_length * x + shift, 0xFFFFFFFFu)));
 }
 
-float wave_value(const Lfo& lfo) {
-    const auto phi = static_cast<float>(lfo.phase);
+[[gnu::always_inline]] inline float wave_value(const Lfo& lfo, double phase) {
+    const auto phi = static_cast<float>(phase);
     const float x = phase_fraction(phi);
     switch (lfo.wave) {
     case lfo_wave::step: {
@@ -49,10 +49,21 @@ float wave_value(const Lfo& lfo) {
     }
 }
 
-float fade_factor(const Lfo& lfo) {
-    if (lfo.time < lfo.delay) return 0.0f;
+// The wave at `phase` with the output steps applied.
+[[gnu::always_inline]] inline float stepped_wave(const Lfo& lfo, double phase) {
+    float w = wave_value(lfo, phase);
+    if (lfo.quantize != 0) {
+        const float q = static_cast<float>(lfo.quantize);
+        w = std::round(w * q) / q;
+    }
+    if (lfo.semiLock) w = std::round(w * 24.0f) / 24.0f;
+    return w;
+}
+
+float fade_factor(const Lfo& lfo, double time) {
+    if (time < lfo.delay) return 0.0f;
     if (lfo.fadeIn > 0.000001f) {
-        return clamp_control(static_cast<float>((lfo.time - lfo.delay) / lfo.fadeIn), 0.0f, 1.0f);
+        return clamp_control(static_cast<float>((time - lfo.delay) / lfo.fadeIn), 0.0f, 1.0f);
     }
     return 1.0f;
 }
@@ -66,51 +77,101 @@ double sample_period(Lfo& lfo) {
     return lfo.sample_period;
 }
 
-void advance_phase(Lfo& lfo, double dt) {
-    lfo.phase += static_cast<double>(lfo.rate) * dt;
-    if (lfo.phase >= 1.0) {
-        lfo.phase -= 1.0;
-        if (lfo.oneShot) lfo.finished = true;  // this sample's value is still given
+// Wraps the phase after a step; a one-shot ends there (that frame's value is still given).
+void wrap_phase(double& phase, bool one_shot, bool& finished) {
+    if (phase >= 1.0) {
+        phase -= 1.0;
+        if (one_shot) finished = true;
     }
 }
+
+float smoothing_of(const Lfo& lfo) { return clamp_control(lfo.smooth, 0.0f, 0.999f); }
+bool smooths(float s) { return s > 0.000001f; }
+
+// An LFO's time and phase sums over frames at one rate, held in registers. Time and phase are
+// kept in double: float sums of per-sample steps drift by tens of percent within a minute and
+// stop moving altogether for the slowest rates and longest fades. The phase step is the product
+// each frame would form from the same rate and period.
+struct LfoCourse {
+    double dt;
+    double step;
+    double time;
+    double phase;
+    bool finished;
+    bool one_shot;
+
+    explicit LfoCourse(Lfo& lfo)
+        : dt(sample_period(lfo)), step(static_cast<double>(lfo.rate) * dt), time(lfo.time), phase(lfo.phase),
+          finished(lfo.finished), one_shot(lfo.oneShot) {}
+
+    // Moves the time on by a frame; false once the one-shot cycle has completed (the frame gives 0).
+    bool tick() {
+        time += dt;
+        return !finished;
+    }
+    void advance_phase() {
+        phase += step;
+        wrap_phase(phase, one_shot, finished);
+    }
+    void store(Lfo& lfo) const {
+        lfo.time = time;
+        lfo.phase = phase;
+        lfo.finished = finished;
+    }
+};
 
 }  // namespace
 
-void lfo_advance(Lfo& lfo) {
-    if (clamp_control(lfo.smooth, 0.0f, 0.999f) > 0.000001f) {
-        lfo_step(lfo);  // the smoothing memory follows the wave
-        return;
-    }
-    const double dt = sample_period(lfo);
-    lfo.time += dt;
-    if (lfo.finished) return;
-    advance_phase(lfo, dt);
-}
+void lfo_advance(Lfo& lfo) { lfo_advance_frames(lfo, 1); }
 
 void lfo_advance_frames(Lfo& lfo, std::size_t frames) {
-    if (clamp_control(lfo.smooth, 0.0f, 0.999f) > 0.000001f) {
-        for (std::size_t i = 0; i < frames; ++i) lfo_step(lfo);
+    if (smooths(smoothing_of(lfo))) {
+        for (std::size_t i = 0; i < frames; ++i) lfo_step(lfo);  // the smoothing memory follows the wave
         return;
     }
-    // The same sums as frame by frame, kept in registers; the phase step is the product each
-    // frame would form from the same rate and period.
-    const double dt = sample_period(lfo);
-    const double step = static_cast<double>(lfo.rate) * dt;
-    double time = lfo.time;
-    double phase = lfo.phase;
-    bool finished = lfo.finished;
-    for (std::size_t i = 0; i < frames; ++i) {
-        time += dt;
-        if (finished) continue;
-        phase += step;
-        if (phase >= 1.0) {
-            phase -= 1.0;
-            if (lfo.oneShot) finished = true;
+    LfoCourse course(lfo);
+    for (std::size_t i = 0; i < frames; ++i)
+        if (course.tick()) course.advance_phase();
+    course.store(lfo);
+}
+
+void lfo_step_frames(Lfo& lfo, std::span<float> out) {
+    LfoCourse course(lfo);
+    const float s = smoothing_of(lfo);
+    float smoothed = lfo.smoothed;
+    for (float& o : out) {
+        if (!course.tick()) {
+            o = 0.0f;
+            continue;
         }
+        const float fade = fade_factor(lfo, course.time);
+        float w = stepped_wave(lfo, course.phase);
+        course.advance_phase();
+        if (smooths(s)) {
+            w = w * (1.0f - s) + s * smoothed;
+            smoothed = w;
+        }
+        o = fade * w;
     }
-    lfo.time = time;
-    lfo.phase = phase;
-    lfo.finished = finished;
+    course.store(lfo);
+    lfo.smoothed = smoothed;
+}
+
+// As one frame of lfo_step_frames, with the sums kept in the LFO.
+float lfo_step(Lfo& lfo) {
+    const double dt = sample_period(lfo);
+    lfo.time += dt;
+    if (lfo.finished) return 0.0f;
+    const float fade = fade_factor(lfo, lfo.time);
+    float w = stepped_wave(lfo, lfo.phase);
+    lfo.phase += static_cast<double>(lfo.rate) * dt;
+    wrap_phase(lfo.phase, lfo.oneShot, lfo.finished);
+    const float s = smoothing_of(lfo);
+    if (smooths(s)) {
+        w = w * (1.0f - s) + s * lfo.smoothed;
+        lfo.smoothed = w;
+    }
+    return fade * w;
 }
 
 float lfo_hash(std::uint32_t n) {
@@ -138,30 +199,6 @@ void lfo_apply_settings(Lfo& lfo, const LfoSettings& s) {
     lfo.wave = s.wave;
     lfo.oneShot = s.one_shot;
     lfo.semiLock = s.semi_lock;
-}
-
-float lfo_step(Lfo& lfo) {
-    // Time and phase are kept in double: float sums of per-sample steps drift by tens of percent
-    // within a minute and stop moving altogether for the slowest rates and longest fades.
-    const double dt = sample_period(lfo);
-    lfo.time += dt;
-    if (lfo.finished) return 0.0f;
-    const float fade = fade_factor(lfo);
-    float w = wave_value(lfo);
-    if (lfo.quantize != 0) {
-        const float q = static_cast<float>(lfo.quantize);
-        w = std::round(w * q) / q;
-    }
-    if (lfo.semiLock) w = std::round(w * 24.0f) / 24.0f;
-
-    advance_phase(lfo, dt);
-
-    const float s = clamp_control(lfo.smooth, 0.0f, 0.999f);
-    if (s > 0.000001f) {
-        w = w * (1.0f - s) + s * lfo.smoothed;
-        lfo.smoothed = w;
-    }
-    return fade * w;
 }
 
 }  // namespace tamberline::engine

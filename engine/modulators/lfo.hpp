@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "engine/modulators/lfo_settings.hpp"
 
@@ -66,6 +67,10 @@ void lfo_advance(Lfo& lfo);
 
 // `frames` calls of lfo_advance in one loop, for an LFO whose rate stays as it is meanwhile.
 void lfo_advance_frames(Lfo& lfo, std::size_t frames);
+
+// out.size() calls of lfo_step, out[i] the i-th one's result, for an LFO whose rate and other
+// settings stay as they are meanwhile; the time and phase sums stay in registers.
+void lfo_step_frames(Lfo& lfo, std::span<float> out);
 
 // The fixed pattern of held values behind the random shapes: H(n) in 0..1.
 float lfo_hash(std::uint32_t n);

@@ -1,0 +1,155 @@
+// A voice group's envelopes (4 voices × 15) for one 64-frame chunk, stepped as the render used
+// to (one envelope_step per envelope per frame, frame by frame) and a chunk at a time, in the
+// same loop: the counters are nanoseconds per envelope-frame of each form and their ratios.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <vector>
+
+#include "engine/modulators/envelope.hpp"
+#include "engine/modulators/lfo.hpp"
+#include "engine/numeric/denormals.hpp"
+
+namespace tamberline::engine {
+namespace {
+
+constexpr std::size_t group_envelopes = 60;
+constexpr std::size_t chunk = 64;
+constexpr float bench_rate = 48000.0f;
+
+// Most in release or decay with no curvature, a few curved (when `curves`), some held in
+// sustain, two idle; two releases end inside the chunk. With `tails`, all in long linear releases.
+std::vector<Envelope> group_mix(bool curves, bool tails) {
+    std::vector<Envelope> group;
+    if (tails) {
+        for (std::size_t j = 0; j < group_envelopes; ++j) {
+            EnvelopeSettings s = envelope_timing(0.01f, 0.3f, 0.6f, 1.0f + 0.1f * static_cast<float>(j % 7));
+            s.sample_rate = bench_rate;
+            Envelope e = make_envelope(s);
+            envelope_start(e, 0.8f);
+            for (int i = 0; i < 600; ++i) envelope_step(e);
+            envelope_release(e);
+            group.push_back(e);
+        }
+        return group;
+    }
+    for (std::size_t j = 0; j < group_envelopes; ++j) {
+        const float spread = static_cast<float>(j % 7);
+        EnvelopeSettings s = envelope_timing(0.01f, 0.3f + 0.1f * spread, 0.6f, 0.5f + 0.2f * spread);
+        s.sample_rate = bench_rate;
+        s.vel_env = j % 3 == 0 ? 20.0f : 0.0f;
+        const bool curved = curves && j % 12 == 5;
+        if (curved) {
+            s.decay_curve = -20.0f;
+            s.release_curve = 30.0f;
+        }
+        Envelope e = make_envelope(s);
+        envelope_start(e, 0.8f);
+        const std::size_t kind = j % 10;
+        if (kind < 5 || curved) {  // release
+            for (int i = 0; i < 600; ++i) envelope_step(e);
+            envelope_release(e);
+            e.time = j == 10 || j == 40 ? static_cast<double>(e.release) - 20.0 / bench_rate : 0.01 * spread;
+        } else if (kind < 8) {  // decay
+            for (int i = 0; i < 600; ++i) envelope_step(e);
+            e.time = 0.01 * spread;
+        } else if (kind == 8) {  // held sustain
+            for (int i = 0; i < 48000; ++i) envelope_step(e);
+        } else if (j % 20 == 9) {  // idle
+            envelope_release(e);
+            for (int i = 0; i < 48000; ++i) envelope_step(e);
+        } else {  // sustain
+            for (int i = 0; i < 48000; ++i) envelope_step(e);
+        }
+        group.push_back(e);
+    }
+    return group;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_EnvelopeGroupChunk(benchmark::State& state) {
+    ScopedFlushToZero ftz;
+    const std::vector<Envelope> mix = group_mix(state.range(0) == 1, state.range(0) == 2);
+    std::vector<Envelope> group = mix;
+    std::array<std::array<float, chunk>, group_envelopes> outs{};
+    std::array<Envelope*, group_envelopes> pointers{};
+    std::array<float*, group_envelopes> out_pointers{};
+    for (std::size_t j = 0; j < group_envelopes; ++j) {
+        pointers[j] = &group[j];
+        out_pointers[j] = outs[j].data();
+    }
+    double per_frame = 0.0, frames = 0.0, many = 0.0, many_baseline = 0.0;
+    for (auto _ : state) {
+        group = mix;
+        auto start = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < chunk; ++i)
+            for (std::size_t j = 0; j < group_envelopes; ++j) outs[j][i] = envelope_step(group[j]);
+        benchmark::DoNotOptimize(outs);
+        per_frame += seconds_since(start);
+
+        group = mix;
+        start = std::chrono::steady_clock::now();
+        for (std::size_t j = 0; j < group_envelopes; ++j) envelope_step_frames(group[j], outs[j]);
+        benchmark::DoNotOptimize(outs);
+        frames += seconds_since(start);
+
+        group = mix;
+        start = std::chrono::steady_clock::now();
+        envelope_step_many(pointers, chunk, out_pointers);
+        benchmark::DoNotOptimize(outs);
+        many += seconds_since(start);
+
+        group = mix;
+        start = std::chrono::steady_clock::now();
+        envelope_step_many_baseline(pointers, chunk, out_pointers);
+        benchmark::DoNotOptimize(outs);
+        many_baseline += seconds_since(start);
+    }
+    const double envelope_frames = static_cast<double>(state.iterations()) * group_envelopes * chunk;
+    state.counters["ns_step"] = 1e9 * per_frame / envelope_frames;
+    state.counters["ns_frames"] = 1e9 * frames / envelope_frames;
+    state.counters["ns_many"] = 1e9 * many / envelope_frames;
+    state.counters["ns_many_sse2"] = 1e9 * many_baseline / envelope_frames;
+    state.counters["speedup_many"] = per_frame / many;
+    state.counters["speedup_frames"] = per_frame / frames;
+}
+// mix 0: the mix without curves, 1: with, 2: all in release
+BENCHMARK(BM_EnvelopeGroupChunk)->ArgName("mix")->Arg(0)->Arg(1)->Arg(2);
+
+// One LFO for a chunk: lfo_step per frame against lfo_step_frames, per wave shape.
+void BM_LfoChunk(benchmark::State& state) {
+    ScopedFlushToZero ftz;
+    LfoSettings s;
+    s.wave = static_cast<std::uint8_t>(state.range(0));
+    s.rate = 5.0f;
+    s.step_count = 16;
+    s.fade_in = 1.0f;
+    const Lfo start = make_lfo(s, bench_rate, 0.3f);
+    Lfo stepped = start;
+    Lfo chunked = start;
+    std::array<float, chunk> out{};
+    double per_frame = 0.0, frames = 0.0;
+    for (auto _ : state) {
+        auto begin = std::chrono::steady_clock::now();
+        for (float& o : out) o = lfo_step(stepped);
+        benchmark::DoNotOptimize(out);
+        per_frame += seconds_since(begin);
+        begin = std::chrono::steady_clock::now();
+        lfo_step_frames(chunked, out);
+        benchmark::DoNotOptimize(out);
+        frames += seconds_since(begin);
+    }
+    const double lfo_frames = static_cast<double>(state.iterations()) * chunk;
+    state.counters["ns_step"] = 1e9 * per_frame / lfo_frames;
+    state.counters["ns_frames"] = 1e9 * frames / lfo_frames;
+    state.counters["speedup"] = per_frame / frames;
+}
+BENCHMARK(BM_LfoChunk)->ArgName("wave")->DenseRange(0, 10);
+
+}  // namespace
+}  // namespace tamberline::engine

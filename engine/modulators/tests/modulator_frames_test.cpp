@@ -1,0 +1,285 @@
+// Envelopes and LFOs stepped a chunk at a time (one at a time, or many together in vector
+// lanes) must give exactly what the same number of single steps gives, values and state alike.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "engine/modulators/envelope.hpp"
+#include "engine/modulators/lfo.hpp"
+#include "testsupport/alloc_counter.hpp"
+
+namespace tamberline::engine {
+namespace {
+
+constexpr float rate = 1000.0f;
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr std::size_t chunk_lengths[] = {1, 3, 64, 300};
+
+std::uint64_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// Every field, as bits, so −0 against 0 and one NaN against another count as different.
+std::vector<std::uint64_t> state_of(const Envelope& e) {
+    return {bits(e.delay),        bits(e.attack),        bits(e.hold),        bits(e.decay),
+            bits(e.sustain),      bits(e.release),       bits(e.attackCurve), bits(e.decayCurve),
+            bits(e.releaseCurve), bits(e.level),         bits(e.velCurve),    bits(e.velEnv),
+            bits(e.output),       bits(e.sample_rate),   bits(e.sample_period), bits(e.period_rate),
+            bits(e.time),         bits(e.release_from),  bits(e.velocity),    e.quantize,
+            e.envLoop,            e.loops_left,          e.stage,             e.stageLoop,
+            e.legato,             e.reset,               e.freerun,           e.invert,
+            e.release_pending,    e.output_stale,        bits(e.velocity_gain)};
+}
+
+std::vector<std::uint64_t> state_of(const Lfo& l) {
+    return {bits(l.rate),  bits(l.sample_rate), bits(l.sample_period), bits(l.period_rate), bits(l.phase),
+            bits(l.time),  bits(l.smoothed),    l.finished};
+}
+
+struct EnvelopeCase {
+    const char* what;
+    EnvelopeSettings settings;
+    int release_at = -1;      // frame of the note-off, taken at the next chunk boundary
+    double start_time = 0.0;  // seconds already spent in the first stage
+};
+
+EnvelopeSettings timing(float delay, float attack, float hold, float decay, float sustain, float release,
+                        float curve = 0.0f) {
+    EnvelopeSettings s = envelope_timing(attack, decay, sustain, release);
+    s.delay = delay;
+    s.hold = hold;
+    s.attack_curve = curve;
+    s.decay_curve = -curve;
+    s.release_curve = curve;
+    s.sample_rate = rate;
+    return s;
+}
+
+template <class Change>
+EnvelopeSettings with(EnvelopeSettings s, Change change) {
+    change(s);
+    return s;
+}
+
+const std::vector<EnvelopeCase>& envelope_cases() {
+    static const std::vector<EnvelopeCase> cases = {
+        {"every stage, released in sustain", timing(0.05f, 0.1f, 0.05f, 0.2f, 0.5f, 0.3f), 600},
+        {"curved +64", timing(0.0f, 0.07f, 0.0f, 0.13f, 0.4f, 0.11f, 64.0f), 300},
+        {"curved -64", timing(0.0f, 0.07f, 0.02f, 0.13f, 0.4f, 0.11f, -64.0f), 300},
+        {"released in the attack", timing(0.0f, 0.3f, 0.0f, 0.2f, 0.5f, 0.2f, 20.0f), 130},
+        {"velocity and level",
+         with(timing(0.01f, 0.03f, 0.0f, 0.05f, 0.7f, 0.09f),
+              [](EnvelopeSettings& s) {
+                  s.vel_env = 30.0f;
+                  s.vel_curve = -10.0f;
+                  s.level = 0.7f;
+              }),
+         200},
+        {"counted loop over the decay",
+         with(timing(0.0f, 0.02f, 0.01f, 0.03f, 0.5f, 0.05f),
+              [](EnvelopeSettings& s) {
+                  s.loop_count = 3;
+                  s.stage_loop = 2;
+              }),
+         500},
+        {"endless loop over the attack",
+         with(timing(0.02f, 0.03f, 0.0f, 0.05f, 0.5f, 0.05f, 10.0f),
+              [](EnvelopeSettings& s) {
+                  s.loop_count = envelope_loop_endless;
+                  s.stage_loop = 0;
+              }),
+         400},
+        {"endless loop over the hold",
+         with(timing(0.0f, 0.03f, 0.02f, 0.05f, 0.5f, 0.05f),
+              [](EnvelopeSettings& s) {
+                  s.loop_count = envelope_loop_endless;
+                  s.stage_loop = 1;
+              }),
+         400},
+        {"freerun, release pending in the attack", with(timing(0.0f, 0.2f, 0.0f, 0.2f, 0.6f, 0.1f),
+                                                        [](EnvelopeSettings& s) { s.freerun = true; }),
+         100},
+        {"freerun to a zero sustain", with(timing(0.0f, 0.05f, 0.0f, 0.05f, 0.0f, 0.1f),
+                                           [](EnvelopeSettings& s) { s.freerun = true; }),
+         20},
+        {"quantised", with(timing(0.0f, 0.1f, 0.0f, 0.1f, 0.4f, 0.1f), [](EnvelopeSettings& s) { s.quantize = 5; }),
+         400},
+        {"inverted, legato and reset",
+         with(timing(0.0f, 0.04f, 0.0f, 0.06f, 0.3f, 0.08f, -30.0f),
+              [](EnvelopeSettings& s) {
+                  s.invert = true;
+                  s.legato = true;
+                  s.reset = true;
+              }),
+         250},
+        {"zero lengths", timing(0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f), 10},
+        {"NaN attack", timing(0.0f, nan, 0.0f, 0.1f, 0.5f, 0.1f), 90},
+        {"NaN release and delay", timing(nan, 0.01f, 0.0f, 0.1f, 0.5f, nan), 90},
+        {"NaN decay after a NaN hold", timing(0.0f, 0.01f, nan, nan, 0.5f, 0.1f), 90},
+        {"infinite and negative lengths", timing(0.0f, 0.01f, 0.0f, inf, 0.5f, -1.0f), 90},
+        {"NaN curvature and sustain", with(timing(0.0f, 0.05f, 0.0f, 0.05f, nan, 0.05f),
+                                           [](EnvelopeSettings& s) { s.attack_curve = s.release_curve = nan; }),
+         200},
+        {"huge time into a long attack", timing(0.0f, 2.0e6f, 0.0f, 0.1f, 0.5f, 0.1f, 40.0f), 700, 1.999999e6},
+        {"infinite time", timing(0.0f, 0.1f, 0.0f, 0.1f, 0.5f, 0.1f), 50, std::numeric_limits<double>::infinity()},
+        {"48 kHz long release", with(timing(0.0f, 0.002f, 0.0f, 0.004f, 0.8f, 0.02f),
+                                     [](EnvelopeSettings& s) { s.sample_rate = 48000.0f; }),
+         600},
+    };
+    return cases;
+}
+
+Envelope started(const EnvelopeCase& c) {
+    Envelope e = make_envelope(c.settings);
+    envelope_start(e, 0.8f);
+    e.time = c.start_time;
+    return e;
+}
+
+using ManyFn = void (*)(std::span<Envelope* const>, std::size_t, std::span<float* const>);
+struct ManyForm {
+    const char* name;
+    ManyFn run;
+};
+const ManyForm many_forms[] = {{"baseline", envelope_step_many_baseline}, {"chosen", envelope_step_many}};
+
+TEST(EnvelopeFrames, ChunksMatchSingleSteps) {
+    constexpr std::size_t course = 1500;
+    for (const EnvelopeCase& c : envelope_cases()) {
+        SCOPED_TRACE(c.what);
+        for (const std::size_t chunk : chunk_lengths) {
+            SCOPED_TRACE(chunk);
+            Envelope stepped = started(c);
+            Envelope chunked = stepped;
+            bool released = false;
+            std::vector<float> out(chunk);
+            for (std::size_t at = 0; at < course; at += chunk) {
+                if (!released && c.release_at >= 0 && at >= static_cast<std::size_t>(c.release_at)) {
+                    envelope_release(stepped);
+                    envelope_release(chunked);
+                    released = true;
+                }
+                envelope_step_frames(chunked, out);
+                for (std::size_t i = 0; i < chunk; ++i)
+                    ASSERT_EQ(bits(out[i]), bits(envelope_step(stepped))) << "frame " << at + i;
+                ASSERT_EQ(state_of(chunked), state_of(stepped)) << "after frame " << at + chunk;
+            }
+        }
+    }
+}
+
+// Many envelopes at once, each started at its own frame and released in its own chunk, so the
+// lanes hold different stages and stage ends fall on different frames. The cases are dealt out
+// so that every lane meets each of them.
+void expect_many_match(ManyFn run, std::size_t count, std::size_t chunk, std::size_t first_case) {
+    const auto& cases = envelope_cases();
+    auto case_of = [&](std::size_t j) -> const EnvelopeCase& { return cases[(first_case + j * 5) % cases.size()]; };
+    std::vector<Envelope> stepped;
+    for (std::size_t j = 0; j < count; ++j) {
+        Envelope e = started(case_of(j));
+        // Some come in with their output left behind by envelope_advance.
+        for (std::size_t i = 0; i < j * 13 % 97; ++i) j % 3 == 1 ? envelope_advance(e) : (void)envelope_step(e);
+        stepped.push_back(e);
+    }
+    std::vector<Envelope> chunked = stepped;
+    std::vector<std::vector<float>> outs(count, std::vector<float>(chunk));
+    std::vector<Envelope*> pointers(count);
+    std::vector<float*> out_pointers(count);
+    for (std::size_t j = 0; j < count; ++j) {
+        // Some slots empty, as a group with fewer voices gives.
+        pointers[j] = count > 4 && j % 4 == 3 ? nullptr : &chunked[j];
+        out_pointers[j] = outs[j].data();
+    }
+    for (std::size_t at = 0; at < 1200; at += chunk) {
+        for (std::size_t j = 0; j < count; ++j) {
+            const auto release_at = static_cast<std::size_t>(case_of(j).release_at + static_cast<int>(j * 5));
+            if (at <= release_at && release_at < at + chunk) {
+                envelope_release(stepped[j]);
+                envelope_release(chunked[j]);
+            }
+        }
+        {
+            testsupport::CountAllocations allocations;
+            run(pointers, chunk, out_pointers);
+            ASSERT_EQ(allocations.allocations(), 0u);
+        }
+        for (std::size_t j = 0; j < count; ++j) {
+            if (pointers[j] == nullptr) continue;
+            SCOPED_TRACE(case_of(j).what);
+            for (std::size_t i = 0; i < chunk; ++i)
+                ASSERT_EQ(bits(outs[j][i]), bits(envelope_step(stepped[j]))) << "envelope " << j << " frame " << at + i;
+            ASSERT_EQ(state_of(chunked[j]), state_of(stepped[j])) << "envelope " << j << " after " << at + chunk;
+        }
+    }
+}
+
+TEST(EnvelopeFrames, ManyMatchSingleSteps) {
+    for (const ManyForm& form : many_forms) {
+        SCOPED_TRACE(form.name);
+        for (const std::size_t count : {2, 3, 4, 5, 9, 60}) {
+            SCOPED_TRACE(count);
+            // Small groups from every first case, so each case meets each lane.
+            const std::size_t firsts = count <= 5 ? envelope_cases().size() : 1;
+            for (std::size_t first = 0; first < firsts; ++first) {
+                SCOPED_TRACE(first);
+                for (const std::size_t chunk : chunk_lengths) {
+                    SCOPED_TRACE(chunk);
+                    expect_many_match(form.run, count, chunk, first);
+                    if (::testing::Test::HasFatalFailure()) return;
+                }
+            }
+        }
+    }
+}
+
+TEST(LfoFrames, ChunksMatchSingleSteps) {
+    struct Case {
+        const char* what;
+        LfoSettings settings;
+    };
+    std::vector<Case> cases;
+    for (std::uint8_t wave = 0; wave <= lfo_wave::step; ++wave) {
+        LfoSettings s;
+        s.rate = 3.7f;
+        s.wave = wave;
+        s.phase = 0.3f;
+        for (std::size_t k = 0; k < s.step_values.size(); ++k) s.step_values[k] = static_cast<float>(k % 7) / 3.0f - 1.0f;
+        s.step_count = 11;
+        cases.push_back({"wave", s});
+    }
+    auto add = [&](const char* what, auto change) {
+        LfoSettings s;
+        s.rate = 5.5f;
+        s.wave = lfo_wave::triangle;
+        change(s);
+        cases.push_back({what, s});
+    };
+    add("one shot", [](LfoSettings& s) { s.one_shot = true; s.rate = 3.0f; });
+    add("smoothed random", [](LfoSettings& s) { s.wave = lfo_wave::random; s.smooth = 0.6f; });
+    add("delayed fade", [](LfoSettings& s) { s.delay = 0.2f; s.fade_in = 0.3f; s.phase = 0.4f; });
+    add("quantised and semitone-locked", [](LfoSettings& s) { s.quantize = 3; s.semi_lock = true; s.wave = lfo_wave::sine; });
+    add("fastest", [](LfoSettings& s) { s.rate = 200.0f; s.wave = lfo_wave::saw_up; });
+    add("frozen", [](LfoSettings& s) { s.rate = 0.0f; s.phase = 0.6f; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(static_cast<int>(c.settings.wave));
+        for (const std::size_t chunk : chunk_lengths) {
+            SCOPED_TRACE(chunk);
+            Lfo stepped = make_lfo(c.settings, rate, 0.1f);
+            Lfo chunked = stepped;
+            std::vector<float> out(chunk);
+            for (std::size_t at = 0; at < 1200; at += chunk) {
+                lfo_step_frames(chunked, out);
+                for (std::size_t i = 0; i < chunk; ++i)
+                    ASSERT_EQ(bits(out[i]), bits(lfo_step(stepped))) << "frame " << at + i;
+                ASSERT_EQ(state_of(chunked), state_of(stepped)) << "after frame " << at + chunk;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tamberline::engine
