@@ -143,9 +143,10 @@ struct Voice {
     float ring_phase = 0.0f;
     float fade_gain = 1.0f;
     float fade_step = 0.0f;  // 0 = no fade
-    // Off, every frame works out its own controls even while they hold still: the reference the
-    // render tests hold the held controls to.
-    bool controls_may_hold = true;
+    // On, every frame steps its own envelopes and works out its own controls, even where a chunk
+    // could step them ahead or keep its first frame's: the reference the render tests hold the
+    // chunked render to.
+    bool frame_by_frame = false;
     ControllerBlock controllers;
     float note_random = 0.0f;
     std::array<float, lfo_count> lfo_rates{};

@@ -233,6 +233,16 @@ ModulatorPlan plan_modulators(const Voice& voice) {
     return plan;
 }
 
+constexpr std::size_t chunk_frames = ladder_lane_frames;
+
+// The values a chunk's read envelopes give, stepped ahead of the chunk: nothing within a block
+// moves an envelope but its own step. Indexed as the voice's envelopes, the slots' after them.
+struct EnvelopeChunk {
+    std::array<std::array<float, chunk_frames>, voice_envelope_count + oscillator_count> values;
+};
+
+constexpr std::size_t osc_envelope_row(std::size_t k) { return voice_envelope_count + k; }
+
 // A frame up to the analog filter: its input, the amplifier gain and the pan gains.
 struct FrameOut {
     float left;
@@ -255,13 +265,15 @@ struct FrameControls {
 };
 
 // The frame's modulators, routes and controls: steps what the frame reads and sets the filters.
+// With `ahead` the read envelopes were stepped ahead of the chunk and frame `i` takes their values.
 void frame_controls(Voice& voice, float level, const BlockConstants& block, ModSums& sums, const PlannedRoutes& routes,
-                    const ModulatorPlan& plan, bool defer_unread_lfos, FrameControls& c) {
+                    const ModulatorPlan& plan, bool defer_unread_lfos, const EnvelopeChunk* ahead, std::size_t i,
+                    FrameControls& c) {
     // Modulators nothing reads advance after the chunk; their frame values stay 0, never used.
     ModFrame& frame = c.frame;
     for (const std::uint8_t k : plan.general_read) {
         Envelope& env = voice.envs[general_envelope_index(k)];
-        const float raw = envelope_step(env);
+        const float raw = ahead != nullptr ? ahead->values[general_envelope_index(k)][i] : envelope_step(env);
         frame.env_raw[k] = raw;
         frame.env_used[k] = env.invert ? 1.0f - raw : raw;
     }
@@ -269,9 +281,11 @@ void frame_controls(Voice& voice, float level, const BlockConstants& block, ModS
         for (const std::uint8_t k : plan.lfo_unread) lfo_advance(voice.lfos[k]);
     for (const std::uint8_t k : plan.lfo_read)
         frame.lfo[k] = lfo_step(voice.lfos[k]) * voice.lfo_depths[k] * voice.lfo_levels[k];
-    for (const std::uint8_t k : plan.osc_read) frame.source_env[k] = envelope_step(voice.oscs[k].env);
+    for (const std::uint8_t k : plan.osc_read)
+        frame.source_env[k] = ahead != nullptr ? ahead->values[osc_envelope_row(k)][i] : envelope_step(voice.oscs[k].env);
     for (const std::uint8_t g : plan.noise_read)
-        frame.source_env[oscillator_count + g] = envelope_step(voice.envs[noise_envelope_index(g)]);
+        frame.source_env[oscillator_count + g] = ahead != nullptr ? ahead->values[noise_envelope_index(g)][i]
+                                                                  : envelope_step(voice.envs[noise_envelope_index(g)]);
 
     float lfo_amplitude = 1.0f;
     add_lfo_destinations(voice, frame, sums, lfo_amplitude);
@@ -376,8 +390,6 @@ bool ladders_on(const Voice& voice, const BlockConstants& block) {
            voice.afilters[1].model == afilter_model::ladder;
 }
 
-constexpr std::size_t chunk_frames = ladder_lane_frames;
-
 // A voice of a group rendering a block chunk by chunk.
 struct VoiceRun {
     Voice* voice;
@@ -409,7 +421,8 @@ struct VoiceRun {
 };
 
 // Up to this chunk's `n` frames of one voice, all but the ladder lanes and the output.
-void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::size_t n, float level) {
+void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::size_t n, float level,
+                  const EnvelopeChunk* ahead) {
     run.frames = 0;
     run.lanes = false;
     if (run.ended) return;
@@ -419,8 +432,8 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
     std::size_t deferred = 0;
     // With no LFO read, no LFO control routed and every read envelope holding, the first
     // frame's controls serve the whole chunk once that frame leaves no setting or glide moving.
-    const bool may_hold = voice.controls_may_hold && run.modulators.lfo_read.empty() && !run.lfo_controls_routed &&
-                          read_envelopes_hold(voice, run.modulators);
+    const bool may_hold = ahead == nullptr && !voice.frame_by_frame && run.modulators.lfo_read.empty() &&
+                          !run.lfo_controls_routed && read_envelopes_hold(voice, run.modulators);
     bool steady = false;
     FrameControls controls;
     for (std::size_t i = 0; i < n; ++i) {
@@ -430,7 +443,7 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
             controls.frame = ModFrame{};
             controls.slots.amplitude = {};  // a square carrier that is off sounds at 0
             frame_controls(voice, step_setting_ramps(voice, level), run.block, run.sums.sums(), run.routes,
-                           run.modulators, defer, controls);
+                           run.modulators, defer, ahead, i, controls);
         }
         FrameOut o = frame_signal(voice, controls, run.block, run.peaks, run.sums.sums(), set_lfo_controls);
         deferred += defer ? 1 : 0;
@@ -470,6 +483,37 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
     for (const std::uint8_t g : plan.noise_unread) envelope_advance_frames(voice.envs[noise_envelope_index(g)], run.frames);
 }
 
+// Steps the read envelopes of the group's voices through the chunk, all in one call so that
+// envelopes in like stages share vector lanes; returns a bit for each voice so stepped. A voice
+// left out steps its own frame by frame: one whose read envelopes all hold (its chunk keeps its
+// first frame's controls), or one fading out, which may end within the chunk.
+unsigned step_envelopes_ahead(std::span<VoiceRun> runs, std::size_t frames, std::span<EnvelopeChunk> ahead) {
+    constexpr std::size_t most = ladder_lane_count / 2 * (voice_envelope_count + oscillator_count);
+    std::array<Envelope*, most> envelopes{};
+    std::array<float*, most> outs{};
+    std::size_t count = 0;
+    unsigned stepped = 0;
+    for (std::size_t v = 0; v < runs.size(); ++v) {
+        VoiceRun& run = runs[v];
+        Voice& voice = *run.voice;
+        const ModulatorPlan& plan = run.modulators;
+        if (run.ended || voice.frame_by_frame || voice.fade_step > 0.0f || read_envelopes_hold(voice, plan)) continue;
+        stepped |= 1u << v;
+        auto add = [&](Envelope& e, std::size_t row) {
+            envelopes[count] = &e;
+            outs[count] = ahead[v].values[row].data();
+            count += 1;
+        };
+        for (const std::uint8_t k : plan.general_read) add(voice.envs[general_envelope_index(k)], general_envelope_index(k));
+        for (const std::uint8_t k : plan.osc_read) add(voice.oscs[k].env, osc_envelope_row(k));
+        for (const std::uint8_t g : plan.noise_read) add(voice.envs[noise_envelope_index(g)], noise_envelope_index(g));
+    }
+    if (count > 0)
+        envelope_step_many(std::span<Envelope* const>(envelopes.data(), count), frames,
+                           std::span<float* const>(outs.data(), count));
+    return stepped;
+}
+
 // Renders up to ladder_lane_count / 2 voices block by block, adding each into the output in
 // their order. Their ladder filters run side by side in vector lanes; everything else, and the
 // order of every operation on each voice, is as one voice after the other. With `bad` given,
@@ -484,9 +528,12 @@ void render_group(std::span<Voice* const> voices, std::span<float> left, std::sp
     VoiceRun* runs = reinterpret_cast<VoiceRun*>(storage);
     for (std::size_t v = 0; v < count; ++v) new (&runs[v]) VoiceRun(*voices[v]);
     LadderLaneBlock lanes{};
+    std::array<EnvelopeChunk, group_size> ahead;
     for (std::size_t start = 0; start < n; start += chunk_frames) {
         const std::size_t frames = std::min(chunk_frames, n - start);
-        for (std::size_t v = 0; v < count; ++v) render_chunk(runs[v], lanes, 2 * v, frames, level);
+        const unsigned stepped = step_envelopes_ahead(std::span<VoiceRun>(runs, count), frames, ahead);
+        for (std::size_t v = 0; v < count; ++v)
+            render_chunk(runs[v], lanes, 2 * v, frames, level, (stepped >> v) & 1u ? &ahead[v] : nullptr);
         // The lanes of voices that ran the whole chunk go together; one that ended early runs alone.
         std::array<AnalogFilter*, ladder_lane_count> full{};
         bool any_full = false;

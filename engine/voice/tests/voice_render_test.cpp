@@ -427,19 +427,21 @@ TEST(VoiceRender, FilterKeyTrackingFollowsTheNote) {
 }
 
 
-// A held note renders the same whether the chunks whose modulators hold still keep their first
-// frame's controls or every frame works its own out: through the sustain, a level change, a
-// release and a steal fade, in blocks of uneven lengths.
+// A note renders the same whether its chunks step their envelopes ahead and keep their first
+// frame's controls while the modulators hold still, or every frame steps and works out its own:
+// through the attack, the sustain, a level change, a release and a steal fade, in blocks of
+// uneven lengths.
 struct HeldCase {
     const char* name;
     std::function<void(EngineConfig&)> shape;
     std::optional<float> last_pitch = std::nullopt;
+    std::function<void(EngineConfig&)> envelopes = nullptr;  // after the plain envelopes are set
 };
 
-std::vector<float> held_render(const EngineConfig& config, const HeldCase& c, bool may_hold) {
+std::vector<float> chunked_render(const EngineConfig& config, const HeldCase& c, bool frame_by_frame) {
     VoiceRig rig(config);
     Voice& v = rig.start(57, 0.8f, c.last_pitch);
-    v.controls_may_hold = may_hold;
+    v.frame_by_frame = frame_by_frame;
     std::vector<float> out;
     std::vector<float> left(256), right(256);
     const std::size_t blocks[] = {256, 100, 64, 37, 1, 129};
@@ -460,7 +462,7 @@ std::vector<float> held_render(const EngineConfig& config, const HeldCase& c, bo
     return out;
 }
 
-TEST(VoiceRender, HeldControlsRenderWhatEveryFrameWorksOut) {
+TEST(VoiceRender, ChunkedModulatorsRenderWhatEveryFrameWorksOut) {
     constexpr std::uint8_t carriers_slot_1_only = 100;
     const auto modulators = [](std::uint8_t first_mode, std::uint8_t second_mode) {
         return [=](EngineConfig& c) {
@@ -504,6 +506,21 @@ TEST(VoiceRender, HeldControlsRenderWhatEveryFrameWorksOut) {
              c.pan = 0.3f;
          }},
         {"a glide into the note", [](EngineConfig& c) { c.glide = 0.2f; }, 40.0f},
+        {"delayed, curved, looping and stepped envelopes", modulators(0, 1), std::nullopt,
+         [](EngineConfig& c) {
+             c.envelopes[0].delay = 0.01f;
+             c.envelopes[0].attack_curve = 30.0f;
+             c.envelopes[0].decay_curve = -20.0f;
+             c.envelopes[0].release_curve = 64.0f;
+             c.oscillators[1].envelope.hold = 0.02f;
+             c.oscillators[1].envelope.loop_count = envelope_loop_endless;
+             c.oscillators[1].envelope.stage_loop = 2;
+             c.oscillators[2].envelope.quantize = 6;
+             c.oscillators[2].envelope.loop_count = 3;
+             c.oscillators[2].envelope.stage_loop = 0;
+             c.oscillators[0].env_level = 64.0f;
+             c.oscillators[0].initial_level = 32.0f;
+         }},
     };
     for (const HeldCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -513,8 +530,9 @@ TEST(VoiceRender, HeldControlsRenderWhatEveryFrameWorksOut) {
             config.oscillators[k].envelope = envelope_timing(0.004f, 0.03f, 0.7f, 0.05f);
         for (EnvelopeSettings& e : config.envelopes) e = envelope_timing(0.004f, 0.03f, 0.6f, 0.05f);
         set_sample_rate(config, config.sample_rate);
-        const std::vector<float> held = held_render(config, c, true);
-        const std::vector<float> fresh = held_render(config, c, false);
+        if (c.envelopes) c.envelopes(config);
+        const std::vector<float> held = chunked_render(config, c, false);
+        const std::vector<float> fresh = chunked_render(config, c, true);
         ASSERT_EQ(held.size(), fresh.size());
         std::size_t differing = 0;
         for (std::size_t i = 0; i < held.size(); ++i)
