@@ -290,14 +290,22 @@ std::size_t step_timed_stage(Envelope& e, std::span<float> out) {
 
 // The frames of an attack, decay or release before the one that ends it, with its settings
 // and sums in registers (the output span is float too, so nothing is read back from the envelope).
+template <std::uint8_t Stage>
+float stage_length(const Envelope& e) {
+    return Stage == envelope_stage::attack ? e.attack : Stage == envelope_stage::decay ? e.decay : e.release;
+}
+
+template <std::uint8_t Stage>
+float stage_curve(const Envelope& e) {
+    return Stage == envelope_stage::attack  ? e.attackCurve
+           : Stage == envelope_stage::decay ? e.decayCurve
+                                            : e.releaseCurve;
+}
+
 template <std::uint8_t Stage, bool Linear, bool Quantised>
 std::size_t step_moving_stage(Envelope& e, std::span<float> out) {
-    const float length = Stage == envelope_stage::attack  ? e.attack
-                         : Stage == envelope_stage::decay ? e.decay
-                                                          : e.release;
-    const float curve = Stage == envelope_stage::attack  ? e.attackCurve
-                        : Stage == envelope_stage::decay ? e.decayCurve
-                                                         : e.releaseCurve;
+    const float length = stage_length<Stage>(e);
+    const float curve = stage_curve<Stage>(e);
     const float fall = 1.0f - e.sustain;
     const float from = e.release_from;
     const float level = e.level;
@@ -329,10 +337,7 @@ std::size_t step_moving_stage(Envelope& e, std::span<float> out) {
 
 template <std::uint8_t Stage>
 std::size_t step_moving_stage(Envelope& e, std::span<float> out) {
-    const float curve = Stage == envelope_stage::attack  ? e.attackCurve
-                        : Stage == envelope_stage::decay ? e.decayCurve
-                                                         : e.releaseCurve;
-    const bool linear = envelope_curve_is_linear(curve);
+    const bool linear = envelope_curve_is_linear(stage_curve<Stage>(e));
     if (e.quantize > 1) {
         return linear ? step_moving_stage<Stage, true, true>(e, out) : step_moving_stage<Stage, false, true>(e, out);
     }

@@ -146,8 +146,9 @@ void envelope_advance_frames(Envelope& envelope, std::size_t frames);
 void envelope_step_frames(Envelope& envelope, std::span<float> out);
 
 // envelope_step_frames(*envelopes[j], {outs[j], frames}) for every j whose envelope is not null;
-// the envelopes must be distinct. Envelopes in attack, decay or release step together in vector
-// lanes (four on processors with AVX), each lane giving the scalar result bit for bit.
+// the envelopes must be distinct. Envelopes in attack, decay or release step four at a time in
+// vector lanes (one AVX register of doubles where the processor has it, two SSE2 registers
+// otherwise), each lane giving the scalar result bit for bit.
 void envelope_step_many(std::span<Envelope* const> envelopes, std::size_t frames, std::span<float* const> outs);
 
 // The same on the baseline instruction set whatever the processor offers (for tests).
