@@ -57,6 +57,56 @@ float plain_sample(const OscillatorState& osc, const BasicWaveTables* tables, fl
     return band_limited_shape(tables, osc.shape, osc.mip_level, phase, width);
 }
 
+struct SlotSample {
+    float mono;
+    float left;
+    float right;
+};
+
+// One sample of slot `k`, which is on, under the controls.
+[[gnu::always_inline]] inline SlotSample slot_sample(Voice& voice, std::size_t k, const SlotControls& ctl, const BasicWaveTables* tables) {
+    OscillatorState& osc = voice.oscs[k];
+    const float a = ctl.amplitude[k];
+    const float d = ctl.increment[k];
+    SpecialSource& source = osc.source;
+    if (source.kind == source_kind_table) {
+        const float phase = osc.phase + ctl.feedback[k] * osc.prev_out;
+        choose_level(osc, tables, d);
+        float v = plain_sample(osc, tables, phase, ctl.scan, ctl.width[k]);
+        if (osc.invert) v = -v;
+        osc.prev_out = v;
+        const float y = v * a;
+        return {y, y, y};
+    }
+    // A special source replaces the plain sample, which would feed only itself.
+    float left = 0.0f;
+    float right = 0.0f;
+    const float f = ctl.frequency[k];
+    if (source.kind == source_kind_super_stack) {
+        const StereoSample s = super_stack_sample(source.stack, tables, d, ctl.detune[k]);
+        left = s.left;
+        right = s.right;
+    } else if (source.kind == source_kind_plucked_string) {
+        left = right = safe_clamp(string_sample(source.string, f), -1.0f, 1.0f);
+    } else {
+        left = right = safe_clamp(fm_sample(source.fm, f, voice.released), -2.0f, 2.0f);
+    }
+    if (osc.invert) {
+        left = -left;
+        right = -right;
+    }
+    left *= a;
+    right *= a;
+    return {(left + right) / 2.0f, left, right};
+}
+
+// A slot's phase advance without phase distortion.
+inline void advance_slot(OscillatorState& osc, float ratio, float pitch_ratio) {
+    osc.phase += osc.phase_inc * ratio * pitch_ratio;
+    if (osc.phase >= 1.0f) osc.phase -= 1.0f;
+    else if (osc.phase < 0.0f) osc.phase += 1.0f;
+}
+
 struct SlotOutput {
     std::array<float, oscillator_count> mono{};
     std::array<float, oscillator_count> left{};
@@ -144,48 +194,14 @@ StereoSum oscillator_signal(Voice& voice, const SlotControls& ctl, std::span<flo
     // A slot that is off is not heard and modulates nothing: only its phase runs on (in the
     // phase advance). Its source waits where it is until the slot is switched on again.
     for (const std::uint8_t k : roles.on) {
-        OscillatorState& osc = voice.oscs[k];
-        const float a = ctl.amplitude[k];
-        const float d = ctl.increment[k];
-        float left = 0.0f;
-        float right = 0.0f;
-        float mono = 0.0f;
-        SpecialSource& source = osc.source;
-        if (source.kind == source_kind_table) {
-            const float phase = osc.phase + ctl.feedback[k] * osc.prev_out;
-            choose_level(osc, tables, d);
-            float v = plain_sample(osc, tables, phase, ctl.scan, ctl.width[k]);
-            if (osc.invert) v = -v;
-            osc.prev_out = v;
-            mono = left = right = v * a;
-        } else {
-            // A special source replaces the plain sample, which would feed only itself.
-            const float f = ctl.frequency[k];
-            if (source.kind == source_kind_super_stack) {
-                const StereoSample s = super_stack_sample(source.stack, tables, d, ctl.detune[k]);
-                left = s.left;
-                right = s.right;
-            } else if (source.kind == source_kind_plucked_string) {
-                left = right = safe_clamp(string_sample(source.string, f), -1.0f, 1.0f);
-            } else {
-                left = right = safe_clamp(fm_sample(source.fm, f, voice.released), -2.0f, 2.0f);
-            }
-            if (osc.invert) {
-                left = -left;
-                right = -right;
-            }
-            left *= a;
-            right *= a;
-            mono = (left + right) / 2.0f;
-        }
-
+        const SlotSample s = slot_sample(voice, k, ctl, tables);
         const float level = ctl.mix_level[k];
-        peaks[k] = std::max(peaks[k], std::fabs(level * mono));
-        slot.mono[k] = mono;
-        slot.left[k] = left;
-        slot.right[k] = right;
+        peaks[k] = std::max(peaks[k], std::fabs(level * s.mono));
+        slot.mono[k] = s.mono;
+        slot.left[k] = s.left;
+        slot.right[k] = s.right;
         slot.mix_level[k] = level;
-        slot.amplitude[k] = a;
+        slot.amplitude[k] = ctl.amplitude[k];
     }
 
     // Modulators: unlisted plain slots act on every carrier through their mode; one that is off
@@ -255,12 +271,7 @@ StereoSum oscillator_signal(Voice& voice, const SlotControls& ctl, std::span<flo
 void advance_phases(Voice& voice, const SlotControls& controls, const OscillatorFrame& frame, float pitch_ratio) {
     static_assert(oscillator_count == 8);
     if (!frame.any_pd) {  // every factor is 1, and x × 1 is x
-        for (std::size_t k = 0; k < oscillator_count; ++k) {
-            OscillatorState& osc = voice.oscs[k];
-            osc.phase += osc.phase_inc * controls.ratio[k] * pitch_ratio;
-            if (osc.phase >= 1.0f) osc.phase -= 1.0f;
-            else if (osc.phase < 0.0f) osc.phase += 1.0f;
-        }
+        for (std::size_t k = 0; k < oscillator_count; ++k) advance_slot(voice.oscs[k], controls.ratio[k], pitch_ratio);
         return;
     }
     for (std::size_t k = 0; k < oscillator_count; ++k) {
@@ -278,6 +289,134 @@ void advance_phases(Voice& voice, const SlotControls& controls, const Oscillator
         osc.phase += osc.phase_inc * controls.ratio[k] * pitch_ratio * factor;
         if (osc.phase >= 1.0f) osc.phase -= 1.0f;
         else if (osc.phase < 0.0f) osc.phase += 1.0f;
+    }
+}
+
+
+bool oscillator_frames_fit(const Voice& voice) {
+    const SlotRoles& roles = voice.slot_roles;
+    if (!roles.width_modulators.empty()) return false;
+    for (const std::uint8_t m : roles.modulators) {
+        const std::uint8_t mode = voice.oscs[m].mode;
+        if (mode != mode_phase && mode != mode_freq && mode != mode_ring) return false;
+    }
+    return true;
+}
+
+void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio, std::span<StereoSum> mix,
+                       std::span<float, oscillator_count> peaks) {
+    const BasicWaveTables* tables = voice.tables.get();
+    const SlotRoles& roles = voice.slot_roles;
+    const std::size_t n = std::min(mix.size(), oscillator_chunk_frames);
+    if (n == 0) return;
+    std::array<std::array<float, oscillator_chunk_frames>, oscillator_count> mono;
+    std::array<std::array<float, oscillator_chunk_frames>, oscillator_count> left;
+    std::array<std::array<float, oscillator_chunk_frames>, oscillator_count> right;
+    std::array<std::array<float, oscillator_chunk_frames>, oscillator_count> acts;  // each modulator's a, in list order
+    std::array<bool, oscillator_count> done{};
+    // The shifting and ringing modulators' rows of `acts`, in list order.
+    std::array<std::uint8_t, oscillator_count> shift_rows{};
+    std::array<bool, oscillator_count> by_increment{};
+    std::array<std::uint8_t, oscillator_count> ring_rows{};
+    std::size_t shifts = 0;
+    std::size_t rings = 0;
+    const float fm_depth = voice.fm_depth;
+
+    // The modulators first: nothing acts on them, and the carriers take what they give.
+    for (std::size_t j = 0; j < roles.modulators.size(); ++j) {
+        const std::uint8_t m = roles.modulators[j];
+        OscillatorState& mod = voice.oscs[m];
+        if (mod.mode == mode_ring) {
+            ring_rows[rings++] = static_cast<std::uint8_t>(j);
+        } else {
+            shift_rows[shifts] = static_cast<std::uint8_t>(j);
+            by_increment[shifts++] = mod.mode == mode_freq;
+        }
+        if (!mod.on) {
+            acts[j].fill(0.0f);
+        } else {
+            const float level = ctl.mix_level[m];
+            const float step = mod.phase_inc * ctl.ratio[m] * pitch_ratio;
+            float peak = peaks[m];
+            for (std::size_t i = 0; i < n; ++i) {
+                const SlotSample s = slot_sample(voice, m, ctl, tables);
+                peak = std::max(peak, std::fabs(level * s.mono));
+                mono[m][i] = s.mono;
+                acts[j][i] = s.mono * level * fm_depth;
+                float phase = mod.phase + step;
+                if (phase >= 1.0f) phase -= 1.0f;
+                else if (phase < 0.0f) phase += 1.0f;
+                mod.phase = phase;
+            }
+            peaks[m] = peak;
+            done[m] = true;
+        }
+        mod.mod_sign = std::signbit(acts[j][n - 1]) ? -1.0f : 1.0f;
+    }
+    // Every other slot: its sample at the frame's phase, then the modulators' shifts of a
+    // carrier in their order, then the advance, as a frame does them.
+    for (std::size_t k = 0; k < oscillator_count; ++k) {
+        if (done[k]) continue;
+        OscillatorState& osc = voice.oscs[k];
+        const bool carrier = voice.slot_on[k];
+        const std::size_t slot_shifts = carrier ? shifts : 0;
+        const float inc = osc.phase_inc;
+        const float step = inc * ctl.ratio[k] * pitch_ratio;
+        float phase = osc.phase;
+        if (osc.on) {
+            const float level = ctl.mix_level[k];
+            float peak = peaks[k];
+            for (std::size_t i = 0; i < n; ++i) {
+                osc.phase = phase;
+                const SlotSample s = slot_sample(voice, k, ctl, tables);
+                peak = std::max(peak, std::fabs(level * s.mono));
+                mono[k][i] = s.mono;
+                left[k][i] = s.left;
+                right[k][i] = s.right;
+                for (std::size_t t = 0; t < slot_shifts; ++t) {
+                    const float a = acts[shift_rows[t]][i];
+                    phase += by_increment[t] ? a * inc : a;
+                }
+                phase += step;
+                if (phase >= 1.0f) phase -= 1.0f;
+                else if (phase < 0.0f) phase += 1.0f;
+            }
+            peaks[k] = peak;
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                for (std::size_t t = 0; t < slot_shifts; ++t) {
+                    const float a = acts[shift_rows[t]][i];
+                    phase += by_increment[t] ? a * inc : a;
+                }
+                phase += step;
+                if (phase >= 1.0f) phase -= 1.0f;
+                else if (phase < 0.0f) phase += 1.0f;
+            }
+        }
+        osc.phase = phase;
+    }
+    // The mix of what is heard, frame by frame in the slots' order.
+    for (std::size_t i = 0; i < n; ++i) mix[i] = StereoSum{};
+    for (const std::uint8_t k : roles.heard) {
+        const OscillatorState& osc = voice.oscs[k];
+        const float level = ctl.mix_level[k];
+        if (osc.source.kind == source_kind_table) {
+            const std::size_t slot_rings = voice.slot_on[k] ? rings : 0;
+            const double pan_left = osc.pan_left;
+            const double pan_right = osc.pan_right;
+            for (std::size_t i = 0; i < n; ++i) {
+                float ring = 1.0f;
+                for (std::size_t t = 0; t < slot_rings; ++t) ring *= acts[ring_rows[t]][i];
+                const float s = ring * mono[k][i] * level;
+                mix[i].left += static_cast<double>(s) * pan_left;
+                mix[i].right += static_cast<double>(s) * pan_right;
+            }
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                mix[i].left += static_cast<double>(level) * left[k][i];
+                mix[i].right += static_cast<double>(level) * right[k][i];
+            }
+        }
     }
 }
 

@@ -55,6 +55,18 @@ void oscillator_controls(const Voice& voice, const ModFrame& frame, const ModSum
 StereoSum oscillator_signal(Voice& voice, const SlotControls& controls, std::span<float, oscillator_count> peaks,
                             OscillatorFrame& out);
 
+// Whether oscillator_frames can run the voice's slots as they stand: every modulator shifts
+// phases or rings (none sets widths, syncs or distorts phases).
+bool oscillator_frames_fit(const Voice& voice);
+
+inline constexpr std::size_t oscillator_chunk_frames = 64;
+
+// Up to oscillator_chunk_frames successive frames of oscillator_signal and advance_phases under
+// one set of controls, slot after slot rather than frame after frame: mix[i] is frame i's mix,
+// bit for bit. Only for voices that oscillator_frames_fit.
+void oscillator_frames(Voice& voice, const SlotControls& controls, float pitch_ratio, std::span<StereoSum> mix,
+                       std::span<float, oscillator_count> peaks);
+
 // Sorts the slots into their roles for the voice's current settings. Call after every change of
 // them, as read_modulators.
 void plan_slot_roles(Voice& voice);

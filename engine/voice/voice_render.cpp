@@ -307,11 +307,16 @@ void frame_controls(Voice& voice, float level, const BlockConstants& block, ModS
 }
 
 // One frame's samples under `c`, but for the analog filter and the output, which the caller runs.
+// With `oscillators` the slots have run this frame already (phase advance included) and left
+// their mix there.
 FrameOut frame_signal(Voice& voice, const FrameControls& c, const BlockConstants& block,
-                      std::array<float, meter_count>& peaks, const ModSums& sums, bool lfo_controls) {
+                      std::array<float, meter_count>& peaks, const ModSums& sums, bool lfo_controls,
+                      const StereoSum* oscillators) {
     OscillatorFrame osc_frame;
-    StereoSum mix =
-        oscillator_signal(voice, c.slots, std::span<float, oscillator_count>(peaks.data(), oscillator_count), osc_frame);
+    StereoSum mix = oscillators != nullptr ? *oscillators
+                                           : oscillator_signal(voice, c.slots,
+                                                               std::span<float, oscillator_count>(peaks.data(), oscillator_count),
+                                                               osc_frame);
     add_noise(voice, c.frame, sums, mix, peaks);
 
     const double oscs_level = std::max(voice.vca_settings.oscs_level / 128.0f, 0.0f);
@@ -354,7 +359,7 @@ FrameOut frame_signal(Voice& voice, const FrameControls& c, const BlockConstants
         if (std::fabs(rate - voice.lfos[k].rate) > 0.000001f) voice.lfos[k].rate = rate;
         voice.lfo_depths[k] = safe_clamp(1.0f + sums[mod_sum::lfo_level + k], 0.0f, 1.0f);
     }
-    advance_phases(voice, c.slots, osc_frame, c.pitch_ratio);
+    if (oscillators == nullptr) advance_phases(voice, c.slots, osc_frame, c.pitch_ratio);
     voice.sample_count += 1;
     return out;
 }
@@ -435,7 +440,9 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
     const bool may_hold = ahead == nullptr && !voice.frame_by_frame && run.modulators.lfo_read.empty() &&
                           !run.lfo_controls_routed && read_envelopes_hold(voice, run.modulators);
     bool steady = false;
+    bool slots_ahead = false;  // the slots ran ahead: frames from 1 on take their mix
     FrameControls controls;
+    std::array<StereoSum, chunk_frames> oscillators;
     for (std::size_t i = 0; i < n; ++i) {
         const bool defer = run.lfo_controls_set && !run.lfo_controls_routed;
         const bool set_lfo_controls = run.lfo_controls_routed || !run.lfo_controls_set;
@@ -445,7 +452,8 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
             frame_controls(voice, step_setting_ramps(voice, level), run.block, run.sums.sums(), run.routes,
                            run.modulators, defer, ahead, i, controls);
         }
-        FrameOut o = frame_signal(voice, controls, run.block, run.peaks, run.sums.sums(), set_lfo_controls);
+        FrameOut o = frame_signal(voice, controls, run.block, run.peaks, run.sums.sums(), set_lfo_controls,
+                                  slots_ahead ? &oscillators[i] : nullptr);
         deferred += defer ? 1 : 0;
         run.lfo_controls_set = true;
         if (i == 0) {
@@ -453,6 +461,14 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
             const VoiceSettingRamps& ramps = voice.setting_ramps;
             steady = may_hold && ramps.total == 0 && ramps.level_known && !ramps.level.running() &&
                      ramps.level.to == level && voice.glide_offset == 0.0f;
+            // Under held controls the slots run the rest of the chunk slot by slot, unless a fade
+            // could end the voice within it.
+            if (steady && n > 1 && voice.fade_step == 0.0f && oscillator_frames_fit(voice)) {
+                oscillator_frames(voice, controls.slots, controls.pitch_ratio,
+                                  std::span<StereoSum>(oscillators.data() + 1, n - 1),
+                                  std::span<float, oscillator_count>(run.peaks.data(), oscillator_count));
+                slots_ahead = true;
+            }
         }
         if (!steady) run.sums.clear();
         if (run.lanes) {

@@ -445,9 +445,8 @@ std::vector<float> chunked_render(const EngineConfig& config, const HeldCase& c,
     std::vector<float> out;
     std::vector<float> left(256), right(256);
     const std::size_t blocks[] = {256, 100, 64, 37, 1, 129};
-    for (std::size_t b = 0; out.size() < 2 * 40000; ++b) {
+    for (std::size_t b = 0, at = 0; at < 40000; ++b) {
         const std::size_t n = blocks[b % std::size(blocks)];
-        const std::size_t at = out.size() / 2;
         if (at >= 26000 && at < 26000 + n) release_voice(v);
         if (at >= 34000 && at < 34000 + n) v.fade_step = 1.0f / 3000.0f;
         const float level = at < 20000 ? 1.0f : 0.5f;
@@ -458,6 +457,12 @@ std::vector<float> chunked_render(const EngineConfig& config, const HeldCase& c,
             out.push_back(left[i]);
             out.push_back(right[i]);
         }
+        for (const OscillatorState& osc : v.oscs) {  // what the slots leave for later, the silent ones' too
+            out.push_back(osc.phase);
+            out.push_back(osc.prev_out);
+            out.push_back(osc.mod_sign);
+        }
+        at += n;
     }
     return out;
 }
@@ -485,6 +490,15 @@ TEST(VoiceRender, ChunkedModulatorsRenderWhatEveryFrameWorksOut) {
         {"width and sync modulators", modulators(3, 4)},
         {"ring and phase distortion modulators", modulators(2, 6)},
         {"phase and frequency modulators", modulators(0, 1)},
+        {"ring and phase modulators", modulators(2, 0)},
+        {"a modulator of carriers that are off",
+         [](EngineConfig& c) {
+             c.fm_algorithm = 1;  // every slot but the second a carrier
+             c.fm_index = 1.0f;
+             c.oscillators[0].basic_wave = 2;
+             c.oscillators[1].on = true;
+             c.oscillators[1].level = 0.5f;
+         }},
         {"every slot, noise, ring, analog stage and both filters",
          [](EngineConfig& c) {
              for (std::size_t k = 0; k < oscillator_count; ++k) {
