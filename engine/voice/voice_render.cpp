@@ -243,6 +243,11 @@ struct EnvelopeChunk {
 
 constexpr std::size_t osc_envelope_row(std::size_t k) { return voice_envelope_count + k; }
 
+// The raw values of a chunk's read LFOs, stepped ahead once their controls hold for the chunk.
+struct LfoChunk {
+    std::array<std::array<float, chunk_frames>, lfo_count> values;
+};
+
 // A frame up to the analog filter: its input, the amplifier gain and the pan gains.
 struct FrameOut {
     float left;
@@ -265,10 +270,11 @@ struct FrameControls {
 };
 
 // The frame's modulators, routes and controls: steps what the frame reads and sets the filters.
-// With `ahead` the read envelopes were stepped ahead of the chunk and frame `i` takes their values.
+// With `ahead` the read envelopes were stepped ahead of the chunk and frame `i` takes their
+// values; with `lfos_ahead` the read LFOs too.
 void frame_controls(Voice& voice, float level, const BlockConstants& block, ModSums& sums, const PlannedRoutes& routes,
-                    const ModulatorPlan& plan, bool defer_unread_lfos, const EnvelopeChunk* ahead, std::size_t i,
-                    FrameControls& c) {
+                    const ModulatorPlan& plan, bool defer_unread_lfos, const EnvelopeChunk* ahead,
+                    const LfoChunk* lfos_ahead, std::size_t i, FrameControls& c) {
     // Modulators nothing reads advance after the chunk; their frame values stay 0, never used.
     ModFrame& frame = c.frame;
     for (const std::uint8_t k : plan.general_read) {
@@ -280,7 +286,8 @@ void frame_controls(Voice& voice, float level, const BlockConstants& block, ModS
     if (!defer_unread_lfos)
         for (const std::uint8_t k : plan.lfo_unread) lfo_advance(voice.lfos[k]);
     for (const std::uint8_t k : plan.lfo_read)
-        frame.lfo[k] = lfo_step(voice.lfos[k]) * voice.lfo_depths[k] * voice.lfo_levels[k];
+        frame.lfo[k] = (lfos_ahead != nullptr ? lfos_ahead->values[k][i] : lfo_step(voice.lfos[k])) *
+                       voice.lfo_depths[k] * voice.lfo_levels[k];
     for (const std::uint8_t k : plan.osc_read)
         frame.source_env[k] = ahead != nullptr ? ahead->values[osc_envelope_row(k)][i] : envelope_step(voice.oscs[k].env);
     for (const std::uint8_t g : plan.noise_read)
@@ -439,6 +446,19 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
     // frame's controls serve the whole chunk once that frame leaves no setting or glide moving.
     const bool may_hold = ahead == nullptr && !voice.frame_by_frame && run.modulators.lfo_read.empty() &&
                           !run.lfo_controls_routed && read_envelopes_hold(voice, run.modulators);
+    // Once their controls are set for the block, no setting glides and the voice cannot end
+    // within the chunk, the read LFOs step the rest of the chunk ahead, each in one loop.
+    const bool lfos_may_run_ahead = !voice.frame_by_frame && !run.lfo_controls_routed &&
+                                    !run.modulators.lfo_read.empty() && voice.setting_ramps.total == 0 &&
+                                    voice.fade_step == 0.0f;
+    LfoChunk lfo_values;
+    std::size_t lfos_from = n;  // the first frame whose LFO values were stepped ahead
+    auto step_lfos_ahead = [&](std::size_t from) {
+        for (const std::uint8_t k : run.modulators.lfo_read)
+            lfo_step_frames(voice.lfos[k], std::span<float>(lfo_values.values[k].data() + from, n - from));
+        lfos_from = from;
+    };
+    if (lfos_may_run_ahead && run.lfo_controls_set) step_lfos_ahead(0);
     bool steady = false;
     bool slots_ahead = false;  // the slots ran ahead: frames from 1 on take their mix
     FrameControls controls;
@@ -450,13 +470,14 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
             controls.frame = ModFrame{};
             controls.slots.amplitude = {};  // a square carrier that is off sounds at 0
             frame_controls(voice, step_setting_ramps(voice, level), run.block, run.sums.sums(), run.routes,
-                           run.modulators, defer, ahead, i, controls);
+                           run.modulators, defer, ahead, i >= lfos_from ? &lfo_values : nullptr, i, controls);
         }
         FrameOut o = frame_signal(voice, controls, run.block, run.peaks, run.sums.sums(), set_lfo_controls,
                                   slots_ahead ? &oscillators[i] : nullptr);
         deferred += defer ? 1 : 0;
         run.lfo_controls_set = true;
         if (i == 0) {
+            if (lfos_may_run_ahead && lfos_from == n && n > 1) step_lfos_ahead(1);
             run.lanes = ladders_on(voice, run.block);
             const VoiceSettingRamps& ramps = voice.setting_ramps;
             steady = may_hold && ramps.total == 0 && ramps.level_known && !ramps.level.running() &&

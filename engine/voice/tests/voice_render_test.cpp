@@ -520,6 +520,23 @@ TEST(VoiceRender, ChunkedModulatorsRenderWhatEveryFrameWorksOut) {
              c.pan = 0.3f;
          }},
         {"a glide into the note", [](EngineConfig& c) { c.glide = 0.2f; }, 40.0f},
+        {"LFOs on the pitch, the cutoff and a route, one delayed and fading in",
+         [](EngineConfig& c) {
+             c.lfos[0].dest = 1;
+             c.lfos[0].amount = 0.3f;
+             c.lfos[0].rate = 5.0f;
+             c.lfos[1].dest = 2;
+             c.lfos[1].amount = 20.0f;
+             c.lfos[1].wave = 3;
+             c.lfos[1].delay = 0.05f;
+             c.lfos[1].fade_in = 0.2f;
+             c.lfos[3].wave = 10;
+             c.lfos[3].rate = 11.0f;
+             c.routes.push_back(ModRoute{.dest_code = dest_pan, .source_kind = source_lfo, .source_index = 3,
+                                         .amount = 0.4f});
+             c.analog_filter.bypass = false;
+             c.analog_filter.cutoff = 70.0f;
+         }},
         {"delayed, curved, looping and stepped envelopes", modulators(0, 1), std::nullopt,
          [](EngineConfig& c) {
              c.envelopes[0].delay = 0.01f;
