@@ -185,6 +185,7 @@ void afilter_apply_settings(AnalogFilter& f, const AnalogFilterSettings& s) {
 void afilter_set_model(AnalogFilter& f, std::uint8_t model) {
     if (f.model == model) return;
     f.model = model;
+    f.lane_steady = false;
     clear_memories(f);
 }
 
@@ -380,7 +381,7 @@ struct TanhQuarter {
 
 }  // namespace
 
-void afilter_ladder_prepare(AnalogFilter& f, float x, float& input, float& tune, float& res) {
+void afilter_ladder_prepare_moved(AnalogFilter& f, float x, float& input, float& tune, float& res) {
     if (f.lane_frames == 0) {
         f.lane_drive = f.drive;
         f.lane_raw_frames = 0;
@@ -401,6 +402,7 @@ void afilter_ladder_prepare(AnalogFilter& f, float x, float& input, float& tune,
     ladder_coefficients(f, f.resonance);
     tune = f.ladder_tune;
     res = f.ladder_res;
+    f.lane_steady = f.lane_raw_frames == f.lane_frames;
 }
 
 namespace {

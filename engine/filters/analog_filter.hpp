@@ -2,6 +2,7 @@
 // The voice's second filter: four circuit-inspired low-pass models behind a common input drive
 // and a common output DC blocker. One per channel; nothing here allocates.
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -68,6 +69,13 @@ struct AnalogFilter {
     float lane_drive = 0.0f;
     float lane_gain = 0.0f;
     float lane_norm = 1.0f;
+    // Set while the drive, the coefficients and the lane drive stand as the last preparation
+    // left them, with every sample of the run undriven: the next preparation is a copy. A set-up
+    // that is not a repeat and a model change clear it.
+    bool lane_steady = false;
+    // The bits of the last set-up's arguments, and 1 once there was one: a held note's set-up
+    // each frame returns at once.
+    std::array<std::uint32_t, 4> setup_args{};
 };
 
 // The filter of a new note from the configuration's settings (drive, cutoff and resonance on
@@ -82,6 +90,12 @@ void afilter_apply_settings(AnalogFilter& filter, const AnalogFilterSettings& se
 // low end of each range.
 // Runs every frame on both channels, so it is inline.
 inline void afilter_setup(AnalogFilter& f, float drive, float cutoff_hz, float resonance) {
+    const std::array<std::uint32_t, 4> args{std::bit_cast<std::uint32_t>(drive), std::bit_cast<std::uint32_t>(cutoff_hz),
+                                            std::bit_cast<std::uint32_t>(resonance), 1};
+    if (args == f.setup_args) [[likely]]
+        return;
+    f.setup_args = args;
+    f.lane_steady = false;
     f.drive = clamp_control(drive, 0.0f, 1.0f);
     f.cutoff = clamp_control(cutoff_hz, 10.0f, 0.49f * f.sample_rate);
     f.resonance = clamp_control(resonance, 0.0f, 1.0f);
@@ -107,7 +121,23 @@ struct LadderLaneBlock {
     alignas(32) float res[ladder_lane_frames][ladder_lane_count];
 };
 
-void afilter_ladder_prepare(AnalogFilter& filter, float x, float& input, float& tune, float& res);
+// afilter_ladder_prepare for a sample after a set-up that changed something, a model change or
+// a drive change within the run.
+void afilter_ladder_prepare_moved(AnalogFilter& filter, float x, float& input, float& tune, float& res);
+
+// Runs every frame on both channels, so it is inline: while the filter stands still it only
+// copies the sample and the kept coefficients.
+inline void afilter_ladder_prepare(AnalogFilter& f, float x, float& input, float& tune, float& res) {
+    if (f.lane_steady) [[likely]] {
+        input = x;
+        ++f.lane_raw_frames;
+        ++f.lane_frames;
+        tune = f.ladder_tune;
+        res = f.ladder_res;
+        return;
+    }
+    afilter_ladder_prepare_moved(f, x, input, tune, res);
+}
 
 // `frames` (at most ladder_lane_frames) samples through the ladders of `filters` (null lanes run
 // on zeros and are dropped). Every filter named must be of the ladder model, and `frames` must be
