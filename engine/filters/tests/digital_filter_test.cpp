@@ -365,29 +365,50 @@ TEST(DigitalFilter, NonFiniteControlsAndInputs) {
     }
 }
 
-// A filter that keeps its state-variable coefficients while g and the damping stand still gives
-// the samples of one that computes them afresh every sample, through moving, held and NaN
-// controls and kind changes.
+// A filter that keeps its state-variable coefficients while g and the damping stand still, and
+// whose set-up returns at once when its arguments repeat, gives the samples of one that sets up
+// and computes them afresh every sample, through held, moving, switching and non-finite or
+// denormal controls and kind changes.
 TEST(DigitalFilter, KeptCoefficientsGiveTheFreshlyComputedSamples) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
     DigitalFilterSettings settings;
     settings.kind = dfilter_kind::sem_lp_bp_hp;
     DigitalFilter kept = make_digital_filter(settings, static_cast<float>(rate));
     DigitalFilter fresh = kept;
-    for (int i = 0; i < 40000; ++i) {
-        if (i % 2000 == 0) {
-            settings.kind = static_cast<std::uint8_t>((i / 2000) % dfilter_kind_count);
+    for (int i = 0; i < 72000; ++i) {
+        if (i % 4000 == 0) {
+            settings.kind = static_cast<std::uint8_t>((i / 4000) % dfilter_kind_count);
             dfilter_apply_settings(kept, settings);
             dfilter_apply_settings(fresh, settings);
         }
-        const int phase = (i / 250) % 4;  // held, moving cutoff, moving resonance, NaN controls
-        const float cutoff = phase == 1 ? 200.0f + static_cast<float>(i % 250) * 30.0f : phase == 3 ? nan : 1500.0f;
-        const float resonance = phase == 2 ? static_cast<float>(i % 250) / 250.0f : phase == 3 ? nan : 0.6f;
-        dfilter_setup(kept, cutoff, resonance, 0.4f);
-        dfilter_setup(fresh, cutoff, resonance, 0.4f);
+        // Held, moving cutoff, moving resonance and morph, NaN, each argument switching between
+        // two values on its own period (so one changes alone), infinities, denormals.
+        const int phase = (i / 250) % 8;
+        const bool odd = i % 2 != 0;
+        // Argument j switches at the samples i with i % 3 == j + 1 (mod 3): one at a time.
+        auto flipped = [i](int j) { return (i + 2 - j) / 3 % 2 != 0; };
+        const float step = static_cast<float>(i % 250);
+        float cutoff = 1500.0f, resonance = 0.6f, morph = 0.4f;
+        if (phase == 1) cutoff = 200.0f + step * 30.0f;
+        if (phase == 2) resonance = morph = step / 250.0f;
+        if (phase == 3) cutoff = resonance = morph = nan;
+        if (phase == 4) {
+            cutoff = flipped(0) ? 300.0f : 9000.0f;
+            resonance = flipped(1) ? 0.1f : 0.9f;
+            morph = flipped(2) ? 0.05f : 0.95f;
+        }
+        if (phase == 5) cutoff = resonance = morph = odd ? inf : -inf;
+        if (phase == 6) cutoff = resonance = morph = odd ? 1e-40f : -1e-41f;
+        dfilter_setup(kept, cutoff, resonance, morph);
+        fresh.setup_args = {};
+        dfilter_setup(fresh, cutoff, resonance, morph);
         fresh.svf_coefficients = {};
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(kept.cutoff), std::bit_cast<std::uint32_t>(fresh.cutoff));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(kept.resonance), std::bit_cast<std::uint32_t>(fresh.resonance));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(kept.morph), std::bit_cast<std::uint32_t>(fresh.morph));
         const float x = 0.5f * noise(rng);
         const float a = dfilter_process(kept, x);
         const float b = dfilter_process(fresh, x);
