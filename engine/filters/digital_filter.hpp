@@ -116,4 +116,10 @@ inline void dfilter_setup(DigitalFilter& f, float cutoff_hz, float resonance, fl
 // One sample through the filter.
 float dfilter_process(DigitalFilter& filter, float x);
 
+// One sample through each of a voice's two filters, as dfilter_process(left, l) and then
+// dfilter_process(right, r) give them bit for bit. Where both are of one state-variable kind with
+// the same drive, level and set-up, the channels run side by side in the lanes of one vector;
+// otherwise the two scalar calls are made.
+void dfilter_process_pair(DigitalFilter& left, DigitalFilter& right, float& l, float& r);
+
 }  // namespace tamberline::engine

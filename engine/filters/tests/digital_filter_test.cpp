@@ -417,6 +417,88 @@ TEST(DigitalFilter, KeptCoefficientsGiveTheFreshlyComputedSamples) {
     }
 }
 
+// The stereo entry against two single-channel calls, bit for bit in the outputs and in what each
+// filter keeps: every kind, with the two channels set alike (held, moving, driven with the drive
+// repeated after the filter) and unlike in each field the lanes share, with kinds that differ,
+// and through denormal, huge and non-finite inputs.
+TEST(DigitalFilter, PairGivesTheTwoSingleChannelSamples) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {1e-40f, -1e-39f, 0.0f, -0.0f, 3e4f, -1e6f, inf, nan};
+    auto same = [](float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (a != a && b != b);
+    };
+    auto kept_alike = [&](const DigitalFilter& a, const DigitalFilter& b) {
+        const float fa[] = {a.svf[0], a.svf[1], a.coef_g, a.coef_a, a.coef_cutoff, a.drive_norm, a.drive_norm_for,
+                            a.svf_coefficients.g, a.svf_coefficients.d, a.svf_coefficients.c1, a.svf_coefficients.c2,
+                            a.svf_coefficients.c3};
+        const float fb[] = {b.svf[0], b.svf[1], b.coef_g, b.coef_a, b.coef_cutoff, b.drive_norm, b.drive_norm_for,
+                            b.svf_coefficients.g, b.svf_coefficients.d, b.svf_coefficients.c1, b.svf_coefficients.c2,
+                            b.svf_coefficients.c3};
+        for (std::size_t j = 0; j < std::size(fa); ++j)
+            if (!same(fa[j], fb[j])) return false;
+        return true;
+    };
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    for (std::uint8_t kind = 0; kind < dfilter_kind_count; ++kind) {
+        for (const std::uint8_t other : {kind, static_cast<std::uint8_t>((kind + 3) % dfilter_kind_count)}) {
+            DigitalFilterSettings settings;
+            settings.kind = kind;
+            DigitalFilter pair_left = make_digital_filter(settings, static_cast<float>(rate));
+            DigitalFilter one_left = pair_left;
+            settings.kind = other;
+            DigitalFilter pair_right = make_digital_filter(settings, static_cast<float>(rate));
+            DigitalFilter one_right = pair_right;
+            for (int i = 0; i < 4500; ++i) {
+                // Alike and held, alike with a moving cutoff, alike driven and repeated after the
+                // filter; then unlike in cutoff, resonance, morph, drive, level, drive position.
+                const int phase = (i / 500) % 9;
+                const float step = static_cast<float>(i % 500);
+                float cutoff = 1200.0f, resonance = 0.7f, morph = 0.3f, drive = 0.3f, level = 1.0f;
+                bool post = phase == 2 || phase >= 6;
+                if (phase == 1) cutoff = 200.0f + 20.0f * step;
+                float right_cutoff = phase == 3 ? 1300.0f : cutoff;
+                float right_resonance = phase == 4 ? 0.2f : resonance;
+                float right_morph = phase == 5 ? 0.8f : morph;
+                float right_drive = phase == 6 ? 0.6f : phase == 0 ? 0.0f : drive;
+                if (phase == 0) drive = 0.0f;
+                float right_level = phase == 7 ? 0.5f : level;
+                bool right_post = phase == 8 ? false : post;
+                for (DigitalFilter* f : {&pair_left, &one_left}) {
+                    f->drive = drive;
+                    f->out_level = level;
+                    f->post = post;
+                    dfilter_setup(*f, cutoff, resonance, morph);
+                }
+                for (DigitalFilter* f : {&pair_right, &one_right}) {
+                    f->drive = right_drive;
+                    f->out_level = right_level;
+                    f->post = right_post;
+                    dfilter_setup(*f, right_cutoff, right_resonance, right_morph);
+                }
+                float l = 0.5f * noise(rng);
+                float r = 0.5f * noise(rng);
+                // Specials near each phase's end, one channel at a time; a NaN state starts afresh.
+                if (i % 500 >= 480) (i % 2 != 0 ? l : r) = specials[(i / 2) % std::size(specials)];
+                const float expected_left = dfilter_process(one_left, l);
+                const float expected_right = dfilter_process(one_right, r);
+                dfilter_process_pair(pair_left, pair_right, l, r);
+                ASSERT_TRUE(same(l, expected_left) && same(r, expected_right))
+                    << "kind " << int(kind) << "/" << int(other) << " sample " << i;
+                ASSERT_TRUE(kept_alike(pair_left, one_left) && kept_alike(pair_right, one_right))
+                    << "kind " << int(kind) << "/" << int(other) << " sample " << i;
+                if (i % 500 == 499) {
+                    settings.kind = kind;
+                    pair_left = one_left = make_digital_filter(settings, static_cast<float>(rate));
+                    settings.kind = other;
+                    pair_right = one_right = make_digital_filter(settings, static_cast<float>(rate));
+                }
+            }
+        }
+    }
+}
+
 TEST(DigitalFilter, ProcessAllocatesNothing) {
     std::vector<DigitalFilter> filters;
     for (std::uint8_t kind = 0; kind < dfilter_kind_count; ++kind) filters.push_back(tuned(kind, 1000, 0.5, 0.5));
