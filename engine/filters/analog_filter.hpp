@@ -107,6 +107,12 @@ void afilter_set_model(AnalogFilter& filter, std::uint8_t model);
 // One sample through the filter.
 float afilter_process(AnalogFilter& filter, float x);
 
+// One sample through each of a voice's two filters, as afilter_process(left, l) and then
+// afilter_process(right, r) give them bit for bit. Where both are of the SEM, acid or ARP model
+// with the same drive, cutoff, resonance and rate, the channels run side by side in the lanes of
+// one vector; otherwise the two scalar calls are made.
+void afilter_process_pair(AnalogFilter& left, AnalogFilter& right, float& l, float& r);
+
 // The ladder model split for running several filters in the lanes of one vector: the per-sample
 // preparation (input drive and coefficients, as afilter_process does them), then the stages and
 // the DC blocker of up to ladder_lane_count filters over a run of prepared samples. Together they

@@ -451,6 +451,73 @@ TEST(AnalogFilter, KeptCoefficientsGiveTheFreshlyComputedSamples) {
     }
 }
 
+// The stereo entry against two single-channel calls, bit for bit in the outputs and in what each
+// filter keeps: every model, with the two channels set alike (held, moving, driven) and unlike in
+// each setting the lanes share, with models that differ, and through denormal, huge and
+// non-finite inputs (the SEM model's blow-up recovery among them).
+TEST(AnalogFilter, PairGivesTheTwoSingleChannelSamples) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {1e-40f, -1e-39f, 0.0f, -0.0f, 3e4f, -1e6f, inf, nan};
+    auto same = [](float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (a != a && b != b);
+    };
+    auto kept_alike = [&](const AnalogFilter& a, const AnalogFilter& b) {
+        const float fa[] = {a.sem_states[0], a.sem_states[1], a.acid_states[0], a.acid_states[1], a.arp_states[0],
+                            a.arp_states[1], a.arp_states[2], a.arp_states[3], a.acid_hp, a.dc_in, a.dc_out,
+                            a.drive_norm, a.drive_norm_for, a.coef_cutoff, a.coef_resonance, a.sem_g, a.sem_kg,
+                            a.sem_m, a.acid_pole, a.section_g, a.svf_coefficients.g, a.svf_coefficients.d,
+                            a.svf_coefficients.c1, a.svf_coefficients.c2, a.svf_coefficients.c3};
+        const float fb[] = {b.sem_states[0], b.sem_states[1], b.acid_states[0], b.acid_states[1], b.arp_states[0],
+                            b.arp_states[1], b.arp_states[2], b.arp_states[3], b.acid_hp, b.dc_in, b.dc_out,
+                            b.drive_norm, b.drive_norm_for, b.coef_cutoff, b.coef_resonance, b.sem_g, b.sem_kg,
+                            b.sem_m, b.acid_pole, b.section_g, b.svf_coefficients.g, b.svf_coefficients.d,
+                            b.svf_coefficients.c1, b.svf_coefficients.c2, b.svf_coefficients.c3};
+        for (std::size_t j = 0; j < std::size(fa); ++j)
+            if (!same(fa[j], fb[j])) return false;
+        return true;
+    };
+    std::mt19937 rng(19);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    for (std::uint8_t model = 0; model < 4; ++model) {
+        for (const std::uint8_t other : {model, static_cast<std::uint8_t>((model + 1) % 4)}) {
+            AnalogFilter pair_left = tuned(model, 1000, 0.5);
+            AnalogFilter one_left = pair_left;
+            AnalogFilter pair_right = tuned(other, 1000, 0.5);
+            AnalogFilter one_right = pair_right;
+            for (int i = 0; i < 3000; ++i) {
+                // Alike and held, alike with a moving cutoff, alike driven; then unlike in drive,
+                // cutoff and resonance.
+                const int phase = (i / 500) % 6;
+                const float step = static_cast<float>(i % 500);
+                float drive = phase == 0 ? 0.0f : 0.4f, cutoff = 1200.0f, resonance = 0.9f;
+                if (phase == 1) cutoff = 100.0f + 40.0f * step;
+                const float right_drive = phase == 3 ? 0.7f : drive;
+                const float right_cutoff = phase == 4 ? 900.0f : cutoff;
+                const float right_resonance = phase == 5 ? 0.3f : resonance;
+                afilter_setup(pair_left, drive, cutoff, resonance);
+                afilter_setup(one_left, drive, cutoff, resonance);
+                afilter_setup(pair_right, right_drive, right_cutoff, right_resonance);
+                afilter_setup(one_right, right_drive, right_cutoff, right_resonance);
+                float l = 0.5f * noise(rng);
+                float r = 0.5f * noise(rng);
+                if (i % 500 >= 480) (i % 2 != 0 ? l : r) = specials[(i / 2) % std::size(specials)];
+                const float expected_left = afilter_process(one_left, l);
+                const float expected_right = afilter_process(one_right, r);
+                afilter_process_pair(pair_left, pair_right, l, r);
+                ASSERT_TRUE(same(l, expected_left) && same(r, expected_right))
+                    << "model " << int(model) << "/" << int(other) << " sample " << i;
+                ASSERT_TRUE(kept_alike(pair_left, one_left) && kept_alike(pair_right, one_right))
+                    << "model " << int(model) << "/" << int(other) << " sample " << i;
+                if (i % 500 == 499) {  // a NaN state starts afresh
+                    pair_left = one_left = tuned(model, 1000, 0.5);
+                    pair_right = one_right = tuned(other, 1000, 0.5);
+                }
+            }
+        }
+    }
+}
+
 TEST(AnalogFilter, ProcessAllocatesNothing) {
     std::vector<AnalogFilter> filters;
     for (std::uint8_t model = 0; model < 4; ++model) filters.push_back(tuned(model, 1000, 0.5));
