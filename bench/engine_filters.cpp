@@ -129,6 +129,8 @@ void BM_FilterSetupsHeld(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(hz);  // arguments the compiler cannot see are repeats
         benchmark::DoNotOptimize(resonance);
+        benchmark::DoNotOptimize(morph);
+        benchmark::DoNotOptimize(drive);
         for (DigitalFilter& f : digital) {
             if (before) {
                 digital_setup_each_time(f, hz, resonance, morph);
@@ -167,6 +169,37 @@ void BM_AnalogFilter(benchmark::State& state) {
     state.SetLabel(std::string(afilter_names[model]) + (swept ? " swept" : ""));
 }
 BENCHMARK(BM_AnalogFilter)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
+
+// One stereo frame of a held note through the analog filter as the voice runs the models outside
+// the ladder lanes: two single-channel calls or the stereo entry. ns per frame (two channel samples).
+void BM_AnalogFilterStereo(benchmark::State& state) {
+    ScopedFlushToZero ftz;
+    const auto model = static_cast<std::uint8_t>(state.range(0));
+    const bool pair = state.range(1) != 0;
+    AnalogFilterSettings s;
+    s.model = model;
+    s.cutoff = 80.0f;
+    s.reso = 64.0f;
+    AnalogFilter left = make_analog_filter(s, rate);
+    AnalogFilter right = left;
+    const auto& input = test_signal();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        float l = input[i & (signal_length - 1)];
+        float r = input[(i + 307) & (signal_length - 1)];
+        ++i;
+        if (pair) {
+            afilter_process_pair(left, right, l, r);
+        } else {
+            l = afilter_process(left, l);
+            r = afilter_process(right, r);
+        }
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetLabel(std::string(afilter_names[model]) + (pair ? " pair" : " two calls"));
+}
+BENCHMARK(BM_AnalogFilterStereo)->ArgsProduct({{1, 2, 3}, {0, 1}});
 
 // The analog filters as voices run them: four voices' left and right filters through runs of
 // ladder_lane_frames samples, the ladders side by side in vector lanes, the other models one

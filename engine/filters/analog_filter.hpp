@@ -2,7 +2,6 @@
 // The voice's second filter: four circuit-inspired low-pass models behind a common input drive
 // and a common output DC blocker. One per channel; nothing here allocates.
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -10,6 +9,7 @@
 
 #include "engine/filters/control_clamp.hpp"
 #include "engine/filters/filter_settings.hpp"
+#include "engine/filters/setup_key.hpp"
 #include "engine/filters/state_variable_filter.hpp"
 
 namespace tamberline::engine {
@@ -73,9 +73,7 @@ struct AnalogFilter {
     // left them, with every sample of the run undriven: the next preparation is a copy. A set-up
     // that is not a repeat and a model change clear it.
     bool lane_steady = false;
-    // The bits of the last set-up's arguments, and 1 once there was one: a held note's set-up
-    // each frame returns at once.
-    std::array<std::uint32_t, 4> setup_args{};
+    SetupKey setup_args;  // of the last set-up
 };
 
 // The filter of a new note from the configuration's settings (drive, cutoff and resonance on
@@ -90,11 +88,8 @@ void afilter_apply_settings(AnalogFilter& filter, const AnalogFilterSettings& se
 // low end of each range.
 // Runs every frame on both channels, so it is inline.
 inline void afilter_setup(AnalogFilter& f, float drive, float cutoff_hz, float resonance) {
-    const std::array<std::uint32_t, 4> args{std::bit_cast<std::uint32_t>(drive), std::bit_cast<std::uint32_t>(cutoff_hz),
-                                            std::bit_cast<std::uint32_t>(resonance), 1};
-    if (args == f.setup_args) [[likely]]
+    if (setup_repeats(f.setup_args, drive, cutoff_hz, resonance)) [[likely]]
         return;
-    f.setup_args = args;
     f.lane_steady = false;
     f.drive = clamp_control(drive, 0.0f, 1.0f);
     f.cutoff = clamp_control(cutoff_hz, 10.0f, 0.49f * f.sample_rate);

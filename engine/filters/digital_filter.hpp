@@ -3,12 +3,12 @@
 // and saturating ladder low-passes to a three-formant vowel filter, with an input drive that can
 // be repeated after the filter and an output level. One per channel; nothing here allocates.
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <limits>
 
 #include "engine/filters/control_clamp.hpp"
 #include "engine/filters/filter_settings.hpp"
+#include "engine/filters/setup_key.hpp"
 #include "engine/filters/state_variable_filter.hpp"
 
 namespace tamberline::engine {
@@ -76,9 +76,7 @@ struct DigitalFilter {
     // The drive's output normalisation 0.35 tanh(6 drive + 1) + 0.65, and the drive it is for.
     float drive_norm = 1.0f;
     float drive_norm_for = std::numeric_limits<float>::quiet_NaN();
-    // The bits of the last set-up's arguments, and 1 once there was one: a held note's set-up
-    // each frame returns at once.
-    std::array<std::uint32_t, 4> setup_args{};
+    SetupKey setup_args;  // of the last set-up
 };
 
 // A freshly built filter of the given kind: zero memories, no drive, unity level.
@@ -99,11 +97,8 @@ void dfilter_setup_vowel(DigitalFilter& filter, bool cutoff_moved);
 // end. For the vowel kind also chooses the vowel and its formant sections. It runs every frame
 // on both channels, so it is inline; only the vowel kind calls out.
 inline void dfilter_setup(DigitalFilter& f, float cutoff_hz, float resonance, float morph) {
-    const std::array<std::uint32_t, 4> args{std::bit_cast<std::uint32_t>(cutoff_hz), std::bit_cast<std::uint32_t>(resonance),
-                                            std::bit_cast<std::uint32_t>(morph), 1};
-    if (args == f.setup_args) [[likely]]
+    if (setup_repeats(f.setup_args, cutoff_hz, resonance, morph)) [[likely]]
         return;
-    f.setup_args = args;
     const float cutoff = clamp_control(cutoff_hz, 10.0f, 0.49f * f.sample_rate);
     const bool cutoff_moved = !(cutoff == f.cutoff);
     f.cutoff = cutoff;
