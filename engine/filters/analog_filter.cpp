@@ -15,6 +15,7 @@
 #include "engine/filters/control_clamp.hpp"
 #include "engine/filters/cutoff_scale.hpp"
 #include "engine/filters/state_variable_filter.hpp"
+#include "engine/filters/stereo_lanes.hpp"
 #include "engine/numeric/cpu_features.hpp"
 #include "engine/numeric/tanh_f32.hpp"
 
@@ -556,16 +557,11 @@ void afilter_ladder_lanes_baseline(std::span<AnalogFilter* const, ladder_lane_co
 
 namespace {
 
-// Two channels in the first two lanes of an SSE vector; the other two run on zeros.
-using Pair = float __attribute__((vector_size(4 * sizeof(float))));
-
-Pair tanh_pair(Pair v) { return Pair{tanh_f32(v[0]), tanh_f32(v[1]), 0.0f, 0.0f}; }
-
-Pair sqrt_pair(Pair v) {
+StereoLanes sqrt_stereo(StereoLanes v) {
 #if defined(__SSE2__)
-    return std::bit_cast<Pair>(_mm_sqrt_ps(std::bit_cast<__m128>(v)));
+    return std::bit_cast<StereoLanes>(_mm_sqrt_ps(std::bit_cast<__m128>(v)));
 #else
-    return Pair{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+    return StereoLanes{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
 #endif
 }
 
@@ -578,50 +574,19 @@ bool alike(const AnalogFilter& a, const AnalogFilter& b) {
            std::memcmp(&a.drive, &b.drive, 4 * sizeof(float)) == 0;
 }
 
-struct SvfPair {
-    Pair lp, bp;
-};
-
-// svf_step in the lanes, operation for operation.
-SvfPair svf_step_pair(float& s1_left, float& s2_left, float& s1_right, float& s2_right, Pair u,
-                      const SvfCoefficients& c) {
-    const Pair s1{s1_left, s1_right, 0.0f, 0.0f};
-    const Pair s2{s2_left, s2_right, 0.0f, 0.0f};
-    const Pair w = u - s2;
-    const Pair bp = c.c1 * s1 + c.c2 * w;
-    const Pair lp = s2 + c.c2 * s1 + c.c3 * w;
-    const Pair n1 = 2.0f * bp - s1;
-    const Pair n2 = 2.0f * lp - s2;
-    s1_left = n1[0];
-    s2_left = n2[0];
-    s1_right = n1[1];
-    s2_right = n2[1];
-    return {lp, bp};
-}
-
-// The state-variable coefficients of `f`'s cache for g and d, with `g`'s cache brought to them as
-// its own call would.
-const SvfCoefficients& shared_svf_coefficients(AnalogFilter& f, AnalogFilter& other, float g, float d) {
-    const SvfCoefficients& c = svf_cached_coefficients(f.svf_coefficients, g, d);
-    if (std::bit_cast<std::uint32_t>(c.g) != std::bit_cast<std::uint32_t>(other.svf_coefficients.g) ||
-        std::bit_cast<std::uint32_t>(c.d) != std::bit_cast<std::uint32_t>(other.svf_coefficients.d)) [[unlikely]]
-        other.svf_coefficients = c;
-    return c;
-}
-
-Pair sem_pair(AnalogFilter& f, AnalogFilter& o, Pair x, float rho) {
+StereoLanes sem_pair(AnalogFilter& f, AnalogFilter& o, StereoLanes x, float rho) {
     sem_tick_coefficients(f, rho);
     const float g = f.sem_g;
     const float kg = f.sem_kg;
     const float m = f.sem_m;
-    const Pair s0{f.sem_states[0], o.sem_states[0], 0.0f, 0.0f};
-    const Pair s1{f.sem_states[1], o.sem_states[1], 0.0f, 0.0f};
-    Pair bp = g * m * (x - kg * s0 - s1) + s0;
-    bp = bp / sqrt_pair(1.0f + bp * bp / 9.0f);
-    const Pair lp = g * bp + s1;
-    const Pair n0 = 2.0f * bp - s0;
-    const Pair n1 = 2.0f * lp - s1;
-    Pair out = lp;
+    const StereoLanes s0 = stereo_lanes(f.sem_states[0], o.sem_states[0]);
+    const StereoLanes s1 = stereo_lanes(f.sem_states[1], o.sem_states[1]);
+    StereoLanes bp = g * m * (x - kg * s0 - s1) + s0;
+    bp = bp / sqrt_stereo(1.0f + bp * bp / 9.0f);
+    const StereoLanes lp = g * bp + s1;
+    const StereoLanes n0 = 2.0f * bp - s0;
+    const StereoLanes n1 = 2.0f * lp - s1;
+    StereoLanes out = lp;
     AnalogFilter* filters[2] = {&f, &o};
     for (int k = 0; k < 2; ++k) {
         auto& s = filters[k]->sem_states;
@@ -634,25 +599,28 @@ Pair sem_pair(AnalogFilter& f, AnalogFilter& o, Pair x, float rho) {
     return out;
 }
 
-Pair acid_pair(AnalogFilter& f, AnalogFilter& o, Pair x, float rho) {
+StereoLanes acid_pair(AnalogFilter& f, AnalogFilter& o, StereoLanes x, float rho) {
     acid_tick_coefficients(f, rho);
-    const Pair hp_state{f.acid_hp, o.acid_hp, 0.0f, 0.0f};
-    const Pair hp = hp_state + (x - hp_state) * (1.0f - f.acid_pole);
+    const StereoLanes hp_state = stereo_lanes(f.acid_hp, o.acid_hp);
+    const StereoLanes hp = hp_state + (x - hp_state) * (1.0f - f.acid_pole);
     f.acid_hp = hp[0];
     o.acid_hp = hp[1];
-    const Pair u = x - hp;
-    const SvfPair s = svf_step_pair(f.acid_states[0], f.acid_states[1], o.acid_states[0], o.acid_states[1], u,
-                                    shared_svf_coefficients(f, o, f.section_g, 2.0f - 1.55f * rho));
+    const StereoLanes u = x - hp;
+    const SvfStereoOutputs s =
+        svf_step_stereo({&f.acid_states[0], &o.acid_states[0]}, {&f.acid_states[1], &o.acid_states[1]}, u,
+                        svf_cached_coefficients_stereo(f.svf_coefficients, o.svf_coefficients, f.section_g,
+                                                       2.0f - 1.55f * rho));
     return (0.8f * rho * s.bp + s.lp) * 1.3f;
 }
 
-Pair arp_pair(AnalogFilter& f, AnalogFilter& o, Pair x, float rho) {
+StereoLanes arp_pair(AnalogFilter& f, AnalogFilter& o, StereoLanes x, float rho) {
     arp_tick_coefficients(f, rho);
     const float k = 2.0f - 1.75f * rho;
-    const SvfCoefficients& c = shared_svf_coefficients(f, o, f.section_g, k);
-    const SvfPair first = svf_step_pair(f.arp_states[0], f.arp_states[1], o.arp_states[0], o.arp_states[1], x, c);
-    const SvfPair second = svf_step_pair(f.arp_states[2], f.arp_states[3], o.arp_states[2], o.arp_states[3],
-                                         0.15f * first.bp + first.lp, c);
+    const SvfCoefficients& c = svf_cached_coefficients_stereo(f.svf_coefficients, o.svf_coefficients, f.section_g, k);
+    const SvfStereoOutputs first =
+        svf_step_stereo({&f.arp_states[0], &o.arp_states[0]}, {&f.arp_states[1], &o.arp_states[1]}, x, c);
+    const SvfStereoOutputs second = svf_step_stereo({&f.arp_states[2], &o.arp_states[2]},
+                                                    {&f.arp_states[3], &o.arp_states[3]}, 0.15f * first.bp + first.lp, c);
     return 0.35f * rho * second.bp + second.lp;
 }
 
@@ -683,7 +651,7 @@ void afilter_process_pair(AnalogFilter& left, AnalogFilter& right, float& l, flo
         r = afilter_process(right, r);
         return;
     }
-    Pair x{l, r, 0.0f, 0.0f};
+    StereoLanes x = stereo_lanes(l, r);
     if (drive_applies(left)) {
         const float b = drive_gain(left);
         const float norm = drive_normalisation(left, b);
@@ -691,21 +659,21 @@ void afilter_process_pair(AnalogFilter& left, AnalogFilter& right, float& l, flo
             right.drive_norm = norm;
             right.drive_norm_for = right.drive;
         }
-        x = tanh_pair(b * x) / norm;
+        x = tanh_stereo(b * x) / norm;
     }
     const float rho = left.resonance;
     AnalogFilter& f = left;
     AnalogFilter& o = right;
-    Pair e;
+    StereoLanes e;
     switch (f.model) {
     case afilter_model::sem: e = sem_pair(f, o, x, rho); break;
     case afilter_model::acid: e = acid_pair(f, o, x, rho); break;
     default: e = arp_pair(f, o, x, rho); break;
     }
     mirror_coefficients(f, o, rho);
-    const Pair dc_in{f.dc_in, o.dc_in, 0.0f, 0.0f};
-    const Pair dc_out{f.dc_out, o.dc_out, 0.0f, 0.0f};
-    const Pair out = 0.995f * dc_out + (e - dc_in);
+    const StereoLanes dc_in = stereo_lanes(f.dc_in, o.dc_in);
+    const StereoLanes dc_out = stereo_lanes(f.dc_out, o.dc_out);
+    const StereoLanes out = 0.995f * dc_out + (e - dc_in);
     f.dc_in = e[0];
     o.dc_in = e[1];
     f.dc_out = out[0];

@@ -10,6 +10,7 @@
 #include "engine/filters/cutoff_scale.hpp"
 #include "engine/numeric/safe_math.hpp"
 #include "engine/filters/state_variable_filter.hpp"
+#include "engine/filters/stereo_lanes.hpp"
 #include "engine/numeric/tanh_f32.hpp"
 
 namespace tamberline::engine {
@@ -250,9 +251,6 @@ float dfilter_process(DigitalFilter& f, float x) {
 
 namespace {
 
-// Two channels in the first two lanes of an SSE vector; the other two run on zeros.
-using Pair = float __attribute__((vector_size(4 * sizeof(float))));
-
 bool state_variable_kind(std::uint8_t kind) { return kind <= dfilter_kind::bp_stn12 || kind == dfilter_kind::lp_stn12; }
 
 // The fields besides the memories and the caches kept for them that dfilter_process reads.
@@ -265,34 +263,18 @@ bool alike(const DigitalFilter& a, const DigitalFilter& b) {
     return a.kind == b.kind && a.post == b.post && std::memcmp(&a.drive, &b.drive, 6 * sizeof(float)) == 0;
 }
 
-// tanh_f32 of each channel's lane.
-Pair tanh_pair(Pair v) { return Pair{tanh_f32(v[0]), tanh_f32(v[1]), 0.0f, 0.0f}; }
-
 // filter_kind's state-variable kinds on both channels, operation for operation.
-Pair state_variable_pair(DigitalFilter& f, DigitalFilter& g, Pair x) {
+StereoLanes state_variable_pair(DigitalFilter& f, DigitalFilter& g, StereoLanes x) {
     const float rho = f.resonance;
     const float k = 2.0f - 1.95f * rho;
     const std::uint8_t kind = f.kind;
     const float d = kind == dfilter_kind::hp_ms20 || kind == dfilter_kind::bp_3ler ? 0.8f * k : k;
-    const SvfCoefficients& c = svf_cached_coefficients(f.svf_coefficients, f.coef_g, d);
-    if (std::bit_cast<std::uint32_t>(c.g) != std::bit_cast<std::uint32_t>(g.svf_coefficients.g) ||
-        std::bit_cast<std::uint32_t>(c.d) != std::bit_cast<std::uint32_t>(g.svf_coefficients.d)) [[unlikely]]
-        g.svf_coefficients = c;
-    const Pair s1{f.svf[0], g.svf[0], 0.0f, 0.0f};
-    const Pair s2{f.svf[1], g.svf[1], 0.0f, 0.0f};
-    // svf_step in the lanes.
-    const Pair w = x - s2;
-    const Pair bp = c.c1 * s1 + c.c2 * w;
-    const Pair lp = s2 + c.c2 * s1 + c.c3 * w;
-    const Pair hp = x - c.d * bp - lp;
-    const Pair n1 = 2.0f * bp - s1;
-    const Pair n2 = 2.0f * lp - s2;
-    f.svf = {n1[0], n2[0]};
-    g.svf = {n1[1], n2[1]};
+    const SvfCoefficients& c = svf_cached_coefficients_stereo(f.svf_coefficients, g.svf_coefficients, f.coef_g, d);
+    const auto [lp, bp, hp] = svf_step_stereo({&f.svf[0], &g.svf[0]}, {&f.svf[1], &g.svf[1]}, x, c);
     switch (kind) {
     case dfilter_kind::sem_lp_bp_hp:
     case dfilter_kind::sem_lp_no_hp: {
-        const Pair mid = kind == dfilter_kind::sem_lp_bp_hp ? (2.0f - k) * bp : lp + hp;
+        const StereoLanes mid = kind == dfilter_kind::sem_lp_bp_hp ? (2.0f - k) * bp : lp + hp;
         // sem_morph's weights.
         const float m = 2.0f * f.morph;
         const float wh = std::max(m - 1.0f, 0.0f);
@@ -300,10 +282,10 @@ Pair state_variable_pair(DigitalFilter& f, DigitalFilter& g, Pair x) {
         const float wm = std::max(1.0f - wl - wh, 0.0f);
         return wh * hp + wm * mid + wl * lp;
     }
-    case dfilter_kind::hp_ms20: return tanh_pair((3.0f * rho + 1.0f) * hp);
-    case dfilter_kind::hp_3ler: return tanh_pair((1.5f * rho + 1.0f) * hp);
+    case dfilter_kind::hp_ms20: return tanh_stereo((3.0f * rho + 1.0f) * hp);
+    case dfilter_kind::hp_3ler: return tanh_stereo((1.5f * rho + 1.0f) * hp);
     case dfilter_kind::hp_stn12: return hp;
-    case dfilter_kind::bp_3ler: return tanh_pair(2.0f * (2.0f - k) * bp);
+    case dfilter_kind::bp_3ler: return tanh_stereo(2.0f * (2.0f - k) * bp);
     case dfilter_kind::bp_stn12: return 1.4f * (2.0f - k) * bp;
     default: return lp;  // lpStn12
     }
@@ -318,16 +300,17 @@ void dfilter_process_pair(DigitalFilter& left, DigitalFilter& right, float& l, f
         return;
     }
     // The caches each channel's own call would fill hold the same values for the same settings.
+    // The caches each channel's own call would fill hold the same values for the same settings.
     const bool on = driven(left);
     const float b = drive_gain(left);
-    Pair x{l, r, 0.0f, 0.0f};
+    StereoLanes x = stereo_lanes(l, r);
     if (on) {
         update_drive_norm(left, b);
         if (!(right.drive == right.drive_norm_for)) {
             right.drive_norm = left.drive_norm;
             right.drive_norm_for = right.drive;
         }
-        x = tanh_pair(b * x) / left.drive_norm;
+        x = tanh_stereo(b * x) / left.drive_norm;
     }
     update_cutoff_coefficients(left);
     if (!(right.cutoff == right.coef_cutoff)) {
@@ -335,8 +318,8 @@ void dfilter_process_pair(DigitalFilter& left, DigitalFilter& right, float& l, f
         right.coef_a = left.coef_a;
         right.coef_cutoff = right.cutoff;
     }
-    Pair y = state_variable_pair(left, right, x);
-    if (on && left.post) y = tanh_pair(b * y) / left.drive_norm;
+    StereoLanes y = state_variable_pair(left, right, x);
+    if (on && left.post) y = tanh_stereo(b * y) / left.drive_norm;
     y = y * left.out_level;
     l = y[0];
     r = y[1];
