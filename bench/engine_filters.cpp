@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/filters/analog_filter.hpp"
+#include "engine/filters/control_clamp.hpp"
 #include "engine/numeric/denormals.hpp"
 #include "engine/numeric/tanh_f32.hpp"
 #include "engine/filters/digital_filter.hpp"
@@ -73,6 +74,83 @@ void BM_DigitalFilterSwept(benchmark::State& state) {
 }
 BENCHMARK(BM_DigitalFilterSwept)->DenseRange(0, dfilter_kind_count - 1);
 
+// One stereo frame of a held note as the voice runs it: both channels set up alike, then either
+// two single-channel calls or the stereo entry. ns per frame (two channel samples).
+void BM_DigitalFilterStereo(benchmark::State& state) {
+    ScopedFlushToZero ftz;
+    const auto kind = static_cast<std::uint8_t>(state.range(0));
+    const bool pair = state.range(1) != 0;
+    DigitalFilter left = bench_digital_filter(kind);
+    DigitalFilter right = left;
+    const auto& input = test_signal();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        for (DigitalFilter* f : {&left, &right}) dfilter_setup(*f, 1200.0f, 0.5f, 0.3f);
+        float l = input[i & (signal_length - 1)];
+        float r = input[(i + 307) & (signal_length - 1)];
+        ++i;
+        if (pair) {
+            dfilter_process_pair(left, right, l, r);
+        } else {
+            l = dfilter_process(left, l);
+            r = dfilter_process(right, r);
+        }
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetLabel(std::string(dfilter_names[kind]) + (pair ? " pair" : " two calls"));
+}
+BENCHMARK(BM_DigitalFilterStereo)->ArgsProduct({{0, 2, 4, 14}, {0, 1}});
+
+// The set-ups as they were before a repeat returned at once: every call clamps its arguments.
+void digital_setup_each_time(DigitalFilter& f, float cutoff_hz, float resonance, float morph) {
+    const float cutoff = clamp_control(cutoff_hz, 10.0f, 0.49f * f.sample_rate);
+    const bool cutoff_moved = !(cutoff == f.cutoff);
+    f.cutoff = cutoff;
+    f.resonance = clamp_control(resonance, 0.0f, 1.0f);
+    f.morph = clamp_control(morph, 0.0f, 1.0f);
+    if (f.kind == dfilter_kind::vowel) [[unlikely]]
+        dfilter_setup_vowel(f, cutoff_moved);
+}
+void analog_setup_each_time(AnalogFilter& f, float drive, float cutoff_hz, float resonance) {
+    f.drive = clamp_control(drive, 0.0f, 1.0f);
+    f.cutoff = clamp_control(cutoff_hz, 10.0f, 0.49f * f.sample_rate);
+    f.resonance = clamp_control(resonance, 0.0f, 1.0f);
+}
+
+// A held note's per-frame set-ups of both channels' digital and analog filters, the arguments
+// the same every frame: the set-ups as they are against the form that clamps every time.
+void BM_FilterSetupsHeld(benchmark::State& state) {
+    const bool before = state.range(0) != 0;
+    std::array<DigitalFilter, 2> digital{bench_digital_filter(dfilter_kind::lp_stn12),
+                                         bench_digital_filter(dfilter_kind::lp_stn12)};
+    std::array<AnalogFilter, 2> analog{make_analog_filter({}, rate), make_analog_filter({}, rate)};
+    float hz = 1200.0f, resonance = 0.5f, morph = 0.3f, drive = 0.125f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(hz);  // arguments the compiler cannot see are repeats
+        benchmark::DoNotOptimize(resonance);
+        benchmark::DoNotOptimize(morph);
+        benchmark::DoNotOptimize(drive);
+        for (DigitalFilter& f : digital) {
+            if (before) {
+                digital_setup_each_time(f, hz, resonance, morph);
+            } else {
+                dfilter_setup(f, hz, resonance, morph);
+            }
+        }
+        for (AnalogFilter& f : analog) {
+            if (before) {
+                analog_setup_each_time(f, drive, hz, resonance);
+            } else {
+                afilter_setup(f, drive, hz, resonance);
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(before ? "clamped every frame (before)" : "repeats return at once");
+}
+BENCHMARK(BM_FilterSetupsHeld)->Arg(1)->Arg(0);
+
 void BM_AnalogFilter(benchmark::State& state) {
     ScopedFlushToZero ftz;
     const auto model = static_cast<std::uint8_t>(state.range(0));
@@ -91,6 +169,37 @@ void BM_AnalogFilter(benchmark::State& state) {
     state.SetLabel(std::string(afilter_names[model]) + (swept ? " swept" : ""));
 }
 BENCHMARK(BM_AnalogFilter)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
+
+// One stereo frame of a held note through the analog filter as the voice runs the models outside
+// the ladder lanes: two single-channel calls or the stereo entry. ns per frame (two channel samples).
+void BM_AnalogFilterStereo(benchmark::State& state) {
+    ScopedFlushToZero ftz;
+    const auto model = static_cast<std::uint8_t>(state.range(0));
+    const bool pair = state.range(1) != 0;
+    AnalogFilterSettings s;
+    s.model = model;
+    s.cutoff = 80.0f;
+    s.reso = 64.0f;
+    AnalogFilter left = make_analog_filter(s, rate);
+    AnalogFilter right = left;
+    const auto& input = test_signal();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        float l = input[i & (signal_length - 1)];
+        float r = input[(i + 307) & (signal_length - 1)];
+        ++i;
+        if (pair) {
+            afilter_process_pair(left, right, l, r);
+        } else {
+            l = afilter_process(left, l);
+            r = afilter_process(right, r);
+        }
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetLabel(std::string(afilter_names[model]) + (pair ? " pair" : " two calls"));
+}
+BENCHMARK(BM_AnalogFilterStereo)->ArgsProduct({{1, 2, 3}, {0, 1}});
 
 // The analog filters as voices run them: four voices' left and right filters through runs of
 // ladder_lane_frames samples, the ladders side by side in vector lanes, the other models one

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <numbers>
@@ -14,6 +15,7 @@
 #include "engine/filters/control_clamp.hpp"
 #include "engine/filters/cutoff_scale.hpp"
 #include "engine/filters/state_variable_filter.hpp"
+#include "engine/filters/stereo_lanes.hpp"
 #include "engine/numeric/cpu_features.hpp"
 #include "engine/numeric/tanh_f32.hpp"
 
@@ -96,7 +98,7 @@ float ladder_tick(AnalogFilter& f, float x, float rho) {
     return (0.9f * res + 1.0f) * f.ladder_delay;  // makes up the level lost to resonance
 }
 
-float sem_tick(AnalogFilter& f, float x, float rho) {
+void sem_tick_coefficients(AnalogFilter& f, float rho) {
     if (coefficients_moved(f, rho)) {
         const float fc = clamp_control(f.cutoff, 10.0f, 0.49f * f.sem_rate);
         const float g = f.sem_g = std::tan(pi * fc / f.sem_rate);
@@ -104,6 +106,10 @@ float sem_tick(AnalogFilter& f, float x, float rho) {
         f.sem_kg = k + g;
         f.sem_m = 1.0f / (1.0f + g * (g + k));
     }
+}
+
+float sem_tick(AnalogFilter& f, float x, float rho) {
+    sem_tick_coefficients(f, rho);
     const float g = f.sem_g;
     const float kg = f.sem_kg;
     const float m = f.sem_m;
@@ -125,11 +131,15 @@ float limited_g(float fc, float sample_rate) {
     return g < 0.49f ? g : 0.49f;  // NaN gives 0.49 as well
 }
 
-float acid_tick(AnalogFilter& f, float x, float rho) {
+void acid_tick_coefficients(AnalogFilter& f, float rho) {
     if (coefficients_moved(f, rho)) {
         f.acid_pole = std::exp(-251.32742f / f.sample_rate);  // a 40 Hz pole
         f.section_g = limited_g(f.cutoff, f.sample_rate);
     }
+}
+
+float acid_tick(AnalogFilter& f, float x, float rho) {
+    acid_tick_coefficients(f, rho);
     f.acid_hp += (x - f.acid_hp) * (1.0f - f.acid_pole);
     const float u = x - f.acid_hp;
     auto& s = f.acid_states;
@@ -137,12 +147,16 @@ float acid_tick(AnalogFilter& f, float x, float rho) {
     return (0.8f * rho * o.bp + o.lp) * 1.3f;  // the band-pass adds a peak that grows with resonance
 }
 
-float arp_tick(AnalogFilter& f, float x, float rho) {
+void arp_tick_coefficients(AnalogFilter& f, float rho) {
     if (coefficients_moved(f, rho)) {
         // The cutoff sits 15 % higher.
         const float fc = std::min(0.49f * f.sample_rate, std::max(10.0f, 1.15f * f.cutoff));
         f.section_g = limited_g(fc, f.sample_rate);
     }
+}
+
+float arp_tick(AnalogFilter& f, float x, float rho) {
+    arp_tick_coefficients(f, rho);
     const float g = f.section_g;
     const float k = 2.0f - 1.75f * rho;
     auto& s = f.arp_states;
@@ -185,6 +199,7 @@ void afilter_apply_settings(AnalogFilter& f, const AnalogFilterSettings& s) {
 void afilter_set_model(AnalogFilter& f, std::uint8_t model) {
     if (f.model == model) return;
     f.model = model;
+    f.lane_steady = false;
     clear_memories(f);
 }
 
@@ -380,7 +395,7 @@ struct TanhQuarter {
 
 }  // namespace
 
-void afilter_ladder_prepare(AnalogFilter& f, float x, float& input, float& tune, float& res) {
+void afilter_ladder_prepare_moved(AnalogFilter& f, float x, float& input, float& tune, float& res) {
     if (f.lane_frames == 0) {
         f.lane_drive = f.drive;
         f.lane_raw_frames = 0;
@@ -401,6 +416,7 @@ void afilter_ladder_prepare(AnalogFilter& f, float x, float& input, float& tune,
     ladder_coefficients(f, f.resonance);
     tune = f.ladder_tune;
     res = f.ladder_res;
+    f.lane_steady = f.lane_raw_frames == f.lane_frames;
 }
 
 namespace {
@@ -537,6 +553,133 @@ void afilter_ladder_lanes(std::span<AnalogFilter* const, ladder_lane_count> filt
 void afilter_ladder_lanes_baseline(std::span<AnalogFilter* const, ladder_lane_count> filters, LadderLaneBlock& block,
                                    std::size_t frames) {
     ladder_lanes(filters, block, frames);
+}
+
+namespace {
+
+StereoLanes sqrt_stereo(StereoLanes v) {
+#if defined(__SSE2__)
+    return std::bit_cast<StereoLanes>(_mm_sqrt_ps(std::bit_cast<__m128>(v)));
+#else
+    return StereoLanes{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+// The fields besides the memories and the caches kept for them that process reads.
+bool alike(const AnalogFilter& a, const AnalogFilter& b) {
+    static_assert(offsetof(AnalogFilter, sample_rate) == offsetof(AnalogFilter, drive) + sizeof(float) &&
+                  offsetof(AnalogFilter, cutoff) == offsetof(AnalogFilter, sample_rate) + sizeof(float) &&
+                  offsetof(AnalogFilter, resonance) == offsetof(AnalogFilter, cutoff) + sizeof(float));
+    return a.model == b.model && std::bit_cast<std::uint32_t>(a.sem_rate) == std::bit_cast<std::uint32_t>(b.sem_rate) &&
+           std::memcmp(&a.drive, &b.drive, 4 * sizeof(float)) == 0;
+}
+
+StereoLanes sem_pair(AnalogFilter& f, AnalogFilter& o, StereoLanes x, float rho) {
+    sem_tick_coefficients(f, rho);
+    const float g = f.sem_g;
+    const float kg = f.sem_kg;
+    const float m = f.sem_m;
+    const StereoLanes s0 = stereo_lanes(f.sem_states[0], o.sem_states[0]);
+    const StereoLanes s1 = stereo_lanes(f.sem_states[1], o.sem_states[1]);
+    StereoLanes bp = g * m * (x - kg * s0 - s1) + s0;
+    bp = bp / sqrt_stereo(1.0f + bp * bp / 9.0f);
+    const StereoLanes lp = g * bp + s1;
+    const StereoLanes n0 = 2.0f * bp - s0;
+    const StereoLanes n1 = 2.0f * lp - s1;
+    StereoLanes out = lp;
+    AnalogFilter* filters[2] = {&f, &o};
+    for (int k = 0; k < 2; ++k) {
+        auto& s = filters[k]->sem_states;
+        s = {n0[k], n1[k]};
+        if (!std::isfinite(s[0]) || !std::isfinite(s[1])) {
+            s = {0.0f, 0.0f};
+            out[k] = 0.0f;
+        }
+    }
+    return out;
+}
+
+StereoLanes acid_pair(AnalogFilter& f, AnalogFilter& o, StereoLanes x, float rho) {
+    acid_tick_coefficients(f, rho);
+    const StereoLanes hp_state = stereo_lanes(f.acid_hp, o.acid_hp);
+    const StereoLanes hp = hp_state + (x - hp_state) * (1.0f - f.acid_pole);
+    f.acid_hp = hp[0];
+    o.acid_hp = hp[1];
+    const StereoLanes u = x - hp;
+    const SvfStereoOutputs s =
+        svf_step_stereo({&f.acid_states[0], &o.acid_states[0]}, {&f.acid_states[1], &o.acid_states[1]}, u,
+                        svf_cached_coefficients_stereo(f.svf_coefficients, o.svf_coefficients, f.section_g,
+                                                       2.0f - 1.55f * rho));
+    return (0.8f * rho * s.bp + s.lp) * 1.3f;
+}
+
+StereoLanes arp_pair(AnalogFilter& f, AnalogFilter& o, StereoLanes x, float rho) {
+    arp_tick_coefficients(f, rho);
+    const float k = 2.0f - 1.75f * rho;
+    const SvfCoefficients& c = svf_cached_coefficients_stereo(f.svf_coefficients, o.svf_coefficients, f.section_g, k);
+    const SvfStereoOutputs first =
+        svf_step_stereo({&f.arp_states[0], &o.arp_states[0]}, {&f.arp_states[1], &o.arp_states[1]}, x, c);
+    const SvfStereoOutputs second = svf_step_stereo({&f.arp_states[2], &o.arp_states[2]},
+                                                    {&f.arp_states[3], &o.arp_states[3]}, 0.15f * first.bp + first.lp, c);
+    return 0.35f * rho * second.bp + second.lp;
+}
+
+// The coefficient caches of `o` brought to those of `f` (same settings) as its own call would.
+void mirror_coefficients(const AnalogFilter& f, AnalogFilter& o, float rho) {
+    if (o.cutoff == o.coef_cutoff && rho == o.coef_resonance) return;
+    o.coef_cutoff = f.coef_cutoff;
+    o.coef_resonance = f.coef_resonance;
+    switch (f.model) {
+    case afilter_model::sem:
+        o.sem_g = f.sem_g;
+        o.sem_kg = f.sem_kg;
+        o.sem_m = f.sem_m;
+        break;
+    case afilter_model::acid:
+        o.acid_pole = f.acid_pole;
+        o.section_g = f.section_g;
+        break;
+    default: o.section_g = f.section_g; break;
+    }
+}
+
+}  // namespace
+
+void afilter_process_pair(AnalogFilter& left, AnalogFilter& right, float& l, float& r) {
+    if (left.model == afilter_model::ladder || !alike(left, right)) [[unlikely]] {
+        l = afilter_process(left, l);
+        r = afilter_process(right, r);
+        return;
+    }
+    StereoLanes x = stereo_lanes(l, r);
+    if (drive_applies(left)) {
+        const float b = drive_gain(left);
+        const float norm = drive_normalisation(left, b);
+        if (!(right.drive == right.drive_norm_for)) {
+            right.drive_norm = norm;
+            right.drive_norm_for = right.drive;
+        }
+        x = tanh_stereo(b * x) / norm;
+    }
+    const float rho = left.resonance;
+    AnalogFilter& f = left;
+    AnalogFilter& o = right;
+    StereoLanes e;
+    switch (f.model) {
+    case afilter_model::sem: e = sem_pair(f, o, x, rho); break;
+    case afilter_model::acid: e = acid_pair(f, o, x, rho); break;
+    default: e = arp_pair(f, o, x, rho); break;
+    }
+    mirror_coefficients(f, o, rho);
+    const StereoLanes dc_in = stereo_lanes(f.dc_in, o.dc_in);
+    const StereoLanes dc_out = stereo_lanes(f.dc_out, o.dc_out);
+    const StereoLanes out = 0.995f * dc_out + (e - dc_in);
+    f.dc_in = e[0];
+    o.dc_in = e[1];
+    f.dc_out = out[0];
+    o.dc_out = out[1];
+    l = out[0];
+    r = out[1];
 }
 
 float afilter_process(AnalogFilter& f, float x) { return process<stage_tanh>(f, x); }

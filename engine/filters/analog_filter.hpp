@@ -9,6 +9,7 @@
 
 #include "engine/filters/control_clamp.hpp"
 #include "engine/filters/filter_settings.hpp"
+#include "engine/filters/setup_key.hpp"
 #include "engine/filters/state_variable_filter.hpp"
 
 namespace tamberline::engine {
@@ -68,6 +69,11 @@ struct AnalogFilter {
     float lane_drive = 0.0f;
     float lane_gain = 0.0f;
     float lane_norm = 1.0f;
+    // Set while the drive, the coefficients and the lane drive stand as the last preparation
+    // left them, with every sample of the run undriven: the next preparation is a copy. A set-up
+    // that is not a repeat and a model change clear it.
+    bool lane_steady = false;
+    SetupKey setup_args;  // of the last set-up
 };
 
 // The filter of a new note from the configuration's settings (drive, cutoff and resonance on
@@ -82,6 +88,9 @@ void afilter_apply_settings(AnalogFilter& filter, const AnalogFilterSettings& se
 // low end of each range.
 // Runs every frame on both channels, so it is inline.
 inline void afilter_setup(AnalogFilter& f, float drive, float cutoff_hz, float resonance) {
+    if (setup_repeats(f.setup_args, drive, cutoff_hz, resonance)) [[likely]]
+        return;
+    f.lane_steady = false;
     f.drive = clamp_control(drive, 0.0f, 1.0f);
     f.cutoff = clamp_control(cutoff_hz, 10.0f, 0.49f * f.sample_rate);
     f.resonance = clamp_control(resonance, 0.0f, 1.0f);
@@ -92,6 +101,12 @@ void afilter_set_model(AnalogFilter& filter, std::uint8_t model);
 
 // One sample through the filter.
 float afilter_process(AnalogFilter& filter, float x);
+
+// One sample through each of a voice's two filters, as afilter_process(left, l) and then
+// afilter_process(right, r) give them bit for bit. Where both are of the SEM, acid or ARP model
+// with the same drive, cutoff, resonance and rate, the channels run side by side in the lanes of
+// one vector; otherwise the two scalar calls are made.
+void afilter_process_pair(AnalogFilter& left, AnalogFilter& right, float& l, float& r);
 
 // The ladder model split for running several filters in the lanes of one vector: the per-sample
 // preparation (input drive and coefficients, as afilter_process does them), then the stages and
@@ -107,7 +122,23 @@ struct LadderLaneBlock {
     alignas(32) float res[ladder_lane_frames][ladder_lane_count];
 };
 
-void afilter_ladder_prepare(AnalogFilter& filter, float x, float& input, float& tune, float& res);
+// afilter_ladder_prepare for a sample after a set-up that changed something, a model change or
+// a drive change within the run.
+void afilter_ladder_prepare_moved(AnalogFilter& filter, float x, float& input, float& tune, float& res);
+
+// Runs every frame on both channels, so it is inline: while the filter stands still it only
+// copies the sample and the kept coefficients.
+inline void afilter_ladder_prepare(AnalogFilter& f, float x, float& input, float& tune, float& res) {
+    if (f.lane_steady) [[likely]] {
+        input = x;
+        ++f.lane_raw_frames;
+        ++f.lane_frames;
+        tune = f.ladder_tune;
+        res = f.ladder_res;
+        return;
+    }
+    afilter_ladder_prepare_moved(f, x, input, tune, res);
+}
 
 // `frames` (at most ladder_lane_frames) samples through the ladders of `filters` (null lanes run
 // on zeros and are dropped). Every filter named must be of the ladder model, and `frames` must be

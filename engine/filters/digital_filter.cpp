@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <numbers>
 
 #include "engine/filters/control_clamp.hpp"
 #include "engine/filters/cutoff_scale.hpp"
 #include "engine/numeric/safe_math.hpp"
 #include "engine/filters/state_variable_filter.hpp"
+#include "engine/filters/stereo_lanes.hpp"
 #include "engine/numeric/tanh_f32.hpp"
 
 namespace tamberline::engine {
@@ -210,24 +213,116 @@ void dfilter_setup_vowel(DigitalFilter& f, bool cutoff_moved) {
     }
 }
 
-float dfilter_process(DigitalFilter& f, float x) {
-    const bool driven = f.drive > 0.0001f;
-    const float b = 6.0f * f.drive + 1.0f;
-    if (driven) {
-        if (!(f.drive == f.drive_norm_for)) {
-            f.drive_norm = 0.35f * tanh_f32(b) + 0.65f;
-            f.drive_norm_for = f.drive;
-        }
-        x = tanh_f32(b * x) / f.drive_norm;
+namespace {
+
+bool driven(const DigitalFilter& f) { return f.drive > 0.0001f; }
+float drive_gain(const DigitalFilter& f) { return 6.0f * f.drive + 1.0f; }
+
+// The drive's output normalisation for the current drive, computed again only when it moved.
+void update_drive_norm(DigitalFilter& f, float b) {
+    if (!(f.drive == f.drive_norm_for)) {
+        f.drive_norm = 0.35f * tanh_f32(b) + 0.65f;
+        f.drive_norm_for = f.drive;
     }
+}
+
+void update_cutoff_coefficients(DigitalFilter& f) {
     if (!(f.cutoff == f.coef_cutoff)) {
         f.coef_g = std::tan(pi * f.cutoff / f.sample_rate);
         f.coef_a = 1.0f - std::exp(-pi * f.cutoff / f.sample_rate);
         f.coef_cutoff = f.cutoff;
     }
+}
+
+}  // namespace
+
+float dfilter_process(DigitalFilter& f, float x) {
+    const bool on = driven(f);
+    const float b = drive_gain(f);
+    if (on) {
+        update_drive_norm(f, b);
+        x = tanh_f32(b * x) / f.drive_norm;
+    }
+    update_cutoff_coefficients(f);
     float y = filter_kind(f, x);
-    if (driven && f.post) y = tanh_f32(b * y) / f.drive_norm;
+    if (on && f.post) y = tanh_f32(b * y) / f.drive_norm;
     return y * f.out_level;
+}
+
+namespace {
+
+bool state_variable_kind(std::uint8_t kind) { return kind <= dfilter_kind::bp_stn12 || kind == dfilter_kind::lp_stn12; }
+
+// The fields besides the memories and the caches kept for them that dfilter_process reads.
+bool alike(const DigitalFilter& a, const DigitalFilter& b) {
+    static_assert(offsetof(DigitalFilter, out_level) == offsetof(DigitalFilter, drive) + sizeof(float) &&
+                  offsetof(DigitalFilter, sample_rate) == offsetof(DigitalFilter, out_level) + sizeof(float) &&
+                  offsetof(DigitalFilter, cutoff) == offsetof(DigitalFilter, sample_rate) + sizeof(float) &&
+                  offsetof(DigitalFilter, resonance) == offsetof(DigitalFilter, cutoff) + sizeof(float) &&
+                  offsetof(DigitalFilter, morph) == offsetof(DigitalFilter, resonance) + sizeof(float));
+    return a.kind == b.kind && a.post == b.post && std::memcmp(&a.drive, &b.drive, 6 * sizeof(float)) == 0;
+}
+
+// filter_kind's state-variable kinds on both channels, operation for operation.
+StereoLanes state_variable_pair(DigitalFilter& f, DigitalFilter& g, StereoLanes x) {
+    const float rho = f.resonance;
+    const float k = 2.0f - 1.95f * rho;
+    const std::uint8_t kind = f.kind;
+    const float d = kind == dfilter_kind::hp_ms20 || kind == dfilter_kind::bp_3ler ? 0.8f * k : k;
+    const SvfCoefficients& c = svf_cached_coefficients_stereo(f.svf_coefficients, g.svf_coefficients, f.coef_g, d);
+    const auto [lp, bp, hp] = svf_step_stereo({&f.svf[0], &g.svf[0]}, {&f.svf[1], &g.svf[1]}, x, c);
+    switch (kind) {
+    case dfilter_kind::sem_lp_bp_hp:
+    case dfilter_kind::sem_lp_no_hp: {
+        const StereoLanes mid = kind == dfilter_kind::sem_lp_bp_hp ? (2.0f - k) * bp : lp + hp;
+        // sem_morph's weights.
+        const float m = 2.0f * f.morph;
+        const float wh = std::max(m - 1.0f, 0.0f);
+        const float wl = std::max(1.0f - m, 0.0f);
+        const float wm = std::max(1.0f - wl - wh, 0.0f);
+        return wh * hp + wm * mid + wl * lp;
+    }
+    case dfilter_kind::hp_ms20: return tanh_stereo((3.0f * rho + 1.0f) * hp);
+    case dfilter_kind::hp_3ler: return tanh_stereo((1.5f * rho + 1.0f) * hp);
+    case dfilter_kind::hp_stn12: return hp;
+    case dfilter_kind::bp_3ler: return tanh_stereo(2.0f * (2.0f - k) * bp);
+    case dfilter_kind::bp_stn12: return 1.4f * (2.0f - k) * bp;
+    default: return lp;  // lpStn12
+    }
+}
+
+}  // namespace
+
+void dfilter_process_pair(DigitalFilter& left, DigitalFilter& right, float& l, float& r) {
+    if (!state_variable_kind(left.kind) || !alike(left, right)) [[unlikely]] {
+        l = dfilter_process(left, l);
+        r = dfilter_process(right, r);
+        return;
+    }
+    // The caches each channel's own call would fill hold the same values for the same settings.
+    // The caches each channel's own call would fill hold the same values for the same settings.
+    const bool on = driven(left);
+    const float b = drive_gain(left);
+    StereoLanes x = stereo_lanes(l, r);
+    if (on) {
+        update_drive_norm(left, b);
+        if (!(right.drive == right.drive_norm_for)) {
+            right.drive_norm = left.drive_norm;
+            right.drive_norm_for = right.drive;
+        }
+        x = tanh_stereo(b * x) / left.drive_norm;
+    }
+    update_cutoff_coefficients(left);
+    if (!(right.cutoff == right.coef_cutoff)) {
+        right.coef_g = left.coef_g;
+        right.coef_a = left.coef_a;
+        right.coef_cutoff = right.cutoff;
+    }
+    StereoLanes y = state_variable_pair(left, right, x);
+    if (on && left.post) y = tanh_stereo(b * y) / left.drive_norm;
+    y = y * left.out_level;
+    l = y[0];
+    r = y[1];
 }
 
 }  // namespace tamberline::engine

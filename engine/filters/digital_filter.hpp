@@ -8,6 +8,7 @@
 
 #include "engine/filters/control_clamp.hpp"
 #include "engine/filters/filter_settings.hpp"
+#include "engine/filters/setup_key.hpp"
 #include "engine/filters/state_variable_filter.hpp"
 
 namespace tamberline::engine {
@@ -75,6 +76,7 @@ struct DigitalFilter {
     // The drive's output normalisation 0.35 tanh(6 drive + 1) + 0.65, and the drive it is for.
     float drive_norm = 1.0f;
     float drive_norm_for = std::numeric_limits<float>::quiet_NaN();
+    SetupKey setup_args;  // of the last set-up
 };
 
 // A freshly built filter of the given kind: zero memories, no drive, unity level.
@@ -95,6 +97,8 @@ void dfilter_setup_vowel(DigitalFilter& filter, bool cutoff_moved);
 // end. For the vowel kind also chooses the vowel and its formant sections. It runs every frame
 // on both channels, so it is inline; only the vowel kind calls out.
 inline void dfilter_setup(DigitalFilter& f, float cutoff_hz, float resonance, float morph) {
+    if (setup_repeats(f.setup_args, cutoff_hz, resonance, morph)) [[likely]]
+        return;
     const float cutoff = clamp_control(cutoff_hz, 10.0f, 0.49f * f.sample_rate);
     const bool cutoff_moved = !(cutoff == f.cutoff);
     f.cutoff = cutoff;
@@ -106,5 +110,11 @@ inline void dfilter_setup(DigitalFilter& f, float cutoff_hz, float resonance, fl
 
 // One sample through the filter.
 float dfilter_process(DigitalFilter& filter, float x);
+
+// One sample through each of a voice's two filters, as dfilter_process(left, l) and then
+// dfilter_process(right, r) give them bit for bit. Where both are of one state-variable kind with
+// the same drive, level and set-up, the channels run side by side in the lanes of one vector;
+// otherwise the two scalar calls are made.
+void dfilter_process_pair(DigitalFilter& left, DigitalFilter& right, float& l, float& r);
 
 }  // namespace tamberline::engine

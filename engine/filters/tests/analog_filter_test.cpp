@@ -309,6 +309,14 @@ TEST(AnalogFilter, LaddersInLanesGiveTheSingleFilterSamples) {
         std::size_t frame_count = 0;
         for (int run = 0; run < 200; ++run) {
             const std::size_t frames = run % 7 == 3 ? 17 : ladder_lane_frames;
+            if (run == 120) {  // another model and back clears the memories of both forms
+                for (std::size_t k = 0; k < ladder_lane_count; k += 3) {
+                    for (AnalogFilter* f : {&lanes_filters[k], &plain[k]}) {
+                        afilter_set_model(*f, afilter_model::sem);
+                        afilter_set_model(*f, afilter_model::ladder);
+                    }
+                }
+            }
             std::array<std::array<float, ladder_lane_count>, ladder_lane_frames> expected{};
             for (std::size_t i = 0; i < frames; ++i, ++frame_count) {
                 for (std::size_t k = 0; k < ladder_lane_count; ++k) {
@@ -316,7 +324,9 @@ TEST(AnalogFilter, LaddersInLanesGiveTheSingleFilterSamples) {
                     float x = amplitude * noise(rng);
                     if (k == 7 && frame_count == 5000) x = std::numeric_limits<float>::quiet_NaN();
                     const float drive = k % 3 == 0 ? 0.0f : 0.2f * static_cast<float>(k % 3);
-                    const float cutoff = 100.0f + static_cast<float>((frame_count * (k + 1)) % 9000);
+                    // Even lanes hold their cutoff for stretches that cross runs and start within them.
+                    const std::size_t moment = k % 2 == 0 ? frame_count / 40 * 40 : frame_count;
+                    const float cutoff = 100.0f + static_cast<float>((moment * (k + 1)) % 9000);
                     afilter_setup(lanes_filters[k], drive, cutoff, 0.12f * static_cast<float>(k));
                     afilter_setup(plain[k], drive, cutoff, 0.12f * static_cast<float>(k));
                     afilter_ladder_prepare(lanes_filters[k], x, block.input[i][k], block.tune[i][k], block.res[i][k]);
@@ -392,30 +402,119 @@ TEST(AnalogFilter, LaneDriveGivesTheSingleFilterSamples) {
 }
 
 // The acid and ARP models keep their state-variable coefficients while g and the damping stand
-// still: the samples are those of a filter that computes them afresh every sample, through
-// moving, held and NaN controls and model changes.
+// still, and a set-up returns at once when its arguments repeat: the samples are those of a
+// filter that sets up and computes them afresh every sample, through held, moving, switching,
+// non-finite and denormal controls and model changes.
 TEST(AnalogFilter, KeptCoefficientsGiveTheFreshlyComputedSamples) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     std::mt19937 rng(13);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
     AnalogFilter kept = tuned(afilter_model::acid, 1000, 0.5);
     AnalogFilter fresh = kept;
-    for (int i = 0; i < 24000; ++i) {
+    for (int i = 0; i < 48000; ++i) {
         if (i % 3000 == 0) {
             const auto model = static_cast<std::uint8_t>((i / 3000) % 4);
             afilter_set_model(kept, model);
             afilter_set_model(fresh, model);
         }
-        const int phase = (i / 250) % 4;  // held, moving cutoff, moving resonance, NaN controls
-        const float cutoff = phase == 1 ? 200.0f + static_cast<float>(i % 250) * 30.0f : phase == 3 ? nan : 1500.0f;
-        const float resonance = phase == 2 ? static_cast<float>(i % 250) / 250.0f : phase == 3 ? nan : 0.6f;
-        afilter_setup(kept, 0.2f, cutoff, resonance);
-        afilter_setup(fresh, 0.2f, cutoff, resonance);
+        // Held, moving cutoff, moving resonance and drive, NaN, each argument switching between
+        // two values on its own period (so one changes alone), infinities, denormals.
+        const int phase = (i / 250) % 8;
+        const bool odd = i % 2 != 0;
+        // Argument j switches at the samples i with i % 3 == j + 1 (mod 3): one at a time.
+        auto flipped = [i](int j) { return (i + 2 - j) / 3 % 2 != 0; };
+        const float step = static_cast<float>(i % 250);
+        float drive = 0.2f, cutoff = 1500.0f, resonance = 0.6f;
+        if (phase == 1) cutoff = 200.0f + step * 30.0f;
+        if (phase == 2) resonance = drive = step / 250.0f;
+        if (phase == 3) drive = cutoff = resonance = nan;
+        if (phase == 4) {
+            drive = flipped(0) ? 0.0f : 0.8f;
+            cutoff = flipped(1) ? 300.0f : 9000.0f;
+            resonance = flipped(2) ? 0.1f : 0.9f;
+        }
+        if (phase == 5) drive = cutoff = resonance = odd ? inf : -inf;
+        if (phase == 6) drive = cutoff = resonance = odd ? 1e-40f : -1e-41f;
+        afilter_setup(kept, drive, cutoff, resonance);
+        fresh.setup_args = {};
+        afilter_setup(fresh, drive, cutoff, resonance);
         fresh.svf_coefficients = {};
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(kept.drive), std::bit_cast<std::uint32_t>(fresh.drive));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(kept.cutoff), std::bit_cast<std::uint32_t>(fresh.cutoff));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(kept.resonance), std::bit_cast<std::uint32_t>(fresh.resonance));
         const float x = 0.5f * noise(rng);
         const float a = afilter_process(kept, x);
         const float b = afilter_process(fresh, x);
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(a), std::bit_cast<std::uint32_t>(b)) << "sample " << i;
+        ASSERT_TRUE(std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (a != a && b != b))
+            << "model " << int(kept.model) << " sample " << i;
+    }
+}
+
+// The stereo entry against two single-channel calls, bit for bit in the outputs and in what each
+// filter keeps: every model, with the two channels set alike (held, moving, driven) and unlike in
+// each setting the lanes share, with models that differ, and through denormal, huge and
+// non-finite inputs (the SEM model's blow-up recovery among them).
+TEST(AnalogFilter, PairGivesTheTwoSingleChannelSamples) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {1e-40f, -1e-39f, 0.0f, -0.0f, 3e4f, -1e6f, inf, nan};
+    auto same = [](float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (a != a && b != b);
+    };
+    auto kept_alike = [&](const AnalogFilter& a, const AnalogFilter& b) {
+        const float fa[] = {a.sem_states[0], a.sem_states[1], a.acid_states[0], a.acid_states[1], a.arp_states[0],
+                            a.arp_states[1], a.arp_states[2], a.arp_states[3], a.acid_hp, a.dc_in, a.dc_out,
+                            a.drive_norm, a.drive_norm_for, a.coef_cutoff, a.coef_resonance, a.sem_g, a.sem_kg,
+                            a.sem_m, a.acid_pole, a.section_g, a.svf_coefficients.g, a.svf_coefficients.d,
+                            a.svf_coefficients.c1, a.svf_coefficients.c2, a.svf_coefficients.c3};
+        const float fb[] = {b.sem_states[0], b.sem_states[1], b.acid_states[0], b.acid_states[1], b.arp_states[0],
+                            b.arp_states[1], b.arp_states[2], b.arp_states[3], b.acid_hp, b.dc_in, b.dc_out,
+                            b.drive_norm, b.drive_norm_for, b.coef_cutoff, b.coef_resonance, b.sem_g, b.sem_kg,
+                            b.sem_m, b.acid_pole, b.section_g, b.svf_coefficients.g, b.svf_coefficients.d,
+                            b.svf_coefficients.c1, b.svf_coefficients.c2, b.svf_coefficients.c3};
+        for (std::size_t j = 0; j < std::size(fa); ++j)
+            if (!same(fa[j], fb[j])) return false;
+        return true;
+    };
+    std::mt19937 rng(19);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    for (std::uint8_t model = 0; model < 4; ++model) {
+        for (const std::uint8_t other : {model, static_cast<std::uint8_t>((model + 1) % 4)}) {
+            AnalogFilter pair_left = tuned(model, 1000, 0.5);
+            AnalogFilter one_left = pair_left;
+            AnalogFilter pair_right = tuned(other, 1000, 0.5);
+            AnalogFilter one_right = pair_right;
+            for (int i = 0; i < 3000; ++i) {
+                // Alike and held, alike with a moving cutoff, alike driven; then unlike in drive,
+                // cutoff and resonance.
+                const int phase = (i / 500) % 6;
+                const float step = static_cast<float>(i % 500);
+                float drive = phase == 0 ? 0.0f : 0.4f, cutoff = 1200.0f, resonance = 0.9f;
+                if (phase == 1) cutoff = 100.0f + 40.0f * step;
+                const float right_drive = phase == 3 ? 0.7f : drive;
+                const float right_cutoff = phase == 4 ? 900.0f : cutoff;
+                const float right_resonance = phase == 5 ? 0.3f : resonance;
+                afilter_setup(pair_left, drive, cutoff, resonance);
+                afilter_setup(one_left, drive, cutoff, resonance);
+                afilter_setup(pair_right, right_drive, right_cutoff, right_resonance);
+                afilter_setup(one_right, right_drive, right_cutoff, right_resonance);
+                float l = 0.5f * noise(rng);
+                float r = 0.5f * noise(rng);
+                if (i % 500 >= 480) (i % 2 != 0 ? l : r) = specials[(i / 2) % std::size(specials)];
+                const float expected_left = afilter_process(one_left, l);
+                const float expected_right = afilter_process(one_right, r);
+                afilter_process_pair(pair_left, pair_right, l, r);
+                ASSERT_TRUE(same(l, expected_left) && same(r, expected_right))
+                    << "model " << int(model) << "/" << int(other) << " sample " << i;
+                ASSERT_TRUE(kept_alike(pair_left, one_left) && kept_alike(pair_right, one_right))
+                    << "model " << int(model) << "/" << int(other) << " sample " << i;
+                if (i % 500 == 499) {  // a NaN state starts afresh
+                    pair_left = one_left = tuned(model, 1000, 0.5);
+                    pair_right = one_right = tuned(other, 1000, 0.5);
+                }
+            }
+        }
     }
 }
 

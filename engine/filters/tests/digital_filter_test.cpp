@@ -365,34 +365,137 @@ TEST(DigitalFilter, NonFiniteControlsAndInputs) {
     }
 }
 
-// A filter that keeps its state-variable coefficients while g and the damping stand still gives
-// the samples of one that computes them afresh every sample, through moving, held and NaN
-// controls and kind changes.
+// A filter that keeps its state-variable coefficients while g and the damping stand still, and
+// whose set-up returns at once when its arguments repeat, gives the samples of one that sets up
+// and computes them afresh every sample, through held, moving, switching and non-finite or
+// denormal controls and kind changes.
 TEST(DigitalFilter, KeptCoefficientsGiveTheFreshlyComputedSamples) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
     DigitalFilterSettings settings;
     settings.kind = dfilter_kind::sem_lp_bp_hp;
     DigitalFilter kept = make_digital_filter(settings, static_cast<float>(rate));
     DigitalFilter fresh = kept;
-    for (int i = 0; i < 40000; ++i) {
-        if (i % 2000 == 0) {
-            settings.kind = static_cast<std::uint8_t>((i / 2000) % dfilter_kind_count);
+    for (int i = 0; i < 72000; ++i) {
+        if (i % 4000 == 0) {
+            settings.kind = static_cast<std::uint8_t>((i / 4000) % dfilter_kind_count);
             dfilter_apply_settings(kept, settings);
             dfilter_apply_settings(fresh, settings);
         }
-        const int phase = (i / 250) % 4;  // held, moving cutoff, moving resonance, NaN controls
-        const float cutoff = phase == 1 ? 200.0f + static_cast<float>(i % 250) * 30.0f : phase == 3 ? nan : 1500.0f;
-        const float resonance = phase == 2 ? static_cast<float>(i % 250) / 250.0f : phase == 3 ? nan : 0.6f;
-        dfilter_setup(kept, cutoff, resonance, 0.4f);
-        dfilter_setup(fresh, cutoff, resonance, 0.4f);
+        // Held, moving cutoff, moving resonance and morph, NaN, each argument switching between
+        // two values on its own period (so one changes alone), infinities, denormals.
+        const int phase = (i / 250) % 8;
+        const bool odd = i % 2 != 0;
+        // Argument j switches at the samples i with i % 3 == j + 1 (mod 3): one at a time.
+        auto flipped = [i](int j) { return (i + 2 - j) / 3 % 2 != 0; };
+        const float step = static_cast<float>(i % 250);
+        float cutoff = 1500.0f, resonance = 0.6f, morph = 0.4f;
+        if (phase == 1) cutoff = 200.0f + step * 30.0f;
+        if (phase == 2) resonance = morph = step / 250.0f;
+        if (phase == 3) cutoff = resonance = morph = nan;
+        if (phase == 4) {
+            cutoff = flipped(0) ? 300.0f : 9000.0f;
+            resonance = flipped(1) ? 0.1f : 0.9f;
+            morph = flipped(2) ? 0.05f : 0.95f;
+        }
+        if (phase == 5) cutoff = resonance = morph = odd ? inf : -inf;
+        if (phase == 6) cutoff = resonance = morph = odd ? 1e-40f : -1e-41f;
+        dfilter_setup(kept, cutoff, resonance, morph);
+        fresh.setup_args = {};
+        dfilter_setup(fresh, cutoff, resonance, morph);
         fresh.svf_coefficients = {};
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(kept.cutoff), std::bit_cast<std::uint32_t>(fresh.cutoff));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(kept.resonance), std::bit_cast<std::uint32_t>(fresh.resonance));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(kept.morph), std::bit_cast<std::uint32_t>(fresh.morph));
         const float x = 0.5f * noise(rng);
         const float a = dfilter_process(kept, x);
         const float b = dfilter_process(fresh, x);
         ASSERT_TRUE(std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (a != a && b != b))
             << "kind " << int(settings.kind) << " sample " << i;
+    }
+}
+
+// The stereo entry against two single-channel calls, bit for bit in the outputs and in what each
+// filter keeps: every kind, with the two channels set alike (held, moving, driven with the drive
+// repeated after the filter) and unlike in each field the lanes share, with kinds that differ,
+// and through denormal, huge and non-finite inputs.
+TEST(DigitalFilter, PairGivesTheTwoSingleChannelSamples) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {1e-40f, -1e-39f, 0.0f, -0.0f, 3e4f, -1e6f, inf, nan};
+    auto same = [](float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (a != a && b != b);
+    };
+    auto kept_alike = [&](const DigitalFilter& a, const DigitalFilter& b) {
+        const float fa[] = {a.svf[0], a.svf[1], a.coef_g, a.coef_a, a.coef_cutoff, a.drive_norm, a.drive_norm_for,
+                            a.svf_coefficients.g, a.svf_coefficients.d, a.svf_coefficients.c1, a.svf_coefficients.c2,
+                            a.svf_coefficients.c3};
+        const float fb[] = {b.svf[0], b.svf[1], b.coef_g, b.coef_a, b.coef_cutoff, b.drive_norm, b.drive_norm_for,
+                            b.svf_coefficients.g, b.svf_coefficients.d, b.svf_coefficients.c1, b.svf_coefficients.c2,
+                            b.svf_coefficients.c3};
+        for (std::size_t j = 0; j < std::size(fa); ++j)
+            if (!same(fa[j], fb[j])) return false;
+        return true;
+    };
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    for (std::uint8_t kind = 0; kind < dfilter_kind_count; ++kind) {
+        for (const std::uint8_t other : {kind, static_cast<std::uint8_t>((kind + 3) % dfilter_kind_count)}) {
+            DigitalFilterSettings settings;
+            settings.kind = kind;
+            DigitalFilter pair_left = make_digital_filter(settings, static_cast<float>(rate));
+            DigitalFilter one_left = pair_left;
+            settings.kind = other;
+            DigitalFilter pair_right = make_digital_filter(settings, static_cast<float>(rate));
+            DigitalFilter one_right = pair_right;
+            for (int i = 0; i < 4500; ++i) {
+                // Alike and held, alike with a moving cutoff, alike driven and repeated after the
+                // filter; then unlike in cutoff, resonance, morph, drive, level, drive position.
+                const int phase = (i / 500) % 9;
+                const float step = static_cast<float>(i % 500);
+                float cutoff = 1200.0f, resonance = 0.7f, morph = 0.3f, drive = 0.3f, level = 1.0f;
+                bool post = phase == 2 || phase >= 6;
+                if (phase == 1) cutoff = 200.0f + 20.0f * step;
+                float right_cutoff = phase == 3 ? 1300.0f : cutoff;
+                float right_resonance = phase == 4 ? 0.2f : resonance;
+                float right_morph = phase == 5 ? 0.8f : morph;
+                float right_drive = phase == 6 ? 0.6f : phase == 0 ? 0.0f : drive;
+                if (phase == 0) drive = 0.0f;
+                float right_level = phase == 7 ? 0.5f : level;
+                bool right_post = phase == 8 ? false : post;
+                for (DigitalFilter* f : {&pair_left, &one_left}) {
+                    f->drive = drive;
+                    f->out_level = level;
+                    f->post = post;
+                    dfilter_setup(*f, cutoff, resonance, morph);
+                }
+                for (DigitalFilter* f : {&pair_right, &one_right}) {
+                    f->drive = right_drive;
+                    f->out_level = right_level;
+                    f->post = right_post;
+                    dfilter_setup(*f, right_cutoff, right_resonance, right_morph);
+                }
+                float l = 0.5f * noise(rng);
+                float r = 0.5f * noise(rng);
+                // Specials near each phase's end, one channel at a time; a NaN state starts afresh.
+                if (i % 500 >= 480) (i % 2 != 0 ? l : r) = specials[(i / 2) % std::size(specials)];
+                const float expected_left = dfilter_process(one_left, l);
+                const float expected_right = dfilter_process(one_right, r);
+                dfilter_process_pair(pair_left, pair_right, l, r);
+                ASSERT_TRUE(same(l, expected_left) && same(r, expected_right))
+                    << "kind " << int(kind) << "/" << int(other) << " sample " << i;
+                ASSERT_TRUE(kept_alike(pair_left, one_left) && kept_alike(pair_right, one_right))
+                    << "kind " << int(kind) << "/" << int(other) << " sample " << i;
+                if (i % 500 == 499) {
+                    settings.kind = kind;
+                    pair_left = one_left = make_digital_filter(settings, static_cast<float>(rate));
+                    settings.kind = other;
+                    pair_right = one_right = make_digital_filter(settings, static_cast<float>(rate));
+                }
+            }
+        }
     }
 }
 

@@ -1,0 +1,55 @@
+#pragma once
+// A voice's two channels side by side in the first two lanes of an SSE vector (the other two run
+// on zeros), for the filters' stereo entries: the operations of the single-channel forms in their
+// order, so each lane gives that form's result bit for bit.
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "engine/filters/state_variable_filter.hpp"
+#include "engine/numeric/tanh_f32.hpp"
+
+namespace tamberline::engine {
+
+using StereoLanes = float __attribute__((vector_size(4 * sizeof(float))));
+
+inline StereoLanes stereo_lanes(float left, float right) { return StereoLanes{left, right, 0.0f, 0.0f}; }
+
+inline StereoLanes tanh_stereo(StereoLanes v) { return stereo_lanes(tanh_f32(v[0]), tanh_f32(v[1])); }
+
+struct SvfStereoOutputs {
+    StereoLanes lp;
+    StereoLanes bp;
+    StereoLanes hp;
+};
+
+// svf_step on both channels' integrator states.
+inline SvfStereoOutputs svf_step_stereo(std::array<float*, 2> s1, std::array<float*, 2> s2, StereoLanes u,
+                                        const SvfCoefficients& c) {
+    const StereoLanes a = stereo_lanes(*s1[0], *s1[1]);
+    const StereoLanes b = stereo_lanes(*s2[0], *s2[1]);
+    const StereoLanes w = u - b;
+    const StereoLanes bp = c.c1 * a + c.c2 * w;
+    const StereoLanes lp = b + c.c2 * a + c.c3 * w;
+    const StereoLanes hp = u - c.d * bp - lp;
+    const StereoLanes n1 = 2.0f * bp - a;
+    const StereoLanes n2 = 2.0f * lp - b;
+    *s1[0] = n1[0];
+    *s1[1] = n1[1];
+    *s2[0] = n2[0];
+    *s2[1] = n2[1];
+    return {lp, bp, hp};
+}
+
+// The coefficients for g and d from the first channel's cache, with the second's brought to them
+// as its own svf_cached_coefficients call would.
+inline const SvfCoefficients& svf_cached_coefficients_stereo(SvfCoefficients& first, SvfCoefficients& second, float g,
+                                                             float d) {
+    const SvfCoefficients& c = svf_cached_coefficients(first, g, d);
+    if (std::bit_cast<std::uint32_t>(c.g) != std::bit_cast<std::uint32_t>(second.g) ||
+        std::bit_cast<std::uint32_t>(c.d) != std::bit_cast<std::uint32_t>(second.d)) [[unlikely]]
+        second = c;
+    return c;
+}
+
+}  // namespace tamberline::engine
