@@ -341,10 +341,7 @@ FrameOut frame_signal(Voice& voice, const FrameControls& c, const BlockConstants
     float left = to_float(mix.left);
     float right = to_float(mix.right);
     if (voice.analog_amount > 0.0001f) analog_stage(voice, left, right, block.analog_smoothing);
-    if (block.dfilter_on) {
-        left = dfilter_process(voice.dfilters[0], left);
-        right = dfilter_process(voice.dfilters[1], right);
-    }
+    if (block.dfilter_on) dfilter_process_pair(voice.dfilters[0], voice.dfilters[1], left, right);
     const float amp = c.gain * voice.fade_gain;
     if (!(c.pan == voice.pan_gain_for)) {
         voice.pan_gain_for = c.pan;
@@ -498,8 +495,7 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
             afilter_ladder_prepare(voice.afilters[1], o.right, lanes.input[i][lane + 1], lanes.tune[i][lane + 1],
                                    lanes.res[i][lane + 1]);
         } else if (run.block.afilter_on) {
-            o.left = afilter_process(voice.afilters[0], o.left);
-            o.right = afilter_process(voice.afilters[1], o.right);
+            afilter_process_pair(voice.afilters[0], voice.afilters[1], o.left, o.right);
         }
         run.left[i] = o.left;
         run.right[i] = o.right;
