@@ -363,6 +363,15 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
         const float inc = osc.phase_inc;
         const float step = inc * ctl.ratio[k] * pitch_ratio;
         float phase = osc.phase;
+        auto shift_and_advance = [&](std::size_t i) {
+            for (std::size_t t = 0; t < slot_shifts; ++t) {
+                const float a = acts[shift_rows[t]][i];
+                phase += by_increment[t] ? a * inc : a;
+            }
+            phase += step;
+            if (phase >= 1.0f) phase -= 1.0f;
+            else if (phase < 0.0f) phase += 1.0f;
+        };
         if (osc.on) {
             const float level = ctl.mix_level[k];
             float peak = peaks[k];
@@ -373,25 +382,11 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
                 mono[k][i] = s.mono;
                 left[k][i] = s.left;
                 right[k][i] = s.right;
-                for (std::size_t t = 0; t < slot_shifts; ++t) {
-                    const float a = acts[shift_rows[t]][i];
-                    phase += by_increment[t] ? a * inc : a;
-                }
-                phase += step;
-                if (phase >= 1.0f) phase -= 1.0f;
-                else if (phase < 0.0f) phase += 1.0f;
+                shift_and_advance(i);
             }
             peaks[k] = peak;
         } else {
-            for (std::size_t i = 0; i < n; ++i) {
-                for (std::size_t t = 0; t < slot_shifts; ++t) {
-                    const float a = acts[shift_rows[t]][i];
-                    phase += by_increment[t] ? a * inc : a;
-                }
-                phase += step;
-                if (phase >= 1.0f) phase -= 1.0f;
-                else if (phase < 0.0f) phase += 1.0f;
-            }
+            for (std::size_t i = 0; i < n; ++i) shift_and_advance(i);
         }
         osc.phase = phase;
     }
