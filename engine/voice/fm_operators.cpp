@@ -409,9 +409,8 @@ template <std::size_t A, bool Fed, std::size_t P, std::size_t K>
                 return;
             }
         }
-        const FmOperator& op = set.ops[K];
         v.raw[K] = operator_sine_noting_nan(sine, v.x[K], v.nan);
-        v.out[K] = op.level * 0.5f * v.raw[K] * op.env_level;
+        v.out[K] = set.half_levels[K] * v.raw[K] * set.ops[K].env_level;
     }
 }
 
@@ -445,22 +444,29 @@ template <std::size_t A, bool Fed, std::size_t K>
     }
 }
 
-// Which operators are silent. The answer stands while no envelope steps and no level moves.
+// Which operators are silent, and their levels halved as their outputs take them, afresh.
+[[gnu::noinline]] void find_silent_operators(FmOperatorSet& set) {
+    std::uint8_t mask = 0;
+    for (std::size_t k = 0; k < fm_operator_count; ++k) {
+        const FmOperator& op = set.ops[k];
+        if (silent(op)) mask |= static_cast<std::uint8_t>(1u << k);
+        set.silent_levels[k] = op.level;
+        set.half_levels[k] = op.level * 0.5f;
+    }
+    set.silent_ops = mask;
+    set.silent_known = true;
+}
+
+// Which operators are silent. The answer (and the halved levels) stand while no envelope steps
+// and no level moves.
 [[gnu::always_inline]] inline std::uint8_t silent_operators(FmOperatorSet& set) {
     std::uint32_t moved = set.silent_known ? 0u : 1u;
     [&]<std::size_t... K>(std::index_sequence<K...>) {
         ((moved |= std::bit_cast<std::uint32_t>(set.ops[K].level) ^ std::bit_cast<std::uint32_t>(set.silent_levels[K])),
          ...);
     }(std::make_index_sequence<fm_operator_count>{});
-    if (moved != 0) [[unlikely]] {
-        std::uint8_t mask = 0;
-        for (std::size_t k = 0; k < fm_operator_count; ++k) {
-            if (silent(set.ops[k])) mask |= static_cast<std::uint8_t>(1u << k);
-            set.silent_levels[k] = set.ops[k].level;
-        }
-        set.silent_ops = mask;
-        set.silent_known = true;
-    }
+    if (moved != 0) [[unlikely]]
+        find_silent_operators(set);
     return set.silent_ops;
 }
 
@@ -522,19 +528,50 @@ void envelopes_moved(FmOperatorSet& set) {
 #endif
 }
 
+// The envelopes of the operators not yet steady one sample on.
+[[gnu::noinline]] void step_envelopes(FmOperatorSet& set) {
+    bool all = true;
+    for (FmOperator& op : set.ops) {
+        if (op.env_steady) continue;
+        op.env_steady = envelope_steady(op.env);
+        op.env_level = envelope_step(op.env);
+        all = all && op.env_steady;
+    }
+    set.envelopes_steady = all;
+    set.silent_known = false;  // an envelope level may have moved
+}
+
+// ratio × frequency × detune factor / rate for every operator; on SSE2 in two registers, which
+// a pitch that moves every sample (vibrato) pays for without six divisions one after the other.
+[[gnu::always_inline]] inline void set_increments(FmOperatorSet& set, float frequency) {
+    float* increments = set.increments.data();
+#if defined(__SSE2__)
+    const auto& o = set.ops;
+    const __m128 f = _mm_set1_ps(frequency);
+    const __m128 rate = _mm_set1_ps(set.sample_rate);
+    const __m128 low = _mm_div_ps(
+        _mm_mul_ps(_mm_mul_ps(_mm_setr_ps(o[0].ratio, o[1].ratio, o[2].ratio, o[3].ratio), f),
+                   _mm_setr_ps(o[0].detune_factor, o[1].detune_factor, o[2].detune_factor, o[3].detune_factor)),
+        rate);
+    const __m128 high = _mm_div_ps(_mm_mul_ps(_mm_mul_ps(_mm_setr_ps(o[4].ratio, o[5].ratio, 0.0f, 0.0f), f),
+                                              _mm_setr_ps(o[4].detune_factor, o[5].detune_factor, 0.0f, 0.0f)),
+                                   rate);
+    // The lanes past the sixth are cleared in the register, whatever the frequency: each half is
+    // one store, which the next load of that half takes straight from the store buffer.
+    const __m128 first_two = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+    _mm_store_ps(increments, low);
+    _mm_store_ps(increments + 4, _mm_and_ps(high, first_two));
+#else
+    for (std::size_t k = 0; k < fm_operator_count; ++k) {
+        const FmOperator& op = set.ops[k];
+        increments[k] = op.ratio * frequency * op.detune_factor / set.sample_rate;
+    }
+#endif
+}
+
 // The operators' envelopes and phases one sample on.
 [[gnu::always_inline]] inline void step_operators(FmOperatorSet& set) {
-    if (!set.envelopes_steady) {
-        bool all = true;
-        for (FmOperator& op : set.ops) {
-            if (op.env_steady) continue;
-            op.env_steady = envelope_steady(op.env);
-            op.env_level = envelope_step(op.env);
-            all = all && op.env_steady;
-        }
-        set.envelopes_steady = all;
-        set.silent_known = false;  // an envelope level may have moved
-    }
+    if (!set.envelopes_steady) step_envelopes(set);
     step_phases(set);
 }
 
@@ -607,10 +644,7 @@ float fm_sample(FmOperatorSet& set, float frequency, bool released) {
     if (!released) set.gate = true;
     if (!same_bits(frequency, set.increment_frequency)) {
         set.increment_frequency = frequency;
-        for (std::size_t k = 0; k < fm_operator_count; ++k) {
-            const FmOperator& op = set.ops[k];
-            set.increments[k] = op.ratio * frequency * op.detune_factor / set.sample_rate;
-        }
+        set_increments(set, frequency);
     }
     if (set.algorithm < fm_algorithm_count) return routed_sample_table[set.algorithm](set);
 

@@ -81,9 +81,11 @@ struct FmOperatorSet {
     bool envelopes_steady = false;  // every operator's `env_steady`
     // The operators whose output is 0 whatever their sine (bit k for operator k), for these
     // levels and the envelope levels as they stand; known = valid until an envelope steps.
+    // Kept with it: each level times 0.5, the first product of an operator's output.
     std::uint8_t silent_ops = 0;
     bool silent_known = false;
     std::array<float, fm_operator_count> silent_levels{};
+    std::array<float, fm_operator_count> half_levels{};  // level × 0.5 for those levels
 };
 
 // The FM oscillator's settings: its algorithm code (0..31, larger means 31) and its special
