@@ -472,14 +472,24 @@ template <std::size_t A, bool Fed, std::size_t K>
 
 template <std::size_t A, bool Fed>
 bool routed_passes(FmOperatorSet& set, float g) {
-    constexpr FmSchedule schedule = schedules<Fed>[A];
     const SineSteps& sine = sine_steps();
-    PassValues v;
+    PassValues v{};
+#if defined(NDEBUG)
     // Only what a computation reads before this sample writes it.
+    constexpr FmSchedule schedule = schedules<Fed>[A];
     [&]<std::size_t... K>(std::index_sequence<K...>) {
         ((schedule.start_out[K] ? void(v.out[K] = set.ops[K].out) : void()), ...);
         ((schedule.start_raw[K] ? void(v.raw[K] = set.ops[K].raw) : void()), ...);
     }(std::make_index_sequence<fm_operator_count>{});
+#else
+    // The same values and more, in one loop: the copies above split the values into so many
+    // variables that an optimised build with debug information tracks them for many minutes.
+    for (std::size_t k = 0; k < fm_operator_count; ++k) {
+        v.out[k] = set.ops[k].out;
+        v.raw[k] = set.ops[k].raw;
+        v.x[k] = 0.0f;
+    }
+#endif
     v.silent = silent_operators(set);
     [&]<std::size_t... P>(std::index_sequence<P...>) { (routed_pass<A, Fed, P>(set, sine, v, g), ...); }(
         std::make_index_sequence<fm_pass_count>{});
