@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/filters/control_clamp.hpp"
 #include "engine/numeric/safe_math.hpp"
@@ -129,23 +134,40 @@ struct SineStep {
 };
 using SineSteps = std::array<SineStep, sine_table_size + 1>;
 
-const SineSteps& sine_steps() {
-    static const SineSteps steps = [] {
-        const SineTable& sine = sine_table();
-        SineSteps s{};
-        for (std::size_t i = 0; i < sine_table_size; ++i) s[i] = {sine[i], sine[i + 1] - sine[i]};
-        const SineStep& last = s[sine_table_size - 1];
-        s[sine_table_size] = {last.value + last.step, 0.0f};  // its step times 1 is the step
-        return s;
-    }();
-    return steps;
+SineSteps make_sine_steps() {
+    const SineTable& sine = sine_table();
+    SineSteps s{};
+    for (std::size_t i = 0; i < sine_table_size; ++i) s[i] = {sine[i], sine[i + 1] - sine[i]};
+    const SineStep& last = s[sine_table_size - 1];
+    s[sine_table_size] = {last.value + last.step, 0.0f};  // its step times 1 is the step
+    return s;
 }
+
+// Built when the program loads, so a sample reads it at a fixed address with no first-use check.
+const SineSteps sine_steps_table = make_sine_steps();
+
+const SineSteps& sine_steps() { return sine_steps_table; }
 
 // sine_interpolate(sine_table(), phase_fraction(x)) for the phase plus input of an operator. The
 // fraction lies in 0..1 (1 only when a tiny negative value rounds up), so the index needs no
 // limits and the weight, already in 0..1, none either.
 [[gnu::always_inline]] inline float operator_sine(const SineSteps& sine, float x) {
-    const float scaled = phase_fraction(x) * static_cast<float>(sine_table_size);
+    // A float lies in 0..1 (1 excluded) exactly when its bits, read unsigned, lie below those of 1:
+    // one compare; −0, negatives and NaN go the long way, which gives −0 for −0 as well.
+    const float fraction = std::bit_cast<std::uint32_t>(x) < std::bit_cast<std::uint32_t>(1.0f) ? x : phase_fraction(x);
+    const float scaled = fraction * static_cast<float>(sine_table_size);
+    const int i = static_cast<int>(scaled);
+    const float t = scaled - static_cast<float>(i);
+    return sine[i].value + sine[i].step * t;
+}
+
+// operator_sine that also notes a NaN phase: only the long path can meet one.
+[[gnu::always_inline]] inline float operator_sine_noting_nan(const SineSteps& sine, float x, bool& nan) {
+    if (std::bit_cast<std::uint32_t>(x) >= std::bit_cast<std::uint32_t>(1.0f)) [[unlikely]] {
+        nan |= x != x;
+        x = phase_fraction(x);
+    }
+    const float scaled = x * static_cast<float>(sine_table_size);
     const int i = static_cast<int>(scaled);
     const float t = scaled - static_cast<float>(i);
     return sine[i].value + sine[i].step * t;
@@ -214,10 +236,11 @@ void full_passes(FmOperatorSet& set) {
             if (k == set.feedback_op) in += g * set.ops[k].raw;
             set.ops[k].mod_input = in;
         }
-        for (FmOperator& op : set.ops) {
+        for (std::size_t k = 0; k < fm_operator_count; ++k) {
+            FmOperator& op = set.ops[k];
             if (same_bits(op.mod_input, op.input_cache)) continue;
             op.input_cache = op.mod_input;
-            op.raw = sine_interpolate(sine, phase_fraction(op.phase + op.mod_input));
+            op.raw = sine_interpolate(sine, phase_fraction(set.phases[k] + op.mod_input));
             op.out = operator_output(op, op.raw);
             changed = true;
         }
@@ -257,7 +280,7 @@ bool planned_passes(FmOperatorSet& set) {
             const std::uint8_t k = pass.ops[i];
             if (same_bits(in[k], computed_for[k])) continue;
             computed_for[k] = in[k];
-            raw[k] = sine_interpolate(sine, phase_fraction(set.ops[k].phase + in[k]));
+            raw[k] = sine_interpolate(sine, phase_fraction(set.phases[k] + in[k]));
             out[k] = operator_output(set.ops[k], raw[k]);
         }
     }
@@ -275,6 +298,9 @@ bool planned_passes(FmOperatorSet& set) {
 struct FmSchedule {
     std::array<std::array<bool, fm_operator_count>, fm_pass_count> compute{};
     std::array<bool, fm_operator_count> kept{};  // final after the sample
+    // The outputs and the fed-back sine of the sample's start that a computation reads.
+    std::array<bool, fm_operator_count> start_out{};
+    std::array<bool, fm_operator_count> start_raw{};
 };
 
 constexpr FmSchedule schedule_of(const FmRouting& r, bool fed) {
@@ -301,6 +327,8 @@ constexpr FmSchedule schedule_of(const FmRouting& r, bool fed) {
             for (std::size_t j = 0; j < mods.count; ++j) now[j] = stamp[mods.ops[j]];
             if (fed && k == r.feedback_op) now[fm_operator_count] = stamp[k];
             if (computed[k] && now == read[k]) continue;
+            for (std::size_t j = 0; j < mods.count; ++j) s.start_out[mods.ops[j]] |= stamp[mods.ops[j]] == 0;
+            s.start_raw[k] |= fed && k == r.feedback_op && stamp[k] == 0;
             s.compute[pass][k] = true;
             computed[k] = true;
             read[k] = now;
@@ -338,15 +366,21 @@ struct PassValues {
     std::array<float, fm_operator_count> out;
     std::array<float, fm_operator_count> raw;
     std::array<float, fm_operator_count> x;  // phase plus input at the last computation
-    std::array<bool, fm_operator_count> silent;
+    std::uint8_t silent = 0;                 // bit k: operator k is silent
     bool nan = false;
 };
 
+// A NaN input is noted where it is met: an input that reaches a sine in that sine's long path,
+// any other one here.
+[[gnu::always_inline]] inline void note_nan(PassValues& v, float x) { v.nan |= x != x; }
+
 // The sum starts from its first term rather than from +0: that changes only the sign of a zero
-// input, and the phase plus a zero of either sign has the same sine.
+// input, and the phase plus a zero of either sign has the same sine. The phase is finite, so the
+// phase plus the input is NaN exactly when the input is.
 template <std::size_t A, bool Fed, std::size_t P, std::size_t K>
 [[gnu::always_inline]] inline void routed_input(const FmOperatorSet& set, PassValues& v, float g) {
-    if constexpr (schedules<Fed>[A].compute[P][K]) {
+    constexpr FmSchedule schedule = schedules<Fed>[A];
+    if constexpr (schedule.compute[P][K]) {
         constexpr FmModulators list = routings[A].mod_lists[K];
         constexpr bool fed_back = Fed && K == routings[A].feedback_op;
         float in = 0.0f;
@@ -358,8 +392,8 @@ template <std::size_t A, bool Fed, std::size_t P, std::size_t K>
         } else if constexpr (fed_back) {
             in = g * v.raw[K];
         }
-        v.nan |= in != in;
-        v.x[K] = set.ops[K].phase + in;
+        v.x[K] = set.phases[K] + in;
+        if constexpr (P + 1 == fm_pass_count && !schedule.kept[K]) note_nan(v, v.x[K]);  // its sine is put off
     }
 }
 
@@ -369,14 +403,14 @@ template <std::size_t A, bool Fed, std::size_t P, std::size_t K>
     if constexpr (schedule.compute[P][K] && (P + 1 < fm_pass_count || schedule.kept[K])) {
         // The fed-back operator's sine is read in the next pass and sample, so it is always taken.
         if constexpr (K != routings[A].feedback_op) {
-            if (v.silent[K]) {
+            if ((v.silent >> K) & 1u) {
+                note_nan(v, v.x[K]);
                 v.out[K] = 0.0f;
                 return;
             }
         }
-        const FmOperator& op = set.ops[K];
-        v.raw[K] = operator_sine(sine, v.x[K]);
-        v.out[K] = op.level * 0.5f * v.raw[K] * op.env_level;
+        v.raw[K] = operator_sine_noting_nan(sine, v.x[K], v.nan);
+        v.out[K] = set.half_levels[K] * v.raw[K] * set.ops[K].env_level;
     }
 }
 
@@ -394,7 +428,7 @@ template <std::size_t A, bool Fed, std::size_t K>
     constexpr bool put_off = schedule.compute[fm_pass_count - 1][K] && !schedule.kept[K];
     FmOperator& op = set.ops[K];
     // Every operator is computed at least once in a sample, so `x` is its sine's last phase.
-    if (K != routings[A].feedback_op && v.silent[K]) {
+    if (K != routings[A].feedback_op && ((v.silent >> K) & 1u)) {
         op.out = 0.0f;
         op.raw_phase = v.x[K];
         op.raw_stale = true;
@@ -410,16 +444,53 @@ template <std::size_t A, bool Fed, std::size_t K>
     }
 }
 
+// Which operators are silent, and their levels halved as their outputs take them, afresh.
+[[gnu::noinline]] void find_silent_operators(FmOperatorSet& set) {
+    std::uint8_t mask = 0;
+    for (std::size_t k = 0; k < fm_operator_count; ++k) {
+        const FmOperator& op = set.ops[k];
+        if (silent(op)) mask |= static_cast<std::uint8_t>(1u << k);
+        set.silent_levels[k] = op.level;
+        set.half_levels[k] = op.level * 0.5f;
+    }
+    set.silent_ops = mask;
+    set.silent_known = true;
+}
+
+// Which operators are silent. The answer (and the halved levels) stand while no envelope steps
+// and no level moves.
+[[gnu::always_inline]] inline std::uint8_t silent_operators(FmOperatorSet& set) {
+    std::uint32_t moved = set.silent_known ? 0u : 1u;
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+        ((moved |= std::bit_cast<std::uint32_t>(set.ops[K].level) ^ std::bit_cast<std::uint32_t>(set.silent_levels[K])),
+         ...);
+    }(std::make_index_sequence<fm_operator_count>{});
+    if (moved != 0) [[unlikely]]
+        find_silent_operators(set);
+    return set.silent_ops;
+}
+
 template <std::size_t A, bool Fed>
 bool routed_passes(FmOperatorSet& set, float g) {
     const SineSteps& sine = sine_steps();
-    PassValues v;
+    PassValues v{};
+#if defined(NDEBUG)
+    // Only what a computation reads before this sample writes it.
+    constexpr FmSchedule schedule = schedules<Fed>[A];
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+        ((schedule.start_out[K] ? void(v.out[K] = set.ops[K].out) : void()), ...);
+        ((schedule.start_raw[K] ? void(v.raw[K] = set.ops[K].raw) : void()), ...);
+    }(std::make_index_sequence<fm_operator_count>{});
+#else
+    // The same values and more, in one loop: the copies above split the values into so many
+    // variables that an optimised build with debug information tracks them for many minutes.
     for (std::size_t k = 0; k < fm_operator_count; ++k) {
         v.out[k] = set.ops[k].out;
         v.raw[k] = set.ops[k].raw;
         v.x[k] = 0.0f;
-        v.silent[k] = silent(set.ops[k]);
     }
+#endif
+    v.silent = silent_operators(set);
     [&]<std::size_t... P>(std::index_sequence<P...>) { (routed_pass<A, Fed, P>(set, sine, v, g), ...); }(
         std::make_index_sequence<fm_pass_count>{});
     if (v.nan) return false;
@@ -428,13 +499,90 @@ bool routed_passes(FmOperatorSet& set, float g) {
     return true;
 }
 
+// The step envelope_step takes here gives its level and state again every sample after.
+bool envelope_steady(const Envelope& e) {
+    return (e.stage == envelope_stage::sustain && !e.release_pending) || e.stage == envelope_stage::idle;
+}
+
+// Something outside the sample moved the envelopes: every operator steps again.
+void envelopes_moved(FmOperatorSet& set) {
+    for (FmOperator& op : set.ops) op.env_steady = false;
+    set.envelopes_steady = false;
+}
+
+// phase += increment for every operator; a phase at 1 or more or not finite is brought back by
+// phase_fraction. On SSE2 in two registers: the same additions and compares in every lane.
+[[gnu::always_inline]] inline void step_phases(FmOperatorSet& set) {
+#if defined(__SSE2__)
+    static_assert(fm_phase_lane_count == 8);
+    float* phases = set.phases.data();
+    const float* increments = set.increments.data();
+    const __m128 low = _mm_add_ps(_mm_load_ps(phases), _mm_load_ps(increments));
+    const __m128 high = _mm_add_ps(_mm_load_ps(phases + 4), _mm_load_ps(increments + 4));
+    _mm_store_ps(phases, low);
+    _mm_store_ps(phases + 4, high);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 minus_infinity = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    const int outside = _mm_movemask_ps(_mm_or_ps(_mm_cmpnlt_ps(low, one), _mm_cmpeq_ps(low, minus_infinity))) |
+                        _mm_movemask_ps(_mm_or_ps(_mm_cmpnlt_ps(high, one), _mm_cmpeq_ps(high, minus_infinity))) << 4;
+    if (outside != 0) [[unlikely]] {
+        for (std::size_t k = 0; k < fm_operator_count; ++k)
+            if ((outside >> k) & 1) phases[k] = phase_fraction(phases[k]);
+    }
+#else
+    for (std::size_t k = 0; k < fm_operator_count; ++k) {
+        float& phase = set.phases[k];
+        phase += set.increments[k];
+        if (phase >= 1.0f || !std::isfinite(phase)) phase = phase_fraction(phase);
+    }
+#endif
+}
+
+// The envelopes of the operators not yet steady one sample on.
+[[gnu::noinline]] void step_envelopes(FmOperatorSet& set) {
+    bool all = true;
+    for (FmOperator& op : set.ops) {
+        if (op.env_steady) continue;
+        op.env_steady = envelope_steady(op.env);
+        op.env_level = envelope_step(op.env);
+        all = all && op.env_steady;
+    }
+    set.envelopes_steady = all;
+    set.silent_known = false;  // an envelope level may have moved
+}
+
+// ratio × frequency × detune factor / rate for every operator; on SSE2 in two registers, which
+// a pitch that moves every sample (vibrato) pays for without six divisions one after the other.
+[[gnu::always_inline]] inline void set_increments(FmOperatorSet& set, float frequency) {
+    float* increments = set.increments.data();
+#if defined(__SSE2__)
+    const auto& o = set.ops;
+    const __m128 f = _mm_set1_ps(frequency);
+    const __m128 rate = _mm_set1_ps(set.sample_rate);
+    const __m128 low = _mm_div_ps(
+        _mm_mul_ps(_mm_mul_ps(_mm_setr_ps(o[0].ratio, o[1].ratio, o[2].ratio, o[3].ratio), f),
+                   _mm_setr_ps(o[0].detune_factor, o[1].detune_factor, o[2].detune_factor, o[3].detune_factor)),
+        rate);
+    const __m128 high = _mm_div_ps(_mm_mul_ps(_mm_mul_ps(_mm_setr_ps(o[4].ratio, o[5].ratio, 0.0f, 0.0f), f),
+                                              _mm_setr_ps(o[4].detune_factor, o[5].detune_factor, 0.0f, 0.0f)),
+                                   rate);
+    // The lanes past the sixth are cleared in the register, whatever the frequency: each half is
+    // one store, which the next load of that half takes straight from the store buffer.
+    const __m128 first_two = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+    _mm_store_ps(increments, low);
+    _mm_store_ps(increments + 4, _mm_and_ps(high, first_two));
+#else
+    for (std::size_t k = 0; k < fm_operator_count; ++k) {
+        const FmOperator& op = set.ops[k];
+        increments[k] = op.ratio * frequency * op.detune_factor / set.sample_rate;
+    }
+#endif
+}
+
 // The operators' envelopes and phases one sample on.
 [[gnu::always_inline]] inline void step_operators(FmOperatorSet& set) {
-    for (FmOperator& op : set.ops) {
-        op.env_level = envelope_step(op.env);
-        op.phase += op.increment;
-        if (op.phase >= 1.0f || !std::isfinite(op.phase)) op.phase = phase_fraction(op.phase);
-    }
+    if (!set.envelopes_steady) step_envelopes(set);
+    step_phases(set);
 }
 
 // A whole sample for one algorithm: the carriers, known when compiled, summed in operator order.
@@ -463,45 +611,50 @@ constexpr auto routed_sample_table = []<std::size_t... A>(std::index_sequence<A.
 }  // namespace
 
 void make_fm_operators(FmOperatorSet& set, const PatchOscillator& settings, float sample_rate) {
-    sine_steps();  // built here rather than in the first sample
     set.sample_rate = sample_rate;
+    set.phases.fill(0.0f);
+    set.increments.fill(0.0f);
     set_algorithm(set, settings);  // forgets the increments, which depend on the rate too
     for (FmOperator& op : set.ops) {
-        op.phase = op.mod_input = op.out = op.raw = op.env_level = 0.0f;
+        op.mod_input = op.out = op.raw = op.env_level = 0.0f;
         op.raw_stale = op.out_stale = false;
         op.input_cache = no_input;
         op.env = make_envelope(operator_envelope(op, sample_rate));
         envelope_start(op.env, 1.0f);
     }
+    envelopes_moved(set);
     set.gate = true;
 }
 
 void fm_apply_settings(FmOperatorSet& set, const PatchOscillator& settings) {
     set_algorithm(set, settings);
     for (FmOperator& op : set.ops) envelope_apply_settings(op.env, operator_envelope(op, set.sample_rate));
+    envelopes_moved(set);
 }
 
 void reset_fm_operators(FmOperatorSet& set) {
     take_put_off_sines(set);  // the outputs carry on into the new note
+    set.phases.fill(0.0f);
     for (FmOperator& op : set.ops) {
-        op.phase = 0.0f;
         op.raw = 0.0f;
         op.raw_stale = false;
         envelope_start(op.env, 1.0f);
     }
+    envelopes_moved(set);
     set.gate = true;
 }
 
 void release_fm_operators(FmOperatorSet& set) {
     set.gate = false;
     for (FmOperator& op : set.ops) envelope_release(op.env);
+    envelopes_moved(set);
 }
 
 float fm_sample(FmOperatorSet& set, float frequency, bool released) {
     if (!released) set.gate = true;
     if (!same_bits(frequency, set.increment_frequency)) {
         set.increment_frequency = frequency;
-        for (FmOperator& op : set.ops) op.increment = op.ratio * frequency * op.detune_factor / set.sample_rate;
+        set_increments(set, frequency);
     }
     if (set.algorithm < fm_algorithm_count) return routed_sample_table[set.algorithm](set);
 

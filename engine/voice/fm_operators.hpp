@@ -22,14 +22,12 @@ struct FmOperator {
     float decay = 0.0f;
     float sustain = 0.0f;
     float release = 0.0f;
-    float phase = 0.0f;      // cycles, [0, 1)
     float mod_input = 0.0f;  // modulation input of the current sample
     float out = 0.0f;
     float raw = 0.0f;        // the plain sine behind `out`; the feedback source
     float detune_factor = 1.0f;
     float input_cache = 0.0f;  // the input `out` was computed for; NaN = none
     float env_level = 0.0f;    // the envelope's output of the current sample
-    float increment = 0.0f;    // phase increment at the set's increment_frequency
     // A sine nothing reads under the current algorithm is put off: `raw` is then the sine at
     // `raw_phase` (phase plus input), taken only when something reads it. An operator that is
     // silent (its output 0 whatever its sine) keeps its `out`; another one puts off its `out`
@@ -38,6 +36,10 @@ struct FmOperator {
     float out_env = 0.0f;
     bool raw_stale = false;
     bool out_stale = false;
+    // The envelope was in a held sustain or idle when last stepped: every later step gives the
+    // same `env_level` and leaves the state as it is, so none is taken until something else
+    // (settings, a start, a release) moves the envelope.
+    bool env_steady = false;
     Envelope env;
     bool carrier = true;     // modulates no other operator
 };
@@ -57,7 +59,14 @@ struct FmPassOperators {
     std::uint8_t count = 0;
 };
 
+// The operators' phases and increments side by side, so a sample steps them in vector lanes;
+// the lanes past the sixth stay 0.
+inline constexpr std::size_t fm_phase_lane_count = 8;
+
 struct FmOperatorSet {
+    alignas(32) std::array<float, fm_phase_lane_count> phases{};  // cycles, [0, 1), per operator
+    // Phase increments at increment_frequency.
+    alignas(32) std::array<float, fm_phase_lane_count> increments{};
     std::array<FmModulators, fm_operator_count> mod_lists{};
     std::array<FmPassOperators, fm_pass_count> pass_ops{};
     std::array<FmOperator, fm_operator_count> ops{};
@@ -69,6 +78,14 @@ struct FmOperatorSet {
     // division per operator and sample.
     float increment_frequency = std::numeric_limits<float>::quiet_NaN();
     bool gate = true;       // the voice is held
+    bool envelopes_steady = false;  // every operator's `env_steady`
+    // The operators whose output is 0 whatever their sine (bit k for operator k), for these
+    // levels and the envelope levels as they stand; known = valid until an envelope steps.
+    // Kept with it: each level times 0.5, the first product of an operator's output.
+    std::uint8_t silent_ops = 0;
+    bool silent_known = false;
+    std::array<float, fm_operator_count> silent_levels{};
+    std::array<float, fm_operator_count> half_levels{};  // level × 0.5 for those levels
 };
 
 // The FM oscillator's settings: its algorithm code (0..31, larger means 31) and its special

@@ -191,8 +191,8 @@ TEST(FmOperators, RatioAndDetuneSetThePhaseStep) {
     settings.special_params[fm_operator_param(1, 1)] = 1200.0f;  // one octave up
     FmOperatorSet set = started(settings);
     fm_sample(set, 100.0f, false);
-    EXPECT_FLOAT_EQ(set.ops[0].phase, 0.5f * 100.0f / rate);
-    EXPECT_FLOAT_EQ(set.ops[1].phase, 200.0f / rate);
+    EXPECT_FLOAT_EQ(set.phases[0], 0.5f * 100.0f / rate);
+    EXPECT_FLOAT_EQ(set.phases[1], 200.0f / rate);
 }
 
 TEST(FmOperators, ReleaseRunsTheOperatorEnvelopesDown) {
@@ -213,10 +213,10 @@ TEST(FmOperators, NewSettingsKeepTheOperatorsRunning) {
     for (auto& op : ops) op = Op{1.0f, 0.5f, 0.0001f, 0.01f, 0.8f, 0.02f};
     FmOperatorSet set = started(fm_settings(0, 0.3f, ops));
     for (int n = 0; n < 500; ++n) fm_sample(set, 440.0f, false);
-    const float phase = set.ops[3].phase;
+    const float phase = set.phases[3];
     const std::uint8_t stage = set.ops[3].env.stage;
     fm_apply_settings(set, fm_settings(31, 0.3f, ops));
-    EXPECT_EQ(set.ops[3].phase, phase);
+    EXPECT_EQ(set.phases[3], phase);
     EXPECT_EQ(set.ops[3].env.stage, stage);
     EXPECT_TRUE(set.ops[3].carrier);
     EXPECT_EQ(set.mod_lists[0].count, 0);
@@ -239,10 +239,12 @@ TEST(FmOperators, ExtremeFrequenciesAndLevelsStayFinite) {
 // operator whose input changed, stopping at a pass that changes nothing.
 float reference_fm_sample(FmOperatorSet& set, float frequency, bool released) {
     if (!released) set.gate = true;
-    for (FmOperator& op : set.ops) {
+    for (std::size_t k = 0; k < 6; ++k) {
+        FmOperator& op = set.ops[k];
+        float& phase = set.phases[k];
         op.env_level = envelope_step(op.env);
-        op.phase += op.ratio * frequency * op.detune_factor / set.sample_rate;
-        if (op.phase >= 1.0f || !std::isfinite(op.phase)) op.phase = phase_fraction(op.phase);
+        phase += op.ratio * frequency * op.detune_factor / set.sample_rate;
+        if (phase >= 1.0f || !std::isfinite(phase)) phase = phase_fraction(phase);
         op.input_cache = std::numeric_limits<float>::quiet_NaN();
     }
     for (int pass = 0; pass < 4; ++pass) {
@@ -253,10 +255,11 @@ float reference_fm_sample(FmOperatorSet& set, float frequency, bool released) {
             if (k == set.feedback_op) in += set.feedback * 0.9f * set.ops[k].raw;
             set.ops[k].mod_input = in;
         }
-        for (FmOperator& op : set.ops) {
+        for (std::size_t k = 0; k < 6; ++k) {
+            FmOperator& op = set.ops[k];
             if (std::bit_cast<std::uint32_t>(op.mod_input) == std::bit_cast<std::uint32_t>(op.input_cache)) continue;
             op.input_cache = op.mod_input;
-            op.raw = sine_lookup(phase_fraction(op.phase + op.mod_input));
+            op.raw = sine_lookup(phase_fraction(set.phases[k] + op.mod_input));
             op.out = op.level * 0.5f * op.raw * op.env_level;
             changed = true;
         }
@@ -363,6 +366,72 @@ TEST(FmOperators, PutOffOperatorsComeBackForARetriggerAndANewAlgorithm) {
         fm_apply_settings(set, fm_settings(next, 0.7f, with_nan));
         fm_apply_settings(reference, fm_settings(next, 0.7f, with_nan));
         EXPECT_TRUE(same_samples(30)) << int(algorithm) << " then " << int(next) << " with a NaN level";
+    }
+}
+
+// Envelopes that hold a sustain (or end idle) are not stepped again; whatever moves them next,
+// and levels moved from outside as a setting glide moves them, give what the plain passes give.
+// The second operator holds a sustain of 0 and the third starts at level 0, so both are silent
+// for a while and sound again later.
+TEST(FmOperators, HeldEnvelopesGiveTheSamplesOfThePlainPasses) {
+    std::array<Op, 6> ops;
+    const float ratios[] = {1.0f, 2.0f, 0.5f, 3.5f, 1.01f, 7.0f};
+    for (std::size_t k = 0; k < 6; ++k) ops[k] = Op{ratios[k], 0.5f + 0.08f * k, 0.0005f, 0.001f, 0.6f, 0.004f};
+    ops[1].sustain = 0.0f;
+    ops[2].level = 0.0f;
+    ops[4].decay = 0.05f;  // still moving while the others hold
+    std::array<Op, 6> new_sustains = ops;
+    for (std::size_t k = 0; k < 6; ++k) new_sustains[k].sustain = 0.9f - 0.15f * k;
+    for (std::uint8_t algorithm = 0; algorithm < fm_algorithm_count; ++algorithm) {
+        for (float feedback : {0.0f, 0.5f}) {
+            FmOperatorSet set = started(fm_settings(algorithm, feedback, ops));
+            FmOperatorSet reference = set;
+            auto same_samples = [&](int count, bool released) {
+                return same_as_plain_passes(set, reference, count, released);
+            };
+            auto both = [&](auto change) {
+                change(set);
+                change(reference);
+            };
+            auto set_level = [](std::size_t k, float level) {
+                return [=](FmOperatorSet& s) {
+                    s.ops[k].level = level;
+                    s.increment_frequency = std::numeric_limits<float>::quiet_NaN();
+                };
+            };
+            SCOPED_TRACE(testing::Message() << "algorithm " << int(algorithm) << ", feedback " << feedback);
+            EXPECT_TRUE(same_samples(3000, false)) << "into the sustain";
+            both(set_level(2, 0.7f));
+            EXPECT_TRUE(same_samples(100, false)) << "a level moved from 0";
+            both(set_level(2, 0.0f));
+            both(set_level(3, 0.0f));
+            EXPECT_TRUE(same_samples(100, false)) << "levels moved to 0";
+            both([](FmOperatorSet& s) { reset_fm_operators(s); });
+            EXPECT_TRUE(same_samples(3000, false)) << "retriggered from a sustain at 0";
+            both([&](FmOperatorSet& s) { fm_apply_settings(s, fm_settings(algorithm, feedback, new_sustains)); });
+            EXPECT_TRUE(same_samples(200, false)) << "new sustain levels";
+            both([](FmOperatorSet& s) { release_fm_operators(s); });
+            EXPECT_TRUE(same_samples(3000, true)) << "released until idle";
+            both([](FmOperatorSet& s) { reset_fm_operators(s); });
+            EXPECT_TRUE(same_samples(300, false)) << "started again from idle";
+        }
+    }
+}
+
+// Phases stepped side by side wrap as one operator after the other, at any frequency.
+TEST(FmOperators, PhasesAtExtremeFrequenciesGiveTheSamplesOfThePlainPasses) {
+    std::array<Op, 6> ops;
+    const float ratios[] = {1.0f, 2.0f, 0.5f, 3.5f, 1.01f, 7.0f};
+    for (std::size_t k = 0; k < 6; ++k) ops[k] = Op{ratios[k], 0.4f + 0.1f * k, 0.001f, 0.2f, 0.6f, 0.05f};
+    const float frequencies[] = {0.0f,  -0.0f,    1e-30f,  -30.0f, -1e5f,     23999.0f,
+                                 1e5f,  1e30f,    3.4e38f, INFINITY, -INFINITY, NAN};
+    for (std::uint8_t algorithm : {0, 7, 17, 31}) {
+        FmOperatorSet set = started(fm_settings(algorithm, 0.5f, ops));
+        FmOperatorSet reference = set;
+        for (float f : frequencies) {
+            EXPECT_TRUE(same_as_plain_passes(set, reference, 200, false, f, 1))
+                << "algorithm " << int(algorithm) << " at " << f << " Hz";
+        }
     }
 }
 
