@@ -14,6 +14,7 @@
 #include "audio/rtaudio_library.hpp"
 #include "audio/tests/fake_output_library.hpp"
 #include "audio/tests/observed_library.hpp"
+#include "audio/tests/recorded_signal.hpp"
 #include "audio/tests/test_sound.hpp"
 #include "testsupport/pulse_server.hpp"
 
@@ -33,17 +34,7 @@ bool eventually(Pred pred, std::chrono::milliseconds timeout = 5s) {
     return true;
 }
 
-// The frequency of the left channel over its sounding part, from its rising zero crossings.
-double left_frequency(const std::vector<float>& stereo, double rate) {
-    std::vector<double> crossings;
-    for (std::size_t i = 2; i + 1 < stereo.size(); i += 2) {
-        const float a = stereo[i - 2], b = stereo[i];
-        if (a < 0.0f && b >= 0.0f && std::fabs(b - a) > 0.01f)
-            crossings.push_back(static_cast<double>(i / 2 - 1) + a / (a - b));
-    }
-    if (crossings.size() < 10) return 0.0;
-    return static_cast<double>(crossings.size() - 1) * rate / (crossings.back() - crossings.front());
-}
+using testing::left_frequency;
 
 TEST(LiveOutput, ANoteOnTheDefaultDeviceSoundsAtItsPitchAndShowsInTheStatus) {
     PulseServer server;

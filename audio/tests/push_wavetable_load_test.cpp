@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "audio/output_restart.hpp"
+#include "audio/tests/recorded_signal.hpp"
 #include "audio/tests/running_app_state.hpp"
 #include "testsupport/pulse_server.hpp"
 
@@ -75,20 +76,7 @@ TEST(WavetableLoad, ACachedTableIsNotLoadedAgain) {
     EXPECT_EQ(state.sound().oscs[0].source, "wt:7");
 }
 
-// Energy of one frequency in the left channel (Goertzel), relative to the signal's.
-double left_share_at(const std::vector<float>& stereo, double frequency, double rate) {
-    const double w = 2.0 * std::numbers::pi * frequency / rate;
-    double s1 = 0.0, s2 = 0.0, total = 0.0;
-    for (std::size_t i = 0; i < stereo.size(); i += 2) {
-        const double x = stereo[i];
-        const double s0 = x + 2.0 * std::cos(w) * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-        total += x * x;
-    }
-    const double power = s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2;
-    return total > 0.0 ? power / (total * static_cast<double>(stereo.size() / 2) / 2.0) : 0.0;
-}
+using testing::left_share_at;
 
 TEST(WavetableLoad, TheRunningOutputPlaysTheTableAtOnce) {
     testsupport::PulseServer pulse("TestSink", 48000);
