@@ -100,11 +100,16 @@ struct SlotSample {
     return {(left + right) / 2.0f, left, right};
 }
 
+// A phase moved by less than a cycle, back into 0..1 (NaN stays).
+inline float wrap_once(float phase) {
+    if (phase >= 1.0f) return phase - 1.0f;
+    if (phase < 0.0f) return phase + 1.0f;
+    return phase;
+}
+
 // A slot's phase advance without phase distortion.
 inline void advance_slot(OscillatorState& osc, float ratio, float pitch_ratio) {
-    osc.phase += osc.phase_inc * ratio * pitch_ratio;
-    if (osc.phase >= 1.0f) osc.phase -= 1.0f;
-    else if (osc.phase < 0.0f) osc.phase += 1.0f;
+    osc.phase = wrap_once(osc.phase + osc.phase_inc * ratio * pitch_ratio);
 }
 
 struct SlotOutput {
@@ -286,9 +291,7 @@ void advance_phases(Voice& voice, const SlotControls& controls, const Oscillator
             else if (frame.pd_kind[k] == 3) g = (2.0f * h - 1.0f) * sigma;
             factor = safe_clamp(1.0f + 2.0f * q * g, 0.05f, 4.0f);
         }
-        osc.phase += osc.phase_inc * controls.ratio[k] * pitch_ratio * factor;
-        if (osc.phase >= 1.0f) osc.phase -= 1.0f;
-        else if (osc.phase < 0.0f) osc.phase += 1.0f;
+        osc.phase = wrap_once(osc.phase + osc.phase_inc * controls.ratio[k] * pitch_ratio * factor);
     }
 }
 
@@ -343,10 +346,7 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
                 peak = std::max(peak, std::fabs(level * s.mono));
                 mono[m][i] = s.mono;
                 acts[j][i] = s.mono * level * fm_depth;
-                float phase = mod.phase + step;
-                if (phase >= 1.0f) phase -= 1.0f;
-                else if (phase < 0.0f) phase += 1.0f;
-                mod.phase = phase;
+                mod.phase = wrap_once(mod.phase + step);
             }
             peaks[m] = peak;
             done[m] = true;
@@ -368,9 +368,7 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
                 const float a = acts[shift_rows[t]][i];
                 phase += by_increment[t] ? a * inc : a;
             }
-            phase += step;
-            if (phase >= 1.0f) phase -= 1.0f;
-            else if (phase < 0.0f) phase += 1.0f;
+            phase = wrap_once(phase + step);
         };
         if (osc.on) {
             const float level = ctl.mix_level[k];

@@ -413,6 +413,7 @@ struct VoiceRun {
     bool lfo_controls_routed;
     bool lfo_controls_set = false;
     bool lanes = false;        // this chunk's analog filter runs in the group's ladder lanes
+    bool envelopes_hold = false;  // every envelope the chunk reads holds its value (read_envelopes_hold)
     std::size_t frames = 0;    // frames rendered in this chunk
     std::array<float, chunk_frames> left;  // filtered output, unless in the lanes
     std::array<float, chunk_frames> right;
@@ -442,7 +443,7 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
     // With no LFO read, no LFO control routed and every read envelope holding, the first
     // frame's controls serve the whole chunk once that frame leaves no setting or glide moving.
     const bool may_hold = ahead == nullptr && !voice.frame_by_frame && run.modulators.lfo_read.empty() &&
-                          !run.lfo_controls_routed && read_envelopes_hold(voice, run.modulators);
+                          !run.lfo_controls_routed && run.envelopes_hold;
     // Once their controls are set for the block, no setting glides and the voice cannot end
     // within the chunk, the read LFOs step the rest of the chunk ahead, each in one loop.
     const bool lfos_may_run_ahead = !voice.frame_by_frame && !run.lfo_controls_routed &&
@@ -517,7 +518,8 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
 }
 
 // Steps the read envelopes of the group's voices through the chunk, all in one call so that
-// envelopes in like stages share vector lanes; returns a bit for each voice so stepped. A voice
+// envelopes in like stages share vector lanes; returns a bit for each voice so stepped, and
+// notes in each run whether its read envelopes hold. A voice
 // left out steps its own frame by frame: one whose read envelopes all hold (its chunk keeps its
 // first frame's controls), or one fading out, which may end within the chunk.
 unsigned step_envelopes_ahead(std::span<VoiceRun> runs, std::size_t frames, std::span<EnvelopeChunk> ahead) {
@@ -530,7 +532,9 @@ unsigned step_envelopes_ahead(std::span<VoiceRun> runs, std::size_t frames, std:
         VoiceRun& run = runs[v];
         Voice& voice = *run.voice;
         const ModulatorPlan& plan = run.modulators;
-        if (run.ended || voice.frame_by_frame || voice.fade_step > 0.0f || read_envelopes_hold(voice, plan)) continue;
+        if (run.ended) continue;
+        run.envelopes_hold = read_envelopes_hold(voice, plan);
+        if (voice.frame_by_frame || voice.fade_step > 0.0f || run.envelopes_hold) continue;
         stepped |= 1u << v;
         auto add = [&](Envelope& e, std::size_t row) {
             envelopes[count] = &e;
