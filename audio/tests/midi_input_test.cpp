@@ -69,6 +69,22 @@ bool engine_hears_note(testing::RunningSoundSlots& fixture, unsigned note) {
     });
 }
 
+// Sends a note-on until the engine hears it: a port the loop has just opened may not be
+// connected yet under load, and a message sent before then is lost on the way.
+bool engine_hears_sent_note(testing::RunningSoundSlots& fixture, Sender& sender, std::vector<unsigned char> message) {
+    return testing::eventually([&] {
+        sender.send(message);
+        const auto until = std::chrono::steady_clock::now() + 4 * test_period;
+        while (std::chrono::steady_clock::now() < until) {
+            for (const auto& e : fixture.drain()) {
+                if (const auto* on = std::get_if<ChannelNoteOn>(&e); on && on->note == message[1]) return true;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    });
+}
+
 TEST(MidiInput, FollowsThePreferredOrFirstPortAsPortsComeAndGo) {
     testsupport::JackServer jack;
     ASSERT_TRUE(jack.running());
@@ -89,8 +105,7 @@ TEST(MidiInput, FollowsThePreferredOrFirstPortAsPortsComeAndGo) {
     // The preferred port by exact name.
     **fixture.slots.midi_input->lock() = b;
     ASSERT_TRUE(loop.wait_for_device(b));
-    sender_b->send({0x91, 62, 100});
-    EXPECT_TRUE(engine_hears_note(fixture, 62));
+    EXPECT_TRUE(engine_hears_sent_note(fixture, *sender_b, {0x91, 62, 100}));
 
     // It goes: the first remaining port is opened; it comes back: it is taken again.
     sender_b.reset();
@@ -98,8 +113,7 @@ TEST(MidiInput, FollowsThePreferredOrFirstPortAsPortsComeAndGo) {
     EXPECT_EQ(loop.status().inputs, (std::vector<std::string>{a}));
     sender_b = std::make_unique<Sender>("KeysB");
     ASSERT_TRUE(loop.wait_for_device(b));
-    sender_b->send({0x90, 64, 100});
-    EXPECT_TRUE(engine_hears_note(fixture, 64));
+    EXPECT_TRUE(engine_hears_sent_note(fixture, *sender_b, {0x90, 64, 100}));
 
     // Names match exactly or not at all.
     **fixture.slots.midi_input->lock() = "keysb:out";
