@@ -5,6 +5,10 @@
 #include <limits>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/filters/cutoff_scale.hpp"
 #include "engine/core/voice_setting_glide.hpp"
 #include "engine/numeric/finite_guard.hpp"
@@ -313,17 +317,11 @@ void frame_controls(Voice& voice, float level, const BlockConstants& block, ModS
     c.ring = safe_clamp(voice.ring_depth + sums.single(dest_ring), 0.0f, 1.0f);
 }
 
-// One frame's samples under `c`, but for the analog filter and the output, which the caller runs.
-// With `oscillators` the slots have run this frame already (phase advance included) and left
-// their mix there.
-FrameOut frame_signal(Voice& voice, const FrameControls& c, const BlockConstants& block,
-                      std::array<float, meter_count>& peaks, const ModSums& sums, bool lfo_controls,
-                      const StereoSum* oscillators) {
-    OscillatorFrame osc_frame;
-    StereoSum mix = oscillators != nullptr ? *oscillators
-                                           : oscillator_signal(voice, c.slots,
-                                                               std::span<float, oscillator_count>(peaks.data(), oscillator_count),
-                                                               osc_frame);
+// A frame's slot mix through the noise, the level, the ring, the analog stage and the digital
+// filters.
+[[gnu::always_inline]] inline void voice_stages(Voice& voice, const FrameControls& c, const BlockConstants& block,
+                                                std::array<float, meter_count>& peaks, const ModSums& sums,
+                                                StereoSum mix, float& left, float& right) {
     add_noise(voice, c.frame, sums, mix, peaks);
 
     const double oscs_level = std::max(voice.vca_settings.oscs_level / 128.0f, 0.0f);
@@ -338,10 +336,21 @@ FrameOut frame_signal(Voice& voice, const FrameControls& c, const BlockConstants
         mix.right *= factor;
     }
 
-    float left = to_float(mix.left);
-    float right = to_float(mix.right);
+    left = to_float(mix.left);
+    right = to_float(mix.right);
     if (voice.analog_amount > 0.0001f) analog_stage(voice, left, right, block.analog_smoothing);
     if (block.dfilter_on) dfilter_process_pair(voice.dfilters[0], voice.dfilters[1], left, right);
+}
+
+// One frame's samples under `c`, but for the analog filter and the output, which the caller runs.
+FrameOut frame_signal(Voice& voice, const FrameControls& c, const BlockConstants& block,
+                      std::array<float, meter_count>& peaks, const ModSums& sums, bool lfo_controls) {
+    OscillatorFrame osc_frame;
+    const StereoSum mix =
+        oscillator_signal(voice, c.slots, std::span<float, oscillator_count>(peaks.data(), oscillator_count), osc_frame);
+    float left;
+    float right;
+    voice_stages(voice, c, block, peaks, sums, mix, left, right);
     const float amp = c.gain * voice.fade_gain;
     if (!(c.pan == voice.pan_gain_for)) {
         voice.pan_gain_for = c.pan;
@@ -363,7 +372,7 @@ FrameOut frame_signal(Voice& voice, const FrameControls& c, const BlockConstants
         if (std::fabs(rate - voice.lfos[k].rate) > 0.000001f) voice.lfos[k].rate = rate;
         voice.lfo_depths[k] = safe_clamp(1.0f + sums[mod_sum::lfo_level + k], 0.0f, 1.0f);
     }
-    if (oscillators == nullptr) advance_phases(voice, c.slots, osc_frame, c.pitch_ratio);
+    advance_phases(voice, c.slots, osc_frame, c.pitch_ratio);
     voice.sample_count += 1;
     return out;
 }
@@ -399,6 +408,19 @@ bool ladders_on(const Voice& voice, const BlockConstants& block) {
            voice.afilters[1].model == afilter_model::ladder;
 }
 
+// Whether a voice's steal fade, if any, runs through frame `frames - 1` of the chunk: the voice
+// then steps every modulator of every frame, as one that does not fade. The same subtraction and
+// test as frame_signal makes, frame for frame.
+bool fade_lasts(const Voice& voice, std::size_t frames) {
+    if (!(voice.fade_step > 0.0f)) return true;
+    float gain = voice.fade_gain;
+    for (std::size_t i = 0; i + 1 < frames; ++i) {
+        gain -= voice.fade_step;
+        if (gain <= 0.0f) return false;
+    }
+    return true;
+}
+
 // A voice of a group rendering a block chunk by chunk.
 struct VoiceRun {
     Voice* voice;
@@ -430,6 +452,43 @@ struct VoiceRun {
           lfo_controls_routed(routes.lfo_controls_per_frame) {}
 };
 
+// The analog filter's part of a frame: the ladders' inputs for the lanes, or the filter itself.
+[[gnu::always_inline]] inline void analog_filter_frame(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane,
+                                                       std::size_t i, float& left, float& right) {
+    Voice& voice = *run.voice;
+    if (run.lanes) {
+        afilter_ladder_prepare(voice.afilters[0], left, lanes.input[i][lane], lanes.tune[i][lane], lanes.res[i][lane]);
+        afilter_ladder_prepare(voice.afilters[1], right, lanes.input[i][lane + 1], lanes.tune[i][lane + 1],
+                               lanes.res[i][lane + 1]);
+    } else if (run.block.afilter_on) {
+        afilter_process_pair(voice.afilters[0], voice.afilters[1], left, right);
+    }
+}
+
+// Frames `from` to `n` of a chunk whose slots ran ahead under held controls, with no fade, no
+// LFO controls to set and no sums to clear: what frame_signal and render_chunk do to each such
+// frame, with the amplifier and pan gains, which cannot move, taken once.
+void held_frames(VoiceRun& run, const FrameControls& c, std::span<const StereoSum> oscillators,
+                 LadderLaneBlock& lanes, std::size_t lane, std::size_t from, std::size_t n) {
+    Voice& voice = *run.voice;
+    const float amp = c.gain * voice.fade_gain;
+    const float gain_left = voice.pan_gain_left;
+    const float gain_right = voice.pan_gain_right;
+    for (std::size_t i = from; i < n; ++i) {
+        float left;
+        float right;
+        voice_stages(voice, c, run.block, run.peaks, run.sums.sums(), oscillators[i], left, right);
+        analog_filter_frame(run, lanes, lane, i, left, right);
+        run.left[i] = left;
+        run.right[i] = right;
+        run.amp[i] = amp;
+        run.gain_left[i] = gain_left;
+        run.gain_right[i] = gain_right;
+    }
+    voice.sample_count += n - from;
+    run.frames = n;
+}
+
 // Up to this chunk's `n` frames of one voice, all but the ladder lanes and the output.
 void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::size_t n, float level,
                   const EnvelopeChunk* ahead) {
@@ -448,7 +507,7 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
     // within the chunk, the read LFOs step the rest of the chunk ahead, each in one loop.
     const bool lfos_may_run_ahead = !voice.frame_by_frame && !run.lfo_controls_routed &&
                                     !run.modulators.lfo_read.empty() && voice.setting_ramps.total == 0 &&
-                                    voice.fade_step == 0.0f;
+                                    fade_lasts(voice, n);
     LfoChunk lfo_values;
     std::size_t lfos_from = n;  // the first frame whose LFO values were stepped ahead
     auto step_lfos_ahead = [&](std::size_t from) {
@@ -458,7 +517,7 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
     };
     if (lfos_may_run_ahead && run.lfo_controls_set) step_lfos_ahead(0);
     bool steady = false;
-    bool slots_ahead = false;  // the slots ran ahead: frames from 1 on take their mix
+    bool slots_ahead = false;  // the slots ran ahead: frames from 1 on go through held_frames
     FrameControls controls;
     std::array<StereoSum, chunk_frames> oscillators;
     for (std::size_t i = 0; i < n; ++i) {
@@ -470,8 +529,7 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
             frame_controls(voice, step_setting_ramps(voice, level), run.block, run.sums.sums(), run.routes,
                            run.modulators, defer, ahead, i >= lfos_from ? &lfo_values : nullptr, i, controls);
         }
-        FrameOut o = frame_signal(voice, controls, run.block, run.peaks, run.sums.sums(), set_lfo_controls,
-                                  slots_ahead ? &oscillators[i] : nullptr);
+        FrameOut o = frame_signal(voice, controls, run.block, run.peaks, run.sums.sums(), set_lfo_controls);
         deferred += defer ? 1 : 0;
         run.lfo_controls_set = true;
         if (i == 0) {
@@ -490,14 +548,7 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
             }
         }
         if (!steady) run.sums.clear();
-        if (run.lanes) {
-            afilter_ladder_prepare(voice.afilters[0], o.left, lanes.input[i][lane], lanes.tune[i][lane],
-                                   lanes.res[i][lane]);
-            afilter_ladder_prepare(voice.afilters[1], o.right, lanes.input[i][lane + 1], lanes.tune[i][lane + 1],
-                                   lanes.res[i][lane + 1]);
-        } else if (run.block.afilter_on) {
-            afilter_process_pair(voice.afilters[0], voice.afilters[1], o.left, o.right);
-        }
+        analog_filter_frame(run, lanes, lane, i, o.left, o.right);
         run.left[i] = o.left;
         run.right[i] = o.right;
         run.amp[i] = o.amp;
@@ -506,6 +557,11 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
         run.frames = i + 1;
         if (o.ended) {
             run.ended = true;
+            break;
+        }
+        if (slots_ahead) {
+            held_frames(run, controls, oscillators, lanes, lane, 1, n);
+            deferred += n - 1;
             break;
         }
     }
@@ -521,7 +577,7 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
 // envelopes in like stages share vector lanes; returns a bit for each voice so stepped, and
 // notes in each run whether its read envelopes hold. A voice
 // left out steps its own frame by frame: one whose read envelopes all hold (its chunk keeps its
-// first frame's controls), or one fading out, which may end within the chunk.
+// first frame's controls), or one whose fade ends within the chunk.
 unsigned step_envelopes_ahead(std::span<VoiceRun> runs, std::size_t frames, std::span<EnvelopeChunk> ahead) {
     constexpr std::size_t most = ladder_lane_count / 2 * (voice_envelope_count + oscillator_count);
     std::array<Envelope*, most> envelopes{};
@@ -534,7 +590,7 @@ unsigned step_envelopes_ahead(std::span<VoiceRun> runs, std::size_t frames, std:
         const ModulatorPlan& plan = run.modulators;
         if (run.ended) continue;
         run.envelopes_hold = read_envelopes_hold(voice, plan);
-        if (voice.frame_by_frame || voice.fade_step > 0.0f || run.envelopes_hold) continue;
+        if (voice.frame_by_frame || !fade_lasts(voice, frames) || run.envelopes_hold) continue;
         stepped |= 1u << v;
         auto add = [&](Envelope& e, std::size_t row) {
             envelopes[count] = &e;
@@ -549,6 +605,24 @@ unsigned step_envelopes_ahead(std::span<VoiceRun> runs, std::size_t frames, std:
         envelope_step_many(std::span<Envelope* const>(envelopes.data(), count), frames,
                            std::span<float* const>(outs.data(), count));
     return stepped;
+}
+
+// Adds a chunk of a voice into the output: each channel times its pan gain and the amplifier.
+void add_voice_output(const VoiceRun& run, std::span<float> left, std::span<float> right) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= left.size(); i += 4) {
+        const __m128 amp = _mm_loadu_ps(&run.amp[i]);
+        _mm_storeu_ps(&left[i], _mm_add_ps(_mm_loadu_ps(&left[i]),
+                                           _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(&run.gain_left[i]), _mm_loadu_ps(&run.left[i])), amp)));
+        _mm_storeu_ps(&right[i], _mm_add_ps(_mm_loadu_ps(&right[i]),
+                                            _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(&run.gain_right[i]), _mm_loadu_ps(&run.right[i])), amp)));
+    }
+#endif
+    for (; i < left.size(); ++i) {
+        left[i] += run.gain_left[i] * run.left[i] * run.amp[i];
+        right[i] += run.gain_right[i] * run.right[i] * run.amp[i];
+    }
 }
 
 // Renders up to ladder_lane_count / 2 voices block by block, adding each into the output in
@@ -597,10 +671,7 @@ void render_group(std::span<Voice* const> voices, std::span<float> left, std::sp
                     run.right[i] = lanes.input[i][2 * v + 1];
                 }
             }
-            for (std::size_t i = 0; i < run.frames; ++i) {
-                left[start + i] += run.gain_left[i] * run.left[i] * run.amp[i];
-                right[start + i] += run.gain_right[i] * run.right[i] * run.amp[i];
-            }
+            add_voice_output(run, left.subspan(start, run.frames), right.subspan(start, run.frames));
             if (bad != nullptr) {
                 const bool bad_left = clear_non_finite(left.subspan(start, frames));
                 if (clear_non_finite(right.subspan(start, frames)) || bad_left) bad[v] = true;
