@@ -93,10 +93,21 @@ private:
     std::size_t count_ = 0;
 };
 
-void add_lfo_destinations(const Voice& voice, const ModFrame& frame, ModSums& sums, float& amplitude_factor) {
-    for (std::size_t k = 0; k < lfo_count; ++k) {
+// The LFOs with a fixed destination; a block does not change one (a glide may move the amount).
+using LfoRouted = FixedVector<std::uint8_t, lfo_count>;
+
+LfoRouted lfos_routed(const Voice& voice) {
+    LfoRouted routed;
+    for (std::uint8_t k = 0; k < lfo_count; ++k)
+        if (voice.lfo_routes[k].dest != 0) routed.push_back(k);
+    return routed;
+}
+
+void add_lfo_destinations(const Voice& voice, const LfoRouted& routed, const ModFrame& frame, ModSums& sums,
+                          float& amplitude_factor) {
+    for (const std::uint8_t k : routed) {
         const LfoRoute& route = voice.lfo_routes[k];
-        if (route.dest == 0 || route.amount == 0.0f) continue;
+        if (route.amount == 0.0f) continue;
         const float v = route.amount * frame.lfo[k];
         switch (route.dest) {
         case lfo_dest_pitch:
@@ -220,6 +231,7 @@ struct ModulatorPlan {
     FixedVector<std::uint8_t, lfo_count> lfo_read, lfo_unread;
     FixedVector<std::uint8_t, oscillator_count> osc_read, osc_unread;
     FixedVector<std::uint8_t, noise_count> noise_read, noise_unread;
+    LfoRouted lfo_routed;
 };
 
 ModulatorPlan plan_modulators(const Voice& voice) {
@@ -234,6 +246,7 @@ ModulatorPlan plan_modulators(const Voice& voice) {
         (voice.osc_env_read[k] ? plan.osc_read : plan.osc_unread).push_back(k);
     for (std::uint8_t g = 0; g < noise_count; ++g)
         (env[noise_envelope_index(g)] ? plan.noise_read : plan.noise_unread).push_back(g);
+    plan.lfo_routed = lfos_routed(voice);
     return plan;
 }
 
@@ -281,25 +294,27 @@ void frame_controls(Voice& voice, float level, const BlockConstants& block, ModS
                     const LfoChunk* lfos_ahead, std::size_t i, FrameControls& c) {
     // Modulators nothing reads advance after the chunk; their frame values stay 0, never used.
     ModFrame& frame = c.frame;
-    for (const std::uint8_t k : plan.general_read) {
-        Envelope& env = voice.envs[general_envelope_index(k)];
-        const float raw = ahead != nullptr ? ahead->values[general_envelope_index(k)][i] : envelope_step(env);
-        frame.env_raw[k] = raw;
-        frame.env_used[k] = env.invert ? 1.0f - raw : raw;
-    }
+    // Each envelope's value: the one stepped ahead at row `row`, or a step of its own now.
+    auto read_envelopes = [&](auto value) {
+        for (const std::uint8_t k : plan.general_read) {
+            const float raw = value(voice.envs[general_envelope_index(k)], general_envelope_index(k));
+            frame.env_raw[k] = raw;
+            frame.env_used[k] = voice.envs[general_envelope_index(k)].invert ? 1.0f - raw : raw;
+        }
+        for (const std::uint8_t k : plan.osc_read) frame.source_env[k] = value(voice.oscs[k].env, osc_envelope_row(k));
+        for (const std::uint8_t g : plan.noise_read)
+            frame.source_env[oscillator_count + g] = value(voice.envs[noise_envelope_index(g)], noise_envelope_index(g));
+    };
+    if (ahead != nullptr) read_envelopes([&](const Envelope&, std::size_t row) { return ahead->values[row][i]; });
+    else read_envelopes([](Envelope& env, std::size_t) { return envelope_step(env); });
     if (!defer_unread_lfos)
         for (const std::uint8_t k : plan.lfo_unread) lfo_advance(voice.lfos[k]);
     for (const std::uint8_t k : plan.lfo_read)
         frame.lfo[k] = (lfos_ahead != nullptr ? lfos_ahead->values[k][i] : lfo_step(voice.lfos[k])) *
                        voice.lfo_depths[k] * voice.lfo_levels[k];
-    for (const std::uint8_t k : plan.osc_read)
-        frame.source_env[k] = ahead != nullptr ? ahead->values[osc_envelope_row(k)][i] : envelope_step(voice.oscs[k].env);
-    for (const std::uint8_t g : plan.noise_read)
-        frame.source_env[oscillator_count + g] = ahead != nullptr ? ahead->values[noise_envelope_index(g)][i]
-                                                                  : envelope_step(voice.envs[noise_envelope_index(g)]);
 
     float lfo_amplitude = 1.0f;
-    add_lfo_destinations(voice, frame, sums, lfo_amplitude);
+    add_lfo_destinations(voice, plan.lfo_routed, frame, sums, lfo_amplitude);
     apply_planned_routes(voice, routes, frame, sums);
 
     if (block.dfilter_on) control_digital_filters(voice, frame, sums, block);
@@ -519,12 +534,14 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
     bool steady = false;
     bool slots_ahead = false;  // the slots ran ahead: frames from 1 on go through held_frames
     FrameControls controls;
+    // A frame writes the same modulators' entries as every other frame of the block; the rest
+    // stay 0.
+    controls.frame = ModFrame{};
     std::array<StereoSum, chunk_frames> oscillators;
     for (std::size_t i = 0; i < n; ++i) {
         const bool defer = run.lfo_controls_set && !run.lfo_controls_routed;
         const bool set_lfo_controls = run.lfo_controls_routed || !run.lfo_controls_set;
         if (!steady) {
-            controls.frame = ModFrame{};
             controls.slots.amplitude = {};  // a square carrier that is off sounds at 0
             frame_controls(voice, step_setting_ramps(voice, level), run.block, run.sums.sums(), run.routes,
                            run.modulators, defer, ahead, i >= lfos_from ? &lfo_values : nullptr, i, controls);
