@@ -586,12 +586,11 @@ void envelopes_moved(FmOperatorSet& set) {
 }
 
 // A whole sample for one algorithm: the carriers, known when compiled, summed in operator order.
-template <std::size_t A>
-float routed_sample(FmOperatorSet& set) {
+// `g` is the feedback gain, which is 0 exactly when Fed is false.
+template <std::size_t A, bool Fed>
+[[gnu::always_inline]] inline float routed_sample_fed(FmOperatorSet& set, float g) {
     step_operators(set);
-    const float g = set.feedback * 0.9f;
-    const bool finite = g == 0.0f ? routed_passes<A, false>(set, g) : routed_passes<A, true>(set, g);
-    if (!finite) [[unlikely]] {
+    if (!routed_passes<A, Fed>(set, g)) [[unlikely]] {
         take_put_off_sines(set);
         full_passes(set);
     }
@@ -602,10 +601,31 @@ float routed_sample(FmOperatorSet& set) {
     return safe_clamp(sum, -2.0f, 2.0f);
 }
 
+template <std::size_t A>
+float routed_sample(FmOperatorSet& set) {
+    const float g = set.feedback * 0.9f;
+    return g == 0.0f ? routed_sample_fed<A, false>(set, g) : routed_sample_fed<A, true>(set, g);
+}
+
+// Successive samples for one algorithm: the feedback and the wiring are looked up once.
+template <std::size_t A>
+void routed_samples(FmOperatorSet& set, std::span<float> out) {
+    const float g = set.feedback * 0.9f;
+    if (g == 0.0f)
+        for (float& y : out) y = routed_sample_fed<A, false>(set, g);
+    else
+        for (float& y : out) y = routed_sample_fed<A, true>(set, g);
+}
+
 using SampleFunction = float (*)(FmOperatorSet&);
+using SamplesFunction = void (*)(FmOperatorSet&, std::span<float>);
 
 constexpr auto routed_sample_table = []<std::size_t... A>(std::index_sequence<A...>) {
     return std::array<SampleFunction, fm_algorithm_count>{&routed_sample<A>...};
+}(std::make_index_sequence<fm_algorithm_count>{});
+
+constexpr auto routed_samples_table = []<std::size_t... A>(std::index_sequence<A...>) {
+    return std::array<SamplesFunction, fm_algorithm_count>{&routed_samples<A>...};
 }(std::make_index_sequence<fm_algorithm_count>{});
 
 }  // namespace
@@ -650,12 +670,31 @@ void release_fm_operators(FmOperatorSet& set) {
     envelopes_moved(set);
 }
 
-float fm_sample(FmOperatorSet& set, float frequency, bool released) {
+namespace {
+
+// What every sample does before its passes: the gate, and the increments for a new frequency.
+void take_sample_controls(FmOperatorSet& set, float frequency, bool released) {
     if (!released) set.gate = true;
     if (!same_bits(frequency, set.increment_frequency)) {
         set.increment_frequency = frequency;
         set_increments(set, frequency);
     }
+}
+
+}  // namespace
+
+void fm_samples(FmOperatorSet& set, float frequency, bool released, std::span<float> out) {
+    if (out.empty()) return;
+    take_sample_controls(set, frequency, released);
+    if (set.algorithm < fm_algorithm_count) {
+        routed_samples_table[set.algorithm](set, out);
+        return;
+    }
+    for (float& y : out) y = fm_sample(set, frequency, released);
+}
+
+float fm_sample(FmOperatorSet& set, float frequency, bool released) {
+    take_sample_controls(set, frequency, released);
     if (set.algorithm < fm_algorithm_count) return routed_sample_table[set.algorithm](set);
 
     // Not set up yet: no wiring, every operator a carrier.

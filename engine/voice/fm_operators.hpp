@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 #include "engine/modulators/envelope.hpp"
 #include "engine/voice/source_settings.hpp"
@@ -104,5 +105,8 @@ void release_fm_operators(FmOperatorSet& set);
 
 // One sample in −2..2 at `frequency` Hz; `released` is the voice's released flag.
 float fm_sample(FmOperatorSet& set, float frequency, bool released);
+
+// out.size() calls of fm_sample at one frequency, out[i] the i-th one's result.
+void fm_samples(FmOperatorSet& set, float frequency, bool released, std::span<float> out);
 
 }  // namespace tamberline::engine

@@ -63,6 +63,18 @@ struct SlotSample {
     float right;
 };
 
+// A special source's sample `left`, `right` as slot `k` gives it at amplitude `a`.
+[[gnu::always_inline]] inline SlotSample special_slot_sample(const OscillatorState& osc, float a, float left,
+                                                              float right) {
+    if (osc.invert) {
+        left = -left;
+        right = -right;
+    }
+    left *= a;
+    right *= a;
+    return {(left + right) / 2.0f, left, right};
+}
+
 // One sample of slot `k`, which is on, under the controls.
 [[gnu::always_inline]] inline SlotSample slot_sample(Voice& voice, std::size_t k, const SlotControls& ctl, const BasicWaveTables* tables) {
     OscillatorState& osc = voice.oscs[k];
@@ -91,13 +103,7 @@ struct SlotSample {
     } else {
         left = right = safe_clamp(fm_sample(source.fm, f, voice.released), -2.0f, 2.0f);
     }
-    if (osc.invert) {
-        left = -left;
-        right = -right;
-    }
-    left *= a;
-    right *= a;
-    return {(left + right) / 2.0f, left, right};
+    return special_slot_sample(osc, a, left, right);
 }
 
 // A phase moved by less than a cycle, back into 0..1 (NaN stays).
@@ -370,7 +376,23 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
             }
             phase = wrap_once(phase + step);
         };
-        if (osc.on) {
+        if (osc.on && osc.source.kind == source_kind_fm) {
+            // The FM source runs the chunk in one call; the slot's phase only runs on meanwhile.
+            std::array<float, oscillator_chunk_frames> fm;
+            fm_samples(osc.source.fm, ctl.frequency[k], voice.released, std::span<float>(fm.data(), n));
+            const float level = ctl.mix_level[k];
+            float peak = peaks[k];
+            for (std::size_t i = 0; i < n; ++i) {
+                const float y = safe_clamp(fm[i], -2.0f, 2.0f);
+                const SlotSample s = special_slot_sample(osc, ctl.amplitude[k], y, y);
+                peak = std::max(peak, std::fabs(level * s.mono));
+                mono[k][i] = s.mono;
+                left[k][i] = s.left;
+                right[k][i] = s.right;
+                shift_and_advance(i);
+            }
+            peaks[k] = peak;
+        } else if (osc.on) {
             const float level = ctl.mix_level[k];
             float peak = peaks[k];
             for (std::size_t i = 0; i < n; ++i) {

@@ -435,5 +435,57 @@ TEST(FmOperators, PhasesAtExtremeFrequenciesGiveTheSamplesOfThePlainPasses) {
     }
 }
 
+// A run of samples in one call gives the samples and leaves the operators as that many calls of
+// one sample do, in the attack, a held sustain, with a NaN level and in the release.
+TEST(FmOperators, SamplesInOneCallAreThoseOfOneSampleAtATime) {
+    std::array<Op, 6> ops;
+    const float ratios[] = {1.0f, 2.0f, 0.5f, 3.5f, 1.01f, 7.0f};
+    for (std::size_t k = 0; k < 6; ++k) ops[k] = Op{ratios[k], 0.4f + 0.1f * k, 0.001f, 0.01f, 0.6f, 0.02f};
+    ops[2].level = 0.0f;
+    std::array<Op, 6> with_nan = ops;
+    with_nan[3].level = std::numeric_limits<float>::quiet_NaN();
+    auto same_state = [](const FmOperatorSet& a, const FmOperatorSet& b) {
+        for (std::size_t k = 0; k < 6; ++k) {
+            const FmOperator& x = a.ops[k];
+            const FmOperator& y = b.ops[k];
+            auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+            if (bits(a.phases[k]) != bits(b.phases[k]) || bits(x.out) != bits(y.out) || bits(x.raw) != bits(y.raw) ||
+                bits(x.env_level) != bits(y.env_level) || x.raw_stale != y.raw_stale || x.out_stale != y.out_stale ||
+                (x.raw_stale && bits(x.raw_phase) != bits(y.raw_phase)) || x.env.stage != y.env.stage ||
+                x.env.time != y.env.time)
+                return false;
+        }
+        return true;
+    };
+    for (std::uint8_t algorithm = 0; algorithm < fm_algorithm_count; ++algorithm) {
+        for (float feedback : {0.0f, 0.7f}) {
+            FmOperatorSet set = started(fm_settings(algorithm, feedback, ops));
+            FmOperatorSet one_by_one = set;
+            SCOPED_TRACE(testing::Message() << "algorithm " << int(algorithm) << ", feedback " << feedback);
+            auto run = [&](std::size_t count, float frequency, bool released) {
+                std::vector<float> together(count);
+                fm_samples(set, frequency, released, together);
+                for (std::size_t i = 0; i < count; ++i) {
+                    const float y = fm_sample(one_by_one, frequency, released);
+                    if (std::bit_cast<std::uint32_t>(y) != std::bit_cast<std::uint32_t>(together[i])) return false;
+                }
+                return same_state(set, one_by_one);
+            };
+            EXPECT_TRUE(run(64, 220.0f, false)) << "attack";
+            EXPECT_TRUE(run(2000, 221.5f, false)) << "into the sustain";
+            EXPECT_TRUE(run(64, 221.5f, false)) << "held";
+            EXPECT_TRUE(run(0, 300.0f, false)) << "no samples";
+            fm_apply_settings(set, fm_settings(algorithm, feedback, with_nan));
+            fm_apply_settings(one_by_one, fm_settings(algorithm, feedback, with_nan));
+            EXPECT_TRUE(run(37, 221.5f, false)) << "a NaN level";
+            fm_apply_settings(set, fm_settings(algorithm, feedback, ops));
+            fm_apply_settings(one_by_one, fm_settings(algorithm, feedback, ops));
+            release_fm_operators(set);
+            release_fm_operators(one_by_one);
+            EXPECT_TRUE(run(3000, 221.5f, true)) << "released";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tamberline::engine
