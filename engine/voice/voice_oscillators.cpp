@@ -3,6 +3,10 @@
 #include <cmath>
 #include <span>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/tables/band_limited_shape.hpp"
 #include "engine/tables/mip_levels.hpp"
 #include "engine/numeric/safe_math.hpp"
@@ -116,6 +120,54 @@ inline float wrap_once(float phase) {
 // A slot's phase advance without phase distortion.
 inline void advance_slot(OscillatorState& osc, float ratio, float pitch_ratio) {
     osc.phase = wrap_once(osc.phase + osc.phase_inc * ratio * pitch_ratio);
+}
+
+// Slots that are off and take no shifts: only their phases run on, each its own step a frame.
+struct IdleSlots {
+    std::array<std::uint8_t, oscillator_count> slots{};
+    std::size_t count = 0;
+};
+
+// `n` frames of advance_slot for each idle slot, side by side in vector lanes: the same addition
+// and wrap in every lane (NaN stays NaN, as wrap_once leaves it).
+void advance_idle_phases(Voice& voice, const IdleSlots& idle, const SlotControls& ctl, float pitch_ratio,
+                         std::size_t n) {
+    if (idle.count == 0) return;
+    alignas(16) std::array<float, oscillator_count> phases{};
+    alignas(16) std::array<float, oscillator_count> steps{};
+    for (std::size_t j = 0; j < idle.count; ++j) {
+        const OscillatorState& osc = voice.oscs[idle.slots[j]];
+        phases[j] = osc.phase;
+        steps[j] = osc.phase_inc * ctl.ratio[idle.slots[j]] * pitch_ratio;
+    }
+#if defined(__SSE2__)
+    static_assert(oscillator_count == 8);
+    __m128 low = _mm_load_ps(phases.data());
+    __m128 high = _mm_load_ps(phases.data() + 4);
+    const __m128 low_step = _mm_load_ps(steps.data());
+    const __m128 high_step = _mm_load_ps(steps.data() + 4);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 zero = _mm_setzero_ps();
+    auto wrap = [&](__m128 x) {
+        const __m128 above = _mm_cmpge_ps(x, one);
+        const __m128 below = _mm_cmplt_ps(x, zero);
+        const __m128 down = _mm_sub_ps(x, one);
+        const __m128 up = _mm_add_ps(x, one);
+        const __m128 kept = _mm_andnot_ps(_mm_or_ps(above, below), x);
+        return _mm_or_ps(_mm_or_ps(_mm_and_ps(above, down), _mm_and_ps(below, up)), kept);
+    };
+    const bool two = idle.count > 4;
+    for (std::size_t i = 0; i < n; ++i) {
+        low = wrap(_mm_add_ps(low, low_step));
+        if (two) high = wrap(_mm_add_ps(high, high_step));
+    }
+    _mm_store_ps(phases.data(), low);
+    _mm_store_ps(phases.data() + 4, high);
+#else
+    for (std::size_t j = 0; j < idle.count; ++j)
+        for (std::size_t i = 0; i < n; ++i) phases[j] = wrap_once(phases[j] + steps[j]);
+#endif
+    for (std::size_t j = 0; j < idle.count; ++j) voice.oscs[idle.slots[j]].phase = phases[j];
 }
 
 struct SlotOutput {
@@ -359,6 +411,7 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
         }
         mod.mod_sign = std::signbit(acts[j][n - 1]) ? -1.0f : 1.0f;
     }
+    IdleSlots idle;
     // Every other slot: its sample at the frame's phase, then the modulators' shifts of a
     // carrier in their order, then the advance, as a frame does them.
     for (std::size_t k = 0; k < oscillator_count; ++k) {
@@ -405,11 +458,15 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
                 shift_and_advance(i);
             }
             peaks[k] = peak;
+        } else if (slot_shifts == 0) {
+            idle.slots[idle.count++] = static_cast<std::uint8_t>(k);  // runs on below, with the others
+            continue;
         } else {
             for (std::size_t i = 0; i < n; ++i) shift_and_advance(i);
         }
         osc.phase = phase;
     }
+    advance_idle_phases(voice, idle, ctl, pitch_ratio, n);
     // The mix of what is heard, frame by frame in the slots' order.
     for (std::size_t i = 0; i < n; ++i) mix[i] = StereoSum{};
     for (const std::uint8_t k : roles.heard) {
