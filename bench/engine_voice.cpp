@@ -154,6 +154,33 @@ BENCHMARK(BM_FmBlockAlone);
 void BM_FmBlockAloneNoFeedback(benchmark::State& state) { fm_block_bench(state, 0.0f); }
 BENCHMARK(BM_FmBlockAloneNoFeedback);
 
+// The default FM oscillator with slow operator envelopes, released and started again in turn
+// every 48 blocks (about a quarter second), so its envelopes are always in an attack, decay or
+// release: the cost of operator envelopes that move every sample.
+void BM_FmBlockMoving(benchmark::State& state) {
+    PatchOscillator settings = default_patch_oscillator(7);
+    for (std::size_t k = 0; k < fm_operator_count; ++k) {
+        settings.special_params[fm_operator_param(k, 3)] = 0.4f + 0.05f * static_cast<float>(k);  // attack
+        settings.special_params[fm_operator_param(k, 4)] = 1.5f;                                   // decay
+        settings.special_params[fm_operator_param(k, 6)] = 0.8f + 0.1f * static_cast<float>(k);  // release
+    }
+    FmOperatorSet fm;
+    make_fm_operators(fm, settings, rate);
+    reset_fm_operators(fm);
+    std::size_t blocks = 0;
+    bool released = false;
+    run_timed(state, [&] {
+        if (++blocks % 48 == 0) {
+            released = !released;
+            released ? release_fm_operators(fm) : reset_fm_operators(fm);
+        }
+        float sum = 0.0f;
+        for (std::size_t i = 0; i < block; ++i) sum += fm_sample(fm, 220.0f, released);
+        benchmark::DoNotOptimize(sum);
+    });
+}
+BENCHMARK(BM_FmBlockMoving);
+
 void BM_SinfReference(benchmark::State& state) {
     std::size_t n = 0;
     run_timed(state, [&] {

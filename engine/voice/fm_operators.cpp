@@ -444,7 +444,46 @@ template <std::size_t A, bool Fed, std::size_t K>
     }
 }
 
-// Which operators are silent, and their levels halved as their outputs take them, afresh.
+// Byte j holds bit j of the index: four frames' flags of one operator, one byte a frame.
+constexpr std::array<std::uint32_t, 16> frame_bytes = [] {
+    std::array<std::uint32_t, 16> all{};
+    for (std::uint32_t m = 0; m < 16; ++m)
+        for (std::uint32_t j = 0; j < 4; ++j) all[m] |= ((m >> j) & 1u) << (8 * j);
+    return all;
+}();
+
+// The silent operators of every frame stepped in advance, for the levels in `silent_levels`.
+// With its level at 0 an operator is silent while its envelope output is finite; with another
+// finite level, while that output is 0; with a level not finite, never.
+void find_silent_frames(FmOperatorSet& set) {
+    static_assert(fm_envelope_batch % 4 == 0);
+    std::array<std::uint32_t, fm_envelope_batch / 4> words{};
+    for (std::size_t k = 0; k < fm_operator_count; ++k) {
+        const float level = set.silent_levels[k];
+        if (!std::isfinite(level)) continue;
+        const float* env = set.env_ahead[k].data();
+        const bool level_zero = level == 0.0f;
+        for (std::size_t g = 0; g < words.size(); ++g) {
+#if defined(__SSE2__)
+            const __m128 e = _mm_load_ps(env + 4 * g);
+            const __m128 zero = _mm_setzero_ps();
+            const __m128 hit = level_zero ? _mm_cmpeq_ps(_mm_sub_ps(e, e), zero) : _mm_cmpeq_ps(e, zero);
+            words[g] |= frame_bytes[static_cast<unsigned>(_mm_movemask_ps(hit))] << k;
+#else
+            unsigned m = 0;
+            for (std::size_t j = 0; j < 4; ++j) {
+                const float v = env[4 * g + j];
+                if (level_zero ? std::isfinite(v) : v == 0.0f) m |= 1u << j;
+            }
+            words[g] |= frame_bytes[m] << k;
+#endif
+        }
+    }
+    std::memcpy(set.silent_ahead.data(), words.data(), sizeof words);
+}
+
+// Which operators are silent, and their levels halved as their outputs take them, afresh; the
+// frames stepped in advance too, as a level moved.
 [[gnu::noinline]] void find_silent_operators(FmOperatorSet& set) {
     std::uint8_t mask = 0;
     for (std::size_t k = 0; k < fm_operator_count; ++k) {
@@ -455,6 +494,7 @@ template <std::size_t A, bool Fed, std::size_t K>
     }
     set.silent_ops = mask;
     set.silent_known = true;
+    if (set.ahead_count != 0) find_silent_frames(set);
 }
 
 // Which operators are silent. The answer (and the halved levels) stand while no envelope steps
@@ -538,17 +578,76 @@ void envelopes_moved(FmOperatorSet& set) {
 #endif
 }
 
-// The envelopes of the operators not yet steady one sample on.
-[[gnu::noinline]] void step_envelopes(FmOperatorSet& set) {
+FmEnvelopeRun running_state(const Envelope& e) {
+    return {e.time, e.output, e.release_from, e.stage, e.loops_left, e.release_pending, e.output_stale};
+}
+
+void restore_running_state(Envelope& e, const FmEnvelopeRun& r) {
+    e.time = r.time;
+    e.output = r.output;
+    e.release_from = r.release_from;
+    e.stage = r.stage;
+    e.loops_left = r.loops_left;
+    e.release_pending = r.release_pending;
+    e.output_stale = r.output_stale;
+}
+
+// The envelope as stepping `frames` samples from the running state `from` leaves it.
+void step_again(Envelope& e, const FmEnvelopeRun& from, std::size_t frames) {
+    restore_running_state(e, from);
+    std::array<float, fm_envelope_batch> unused;
+    envelope_step_frames(e, {unused.data(), frames});
+}
+
+// The next frames of every operator envelope, stepped together in vector lanes (a held one just
+// repeats its output), with each frame's silent operators for the levels as they stand.
+[[gnu::noinline]] void step_envelopes_ahead(FmOperatorSet& set) {
+    std::array<Envelope*, fm_operator_count> envelopes;
+    std::array<float*, fm_operator_count> outs;
+    for (std::size_t k = 0; k < fm_operator_count; ++k) {
+        FmOperator& op = set.ops[k];
+        set.ahead_from[k] = running_state(op.env);
+        envelopes[k] = &op.env;
+        outs[k] = set.env_ahead[k].data();
+        set.silent_levels[k] = op.level;
+        set.half_levels[k] = op.level * 0.5f;
+    }
+    envelope_step_many(envelopes, fm_envelope_batch, outs);
+    find_silent_frames(set);
+    set.ahead_next = 0;
+    set.ahead_count = static_cast<std::uint8_t>(fm_envelope_batch);
+}
+
+// Every frame stepped in advance is taken: the envelopes stand where one-sample steps would
+// leave them, and those that hold need no more steps.
+void end_envelopes_ahead(FmOperatorSet& set) {
     bool all = true;
     for (FmOperator& op : set.ops) {
-        if (op.env_steady) continue;
         op.env_steady = envelope_steady(op.env);
-        op.env_level = envelope_step(op.env);
         all = all && op.env_steady;
     }
     set.envelopes_steady = all;
-    set.silent_known = false;  // an envelope level may have moved
+    set.ahead_next = set.ahead_count = 0;
+}
+
+// Something is about to read or move the envelopes: each goes back to where the samples taken
+// leave it, and the frames stepped in advance are dropped.
+void settle_envelopes(FmOperatorSet& set) {
+    if (set.ahead_count == 0) return;
+    for (std::size_t k = 0; k < fm_operator_count; ++k) step_again(set.ops[k].env, set.ahead_from[k], set.ahead_next);
+    set.ahead_next = set.ahead_count = 0;
+}
+
+// The envelopes one sample on: the next frame stepped in advance, with its silent operators.
+[[gnu::always_inline]] inline void step_envelopes(FmOperatorSet& set) {
+    if (set.ahead_next == set.ahead_count) step_envelopes_ahead(set);
+    const std::size_t i = set.ahead_next++;
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+        ((set.ops[K].env_level = set.env_ahead[K][i]), ...);
+    }(std::make_index_sequence<fm_operator_count>{});
+    set.silent_ops = set.silent_ahead[i];
+    set.silent_known = true;
+    if (set.ahead_next == set.ahead_count) end_envelopes_ahead(set);
 }
 
 // ratio × frequency × detune factor / rate for every operator; on SSE2 in two registers, which
@@ -635,6 +734,7 @@ void make_fm_operators(FmOperatorSet& set, const PatchOscillator& settings, floa
     set.phases.fill(0.0f);
     set.increments.fill(0.0f);
     set_algorithm(set, settings);  // forgets the increments, which depend on the rate too
+    set.ahead_next = set.ahead_count = 0;  // new envelopes
     for (FmOperator& op : set.ops) {
         op.mod_input = op.out = op.raw = op.env_level = 0.0f;
         op.raw_stale = op.out_stale = false;
@@ -647,6 +747,7 @@ void make_fm_operators(FmOperatorSet& set, const PatchOscillator& settings, floa
 }
 
 void fm_apply_settings(FmOperatorSet& set, const PatchOscillator& settings) {
+    settle_envelopes(set);
     set_algorithm(set, settings);
     for (FmOperator& op : set.ops) envelope_apply_settings(op.env, operator_envelope(op, set.sample_rate));
     envelopes_moved(set);
@@ -655,6 +756,9 @@ void fm_apply_settings(FmOperatorSet& set, const PatchOscillator& settings) {
 void reset_fm_operators(FmOperatorSet& set) {
     take_put_off_sines(set);  // the outputs carry on into the new note
     set.phases.fill(0.0f);
+    // A start sets every running field of an envelope anew, so the frames stepped in advance
+    // are dropped without stepping back.
+    set.ahead_next = set.ahead_count = 0;
     for (FmOperator& op : set.ops) {
         op.raw = 0.0f;
         op.raw_stale = false;
@@ -666,6 +770,7 @@ void reset_fm_operators(FmOperatorSet& set) {
 
 void release_fm_operators(FmOperatorSet& set) {
     set.gate = false;
+    settle_envelopes(set);
     for (FmOperator& op : set.ops) envelope_release(op.env);
     envelopes_moved(set);
 }
@@ -705,6 +810,12 @@ float fm_sample(FmOperatorSet& set, float frequency, bool released) {
         if (op.carrier) sum += op.out;
     }
     return safe_clamp(sum, -2.0f, 2.0f);
+}
+
+Envelope fm_operator_envelope(const FmOperatorSet& set, std::size_t k) {
+    Envelope e = set.ops[k].env;
+    if (set.ahead_count != 0) step_again(e, set.ahead_from[k], set.ahead_next);
+    return e;
 }
 
 }  // namespace tamberline::engine

@@ -41,6 +41,8 @@ struct FmOperator {
     // same `env_level` and leaves the state as it is, so none is taken until something else
     // (settings, a start, a release) moves the envelope.
     bool env_steady = false;
+    // While the envelopes move, `env` runs ahead to the end of the frames stepped in advance
+    // (FmOperatorSet::env_ahead); fm_operator_envelope gives it as of the current sample.
     Envelope env;
     bool carrier = true;     // modulates no other operator
 };
@@ -63,6 +65,21 @@ struct FmPassOperators {
 // The operators' phases and increments side by side, so a sample steps them in vector lanes;
 // the lanes past the sixth stay 0.
 inline constexpr std::size_t fm_phase_lane_count = 8;
+
+// Frames the moving operator envelopes are stepped in advance, together in vector lanes.
+inline constexpr std::size_t fm_envelope_batch = 32;
+
+// What stepping changes in an envelope, kept from the start of the frames stepped in advance so
+// an event between them can go back to the frame it lands in.
+struct FmEnvelopeRun {
+    double time = 0.0;
+    float output = 0.0f;
+    float release_from = 0.0f;
+    std::uint8_t stage = 0;
+    std::uint8_t loops_left = 0;
+    bool release_pending = false;
+    bool output_stale = false;
+};
 
 struct FmOperatorSet {
     alignas(32) std::array<float, fm_phase_lane_count> phases{};  // cycles, [0, 1), per operator
@@ -87,6 +104,15 @@ struct FmOperatorSet {
     bool silent_known = false;
     std::array<float, fm_operator_count> silent_levels{};
     std::array<float, fm_operator_count> half_levels{};  // level × 0.5 for those levels
+    // The operators' envelope outputs of the next frames while the envelopes move, stepped
+    // together; a sample takes frame `ahead_next` of `ahead_count` (0 = none in advance), with
+    // its silent operators for `silent_levels`. `ahead_from` is the envelopes' running state
+    // before the first of these frames.
+    alignas(32) std::array<std::array<float, fm_envelope_batch>, fm_operator_count> env_ahead{};
+    alignas(16) std::array<std::uint8_t, fm_envelope_batch> silent_ahead{};
+    std::array<FmEnvelopeRun, fm_operator_count> ahead_from{};
+    std::uint8_t ahead_next = 0;
+    std::uint8_t ahead_count = 0;
 };
 
 // The FM oscillator's settings: its algorithm code (0..31, larger means 31) and its special
@@ -108,5 +134,8 @@ float fm_sample(FmOperatorSet& set, float frequency, bool released);
 
 // out.size() calls of fm_sample at one frequency, out[i] the i-th one's result.
 void fm_samples(FmOperatorSet& set, float frequency, bool released, std::span<float> out);
+
+// Operator k's envelope as the samples taken so far leave it, stepped one at a time.
+Envelope fm_operator_envelope(const FmOperatorSet& set, std::size_t k);
 
 }  // namespace tamberline::engine

@@ -214,10 +214,10 @@ TEST(FmOperators, NewSettingsKeepTheOperatorsRunning) {
     FmOperatorSet set = started(fm_settings(0, 0.3f, ops));
     for (int n = 0; n < 500; ++n) fm_sample(set, 440.0f, false);
     const float phase = set.phases[3];
-    const std::uint8_t stage = set.ops[3].env.stage;
+    const std::uint8_t stage = fm_operator_envelope(set, 3).stage;
     fm_apply_settings(set, fm_settings(31, 0.3f, ops));
     EXPECT_EQ(set.phases[3], phase);
-    EXPECT_EQ(set.ops[3].env.stage, stage);
+    EXPECT_EQ(fm_operator_envelope(set, 3).stage, stage);
     EXPECT_TRUE(set.ops[3].carrier);
     EXPECT_EQ(set.mod_lists[0].count, 0);
 }
@@ -483,6 +483,100 @@ TEST(FmOperators, SamplesInOneCallAreThoseOfOneSampleAtATime) {
             release_fm_operators(set);
             release_fm_operators(one_by_one);
             EXPECT_TRUE(run(3000, 221.5f, true)) << "released";
+        }
+    }
+}
+
+bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+// Everything stepping reads or moves in an envelope, and its settings.
+bool same_envelope(const Envelope& a, const Envelope& b) {
+    return std::bit_cast<std::uint64_t>(a.time) == std::bit_cast<std::uint64_t>(b.time) &&
+           same_bits(a.output, b.output) && same_bits(a.release_from, b.release_from) && a.stage == b.stage &&
+           a.loops_left == b.loops_left && a.release_pending == b.release_pending &&
+           a.output_stale == b.output_stale && same_bits(a.attack, b.attack) && same_bits(a.decay, b.decay) &&
+           same_bits(a.sustain, b.sustain) && same_bits(a.release, b.release) &&
+           same_bits(a.velocity_gain, b.velocity_gain) &&
+           std::bit_cast<std::uint64_t>(a.sample_period) == std::bit_cast<std::uint64_t>(b.sample_period);
+}
+
+// An operator's output as the plain passes leave it: a put-off sine or output is taken here. A
+// silent operator's output is a zero of either sign, which no reader tells apart.
+float operator_out(const FmOperator& op) {
+    if (!op.out_stale) return op.out;
+    return op.level * 0.5f * sine_lookup(phase_fraction(op.raw_phase)) * op.out_env;
+}
+
+// `count` samples of the set and of its copy through the plain passes, which step every envelope
+// one sample at a time; every sample's output and every operator's envelope, envelope output and
+// output agree bit for bit, or the first difference is reported.
+testing::AssertionResult same_as_one_sample_steps(FmOperatorSet& set, FmOperatorSet& reference, int count,
+                                                  bool released) {
+    for (int n = 0; n < count; ++n) {
+        const float frequency = 300.0f + static_cast<float>(n % 37);
+        const float y = fm_sample(set, frequency, released);
+        const float expected = reference_fm_sample(reference, frequency, released);
+        if (!same_bits(y, expected)) return testing::AssertionFailure() << "output of sample " << n;
+        for (std::size_t k = 0; k < 6; ++k) {
+            const FmOperator& op = set.ops[k];
+            const FmOperator& ref = reference.ops[k];
+            if (!same_bits(op.env_level, ref.env_level))
+                return testing::AssertionFailure() << "envelope output of operator " << k << " in sample " << n;
+            if (!same_envelope(fm_operator_envelope(set, k), ref.env))
+                return testing::AssertionFailure() << "envelope of operator " << k << " in sample " << n;
+            const float out = operator_out(op);
+            if (!same_bits(out, ref.out) && !(out == 0.0f && ref.out == 0.0f))
+                return testing::AssertionFailure() << "output of operator " << k << " in sample " << n;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+// The operator envelopes step many frames ahead while they move; whatever lands between two
+// samples (a release, a retrigger, new settings, a level moved) sees them, and the samples after
+// it give, what one step a sample gives, through attack, decay, sustain and release to idle.
+TEST(FmOperators, EnvelopesSteppedAheadGiveWhatOneStepASampleGives) {
+    std::array<Op, 6> ops;
+    const float ratios[] = {1.0f, 2.0f, 0.5f, 3.5f, 1.01f, 7.0f};
+    for (std::size_t k = 0; k < 6; ++k) {
+        const float f = static_cast<float>(k);
+        ops[k] = Op{ratios[k], 0.4f + 0.1f * f, 0.0013f + 0.0007f * f, 0.004f + 0.001f * f, 0.55f, 0.003f + 0.0005f * f};
+    }
+    ops[1].sustain = 0.0f;  // falls silent in its decay
+    ops[4].level = 0.0f;    // silent whatever its envelope
+    std::array<Op, 6> changed = ops;
+    for (std::size_t k = 0; k < 6; ++k) {
+        changed[k].decay = 0.002f + 0.0015f * static_cast<float>(k);
+        changed[k].sustain = 0.8f - 0.1f * static_cast<float>(k);
+        changed[k].release = 0.006f;
+    }
+    for (std::uint8_t algorithm = 0; algorithm < fm_algorithm_count; ++algorithm) {
+        for (float feedback : {0.0f, 0.6f}) {
+            SCOPED_TRACE(testing::Message() << "algorithm " << int(algorithm) << ", feedback " << feedback);
+            FmOperatorSet set = started(fm_settings(algorithm, feedback, ops));
+            FmOperatorSet reference = set;
+            auto same = [&](int count, bool released) {
+                return same_as_one_sample_steps(set, reference, count, released);
+            };
+            auto both = [&](auto change) {
+                change(set);
+                change(reference);
+            };
+            EXPECT_TRUE(same(71, false)) << "in the attacks";
+            both([](FmOperatorSet& s) { release_fm_operators(s); });
+            EXPECT_TRUE(same(45, true)) << "released in the attacks";
+            both([](FmOperatorSet& s) { reset_fm_operators(s); });
+            EXPECT_TRUE(same(150, false)) << "retriggered in the releases";
+            both([&](FmOperatorSet& s) { fm_apply_settings(s, fm_settings(algorithm, feedback, changed)); });
+            EXPECT_TRUE(same(53, false)) << "new settings in the decays";
+            both([](FmOperatorSet& s) { s.ops[2].level = 0.0f; });
+            EXPECT_TRUE(same(19, false)) << "a level moved to 0";
+            both([](FmOperatorSet& s) { s.ops[2].level = 0.9f; });
+            EXPECT_TRUE(same(600, false)) << "into the sustains";
+            both([](FmOperatorSet& s) { release_fm_operators(s); });
+            EXPECT_TRUE(same(400, true)) << "released until idle";
+            both([](FmOperatorSet& s) { reset_fm_operators(s); });
+            EXPECT_TRUE(same(90, false)) << "started again from idle";
         }
     }
 }
