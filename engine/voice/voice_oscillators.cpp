@@ -131,13 +131,15 @@ inline void advance_slot(OscillatorState& osc, float ratio, float pitch_ratio) {
     osc.phase = wrap_once(osc.phase + osc.phase_inc * ratio * pitch_ratio);
 }
 
+// A frame's samples of the slots. Only slots that are on write and read their samples and levels,
+// so those start unset; a square carrier that is off reads its amplitude, 0.
 struct SlotOutput {
-    std::array<float, oscillator_count> mono{};
-    std::array<float, oscillator_count> left{};
-    std::array<float, oscillator_count> right{};
-    std::array<float, oscillator_count> mix_level{};
+    std::array<float, oscillator_count> mono;
+    std::array<float, oscillator_count> left;
+    std::array<float, oscillator_count> right;
+    std::array<float, oscillator_count> mix_level;
     std::array<float, oscillator_count> amplitude{};
-    std::array<float, oscillator_count> ring{};
+    std::array<float, oscillator_count> ring;  // filled with 1 before the modulators
 };
 
 }  // namespace
