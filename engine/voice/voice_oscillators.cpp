@@ -1,12 +1,15 @@
 #include "engine/voice/voice_oscillators.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <span>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "engine/numeric/cpu_features.hpp"
 #include "engine/tables/band_limited_shape.hpp"
 #include "engine/tables/mip_levels.hpp"
 #include "engine/numeric/safe_math.hpp"
@@ -59,6 +62,17 @@ float pulse_width(const OscillatorState& osc, const ModSums& sums, std::size_t k
 float plain_sample(const OscillatorState& osc, const BasicWaveTables* tables, float phase, float scan, float width) {
     if (plays_table(osc)) return wavetable_sample(*osc.table, phase, scan, osc.mip_level);
     return band_limited_shape(tables, osc.shape, osc.mip_level, phase, width);
+}
+
+// The square carriers' own increments and widths, which the pulse-width modulators need.
+void square_carrier_controls(const Voice& voice, const ModSums& sums, float pitch_ratio, SlotControls& c) {
+    const SlotRoles& roles = voice.slot_roles;
+    if (roles.width_modulators.empty()) return;
+    for (const std::uint8_t k : roles.square_carriers) {
+        const OscillatorState& carrier = voice.oscs[k];
+        c.carrier_increment[k] = floored_increment(carrier.phase_inc * pitch_ratio);
+        c.width[k] = pulse_width(carrier, sums, k);
+    }
 }
 
 struct SlotSample {
@@ -170,13 +184,15 @@ void advance_idle_phases(Voice& voice, const IdleSlots& idle, const SlotControls
     for (std::size_t j = 0; j < idle.count; ++j) voice.oscs[idle.slots[j]].phase = phases[j];
 }
 
+// A frame's samples of the slots. Only slots that are on write and read their samples and levels,
+// so those start unset; a square carrier that is off reads its amplitude, 0.
 struct SlotOutput {
-    std::array<float, oscillator_count> mono{};
-    std::array<float, oscillator_count> left{};
-    std::array<float, oscillator_count> right{};
-    std::array<float, oscillator_count> mix_level{};
+    std::array<float, oscillator_count> mono;
+    std::array<float, oscillator_count> left;
+    std::array<float, oscillator_count> right;
+    std::array<float, oscillator_count> mix_level;
     std::array<float, oscillator_count> amplitude{};
-    std::array<float, oscillator_count> ring{};
+    std::array<float, oscillator_count> ring;  // filled with 1 before the modulators
 };
 
 }  // namespace
@@ -205,8 +221,10 @@ void plan_slot_roles(Voice& voice) {
     }
 }
 
-void oscillator_controls(const Voice& voice, const ModFrame& frame, const ModSums& sums, float pitch_ratio, float scan,
-                         SlotControls& c) {
+namespace {
+
+[[gnu::always_inline]] inline void slot_by_slot_controls(const Voice& voice, const ModFrame& frame, const ModSums& sums,
+                                                         float pitch_ratio, float scan, SlotControls& c) {
     const float all_initial = sums.single(dest_all_osc_initial);
     const float all_ratio = sums.single(dest_all_osc_ratio);
     const float all_level = sums.single(dest_all_osc_level);
@@ -235,13 +253,239 @@ void oscillator_controls(const Voice& voice, const ModFrame& frame, const ModSum
         }
         c.mix_level[k] = safe_clamp(osc.level + all_level, 0.0f, 2.0f);
     }
-    if (!roles.width_modulators.empty()) {
-        for (const std::uint8_t k : roles.square_carriers) {
-            const OscillatorState& carrier = voice.oscs[k];
-            c.carrier_increment[k] = floored_increment(carrier.phase_inc * pitch_ratio);
-            c.width[k] = pulse_width(carrier, sums, k);
-        }
+    square_carrier_controls(voice, sums, pitch_ratio, c);
+}
+
+}  // namespace
+
+void oscillator_controls_scalar(const Voice& voice, const ModFrame& frame, const ModSums& sums, float pitch_ratio,
+                                float scan, SlotControls& c) {
+    slot_by_slot_controls(voice, frame, sums, pitch_ratio, scan, c);
+}
+
+namespace {
+
+constexpr std::int32_t all_bits = -1;
+
+// The settings oscillator_controls reads, side by side. The level factors are the same scalar
+// amount_factor calls as the slot-by-slot form makes.
+void gather_slot_settings(const Voice& voice, SlotControls::Settings& s) {
+    for (std::size_t k = 0; k < oscillator_count; ++k) {
+        const OscillatorState& osc = voice.oscs[k];
+        s.env_level[k] = osc.env_level;
+        s.initial_level[k] = osc.initial_level;
+        s.velocity_factor[k] = amount_factor(osc.velocity_amount, voice.velocity - 1.0f);
+        s.pressure_factor[k] = amount_factor(osc.polyat_amount, voice.poly_pressure);
+        s.phase_inc[k] = osc.phase_inc;
+        s.feedback[k] = osc.feedback;
+        s.width[k] = osc.width;
+        s.level[k] = osc.level;
+        const bool general = osc.env_source >= 1 && osc.env_source <= 3;
+        s.own_envelope[k] = general ? 0 : all_bits;
+        s.first_envelope[k] = osc.env_source == 1 ? all_bits : 0;
+        s.second_envelope[k] = osc.env_source == 2 ? all_bits : 0;
+        s.on[k] = s.on_plain[k] = s.on_special[k] = s.on_stack[k] = 0;
     }
+    for (const std::uint8_t k : voice.slot_roles.on) {
+        const std::uint8_t kind = voice.oscs[k].source.kind;
+        s.on[k] = all_bits;
+        s.on_plain[k] = kind == source_kind_table ? all_bits : 0;
+        s.on_special[k] = kind == source_kind_table ? 0 : all_bits;
+        s.on_stack[k] = kind == source_kind_super_stack ? all_bits : 0;
+    }
+    s.voice = &voice;
+}
+
+// N slots in the lanes of one vector: four in an SSE register, eight with AVX2. Internal to this
+// file and always inlined, so no vector crosses a call and the wider vectors' calling convention
+// never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <std::size_t N>
+struct SlotVectors;
+template <>
+struct SlotVectors<4> {
+    using Lanes = float __attribute__((vector_size(4 * sizeof(float))));
+    using Mask = std::int32_t __attribute__((vector_size(4 * sizeof(float))));
+};
+template <>
+struct SlotVectors<8> {
+    using Lanes = float __attribute__((vector_size(8 * sizeof(float))));
+    using Mask = std::int32_t __attribute__((vector_size(8 * sizeof(float))));
+};
+template <std::size_t N>
+using SlotLanes = typename SlotVectors<N>::Lanes;
+template <std::size_t N>
+using SlotMask = typename SlotVectors<N>::Mask;
+
+template <std::size_t N>
+[[gnu::always_inline]] inline SlotLanes<N> load_lanes(const float* from) {
+    SlotLanes<N> v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+template <std::size_t N>
+[[gnu::always_inline]] inline SlotMask<N> load_mask(const std::int32_t* from) {
+    SlotMask<N> v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+template <std::size_t N>
+[[gnu::always_inline]] inline void store_lanes(float* to, SlotLanes<N> v) {
+    std::memcpy(to, &v, sizeof v);
+}
+
+// `a` where the mask's bits are set, else `b`: every bit is one lane's or the other's.
+template <std::size_t N>
+[[gnu::always_inline]] inline SlotLanes<N> select(SlotMask<N> mask, SlotLanes<N> a, SlotLanes<N> b) {
+    return std::bit_cast<SlotLanes<N>>((mask & std::bit_cast<SlotMask<N>>(a)) | (~mask & std::bit_cast<SlotMask<N>>(b)));
+}
+
+// Writes `v` where `mask` is set and leaves the other lanes as they were.
+template <std::size_t N>
+[[gnu::always_inline]] inline void store_where(float* to, SlotMask<N> mask, SlotLanes<N> v) {
+    store_lanes<N>(to, select<N>(mask, v, load_lanes<N>(to)));
+}
+
+// Every lane x, sign and all (0 + x would turn −0 into +0).
+template <std::size_t N>
+[[gnu::always_inline]] inline SlotLanes<N> splat(float x) {
+    return __builtin_shuffle(SlotLanes<N>{x}, SlotMask<N>{});
+}
+
+// safe_clamp lane by lane, the same comparisons in the same order.
+template <std::size_t N>
+[[gnu::always_inline]] inline SlotLanes<N> clamp_lanes(SlotLanes<N> x, float lo, float hi) {
+    const SlotLanes<N> raised = x < lo ? splat<N>(lo) : x;
+    return hi < raised ? splat<N>(hi) : raised;
+}
+
+template <std::size_t N>
+[[gnu::always_inline]] inline SlotLanes<N> abs_lanes(SlotLanes<N> x) {
+    return std::bit_cast<SlotLanes<N>>(std::bit_cast<SlotMask<N>>(x) & 0x7FFFFFFF);
+}
+
+template <std::size_t N>
+[[gnu::always_inline]] inline bool all_lanes(SlotMask<N> m) {
+    bool all = true;
+    for (std::size_t i = 0; i < N; ++i) all = all && m[i] != 0;
+    return all;
+}
+
+#if defined(__SSE2__)
+template <>
+[[gnu::always_inline]] inline bool all_lanes<4>(SlotMask<4> m) {
+    __m128 bits;
+    std::memcpy(&bits, &m, sizeof bits);
+    return _mm_movemask_ps(bits) == 0xF;
+}
+
+template <>
+[[gnu::always_inline]] inline bool all_lanes<8>(SlotMask<8> m) {
+    __m128 halves[2];
+    std::memcpy(halves, &m, sizeof m);
+    return (_mm_movemask_ps(halves[0]) & _mm_movemask_ps(halves[1])) == 0xF;
+}
+#endif
+
+template <std::size_t N>
+[[gnu::always_inline]] inline void controls_in_lanes(const Voice& voice, const ModFrame& frame, const ModSums& sums,
+                                                     float pitch_ratio, SlotControls& c) {
+    static_assert(oscillator_count % N == 0);
+    using Lanes = SlotLanes<N>;
+    const SlotControls::Settings& s = c.settings;
+    const float* const v = sums.values.data();
+    const Lanes all_ratio = splat<N>(sums.single(dest_all_osc_ratio));
+    const Lanes all_initial = splat<N>(sums.single(dest_all_osc_initial));
+    const Lanes all_level = splat<N>(sums.single(dest_all_osc_level));
+    const Lanes general_1 = splat<N>(frame.env_raw[0]);
+    const Lanes general_2 = splat<N>(frame.env_raw[1]);
+    const Lanes general_3 = splat<N>(frame.env_raw[2]);
+    const Lanes pitch = splat<N>(pitch_ratio);
+    const Lanes rate = splat<N>(voice.sample_rate);
+    for (std::size_t h = 0; h < oscillator_count; h += N) {
+        // semitone_ratio: 1 where the shift is at most 0.0001 semitone, else its own exp2.
+        const Lanes shift = load_lanes<N>(v + mod_sum::osc_ratio + h) + all_ratio;
+        Lanes r = splat<N>(1.0f);
+        if (!all_lanes<N>(abs_lanes<N>(shift) <= 0.0001f))
+            for (std::size_t k = 0; k < N; ++k) r[k] = semitone_ratio(shift[k]);
+        store_lanes<N>(c.ratio.data() + h, r);
+
+        const Lanes e = select<N>(load_mask<N>(s.own_envelope.data() + h), load_lanes<N>(frame.source_env.data() + h),
+                                  select<N>(load_mask<N>(s.first_envelope.data() + h), general_1,
+                                            select<N>(load_mask<N>(s.second_envelope.data() + h), general_2, general_3)));
+        const Lanes moving = (load_lanes<N>(s.env_level.data() + h) + load_lanes<N>(v + mod_sum::osc_env_level + h)) * e;
+        const Lanes initial = (load_lanes<N>(s.initial_level.data() + h) + load_lanes<N>(v + mod_sum::osc_initial_level + h) + all_initial) *
+                              load_lanes<N>(s.velocity_factor.data() + h) * load_lanes<N>(s.pressure_factor.data() + h);
+        const Lanes amplitude = clamp_lanes<N>(moving + initial, 0.0f, 128.0f) / 128.0f;
+
+        const Lanes step = r * load_lanes<N>(s.phase_inc.data() + h) * pitch;
+        const Lanes magnitude = abs_lanes<N>(step);
+        const Lanes increment = magnitude > min_increment ? magnitude : splat<N>(min_increment);
+        const Lanes feedback = clamp_lanes<N>(load_lanes<N>(s.feedback.data() + h) + load_lanes<N>(v + mod_sum::osc_feedback + h), 0.0f, 1.0f);
+        const Lanes width = clamp_lanes<N>(load_lanes<N>(s.width.data() + h) + load_lanes<N>(v + mod_sum::osc_width + h), 0.02f, 0.98f);
+        const Lanes mix_level = clamp_lanes<N>(load_lanes<N>(s.level.data() + h) + all_level, 0.0f, 2.0f);
+
+        const SlotMask<N> on = load_mask<N>(s.on.data() + h);
+        const SlotMask<N> on_plain = load_mask<N>(s.on_plain.data() + h);
+        store_where<N>(c.amplitude.data() + h, on, amplitude);
+        store_where<N>(c.increment.data() + h, on, increment);
+        store_where<N>(c.feedback.data() + h, on_plain, feedback);
+        store_where<N>(c.width.data() + h, on_plain, width);
+        store_where<N>(c.frequency.data() + h, load_mask<N>(s.on_special.data() + h), step * rate);
+        store_where<N>(c.detune.data() + h, load_mask<N>(s.on_stack.data() + h), load_lanes<N>(v + mod_sum::osc_detune + h));
+        store_where<N>(c.mix_level.data() + h, on, mix_level);
+    }
+}
+
+void controls_in_lanes_baseline(const Voice& voice, const ModFrame& frame, const ModSums& sums, float pitch_ratio,
+                                SlotControls& c) {
+    controls_in_lanes<4>(voice, frame, sums, pitch_ratio, c);
+}
+
+// The same code for processors with AVX2, whose registers hold all eight slots.
+#if defined(__x86_64__) && !defined(__AVX2__)
+[[gnu::target("avx2")]] void controls_in_lanes_avx2(const Voice& voice, const ModFrame& frame, const ModSums& sums,
+                                                   float pitch_ratio, SlotControls& c) {
+    controls_in_lanes<8>(voice, frame, sums, pitch_ratio, c);
+}
+#endif
+
+using LanesForm = void (*)(const Voice&, const ModFrame&, const ModSums&, float, SlotControls&);
+
+// The controls in the lanes of `lanes` once the settings are gathered. A lone frame, and every
+// frame while a setting glides, goes slot by slot instead: gathering would cost more than it saves.
+[[gnu::always_inline]] inline void controls_by_lanes(const Voice& voice, const ModFrame& frame, const ModSums& sums,
+                                                     float pitch_ratio, float scan, SlotControls& c, LanesForm lanes) {
+    SlotControls::Settings& s = c.settings;
+    if (voice.setting_ramps.total != 0 || (s.voice != &voice && s.seen != &voice)) {
+        s.voice = nullptr;
+        s.seen = &voice;
+        slot_by_slot_controls(voice, frame, sums, pitch_ratio, scan, c);
+        return;
+    }
+    if (s.voice != &voice) gather_slot_settings(voice, s);
+    c.scan = scan;
+    lanes(voice, frame, sums, pitch_ratio, c);
+    square_carrier_controls(voice, sums, pitch_ratio, c);
+}
+
+}  // namespace
+
+void oscillator_controls(const Voice& voice, const ModFrame& frame, const ModSums& sums, float pitch_ratio, float scan,
+                         SlotControls& c) {
+#if defined(__x86_64__) && !defined(__AVX2__)
+    controls_by_lanes(voice, frame, sums, pitch_ratio, scan, c,
+                      cpu_has_avx2 ? controls_in_lanes_avx2 : controls_in_lanes_baseline);
+#else
+    controls_by_lanes(voice, frame, sums, pitch_ratio, scan, c, controls_in_lanes_baseline);
+#endif
+}
+
+void oscillator_controls_baseline(const Voice& voice, const ModFrame& frame, const ModSums& sums, float pitch_ratio,
+                                  float scan, SlotControls& c) {
+    controls_by_lanes(voice, frame, sums, pitch_ratio, scan, c, controls_in_lanes_baseline);
 }
 
 StereoSum oscillator_signal(Voice& voice, const SlotControls& ctl, std::span<float, oscillator_count> peaks,

@@ -4,6 +4,7 @@
 // advance at the end of the frame.
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <span>
 
 #include "engine/core/config.hpp"
@@ -43,12 +44,56 @@ struct SlotControls {
     std::array<float, oscillator_count> mix_level{};    // 0..2
     std::array<float, oscillator_count> carrier_increment{};  // a square carrier's own increment
     float scan = 0.0f;
+
+    // The slots' settings as oscillator_controls reads them, gathered side by side for the lanes
+    // at the second frame a voice's controls are worked out into this object (a lone frame costs
+    // less slot by slot). While a setting glides every frame goes slot by slot. Nothing but a
+    // glide moves a setting within a block, so a SlotControls that lives no longer than a block
+    // keeps them for every frame; one kept across a change of the voice's settings must be
+    // forgotten first (forget_slot_settings).
+    // Left unset until gathered: `voice` says whether they are.
+    struct Settings {
+        std::array<float, oscillator_count> env_level;
+        std::array<float, oscillator_count> initial_level;
+        std::array<float, oscillator_count> velocity_factor;  // amount_factor of the velocity amount
+        std::array<float, oscillator_count> pressure_factor;  // amount_factor of the pressure amount
+        std::array<float, oscillator_count> phase_inc;
+        std::array<float, oscillator_count> feedback;
+        std::array<float, oscillator_count> width;
+        std::array<float, oscillator_count> level;
+        // Masks, all bits set where the slot is so: its amplitude follows its own envelope, or
+        // general envelope 1 or 2 (else 3); it is on, on and plain, on and special, on and a super stack.
+        std::array<std::int32_t, oscillator_count> own_envelope;
+        std::array<std::int32_t, oscillator_count> first_envelope;
+        std::array<std::int32_t, oscillator_count> second_envelope;
+        std::array<std::int32_t, oscillator_count> on;
+        std::array<std::int32_t, oscillator_count> on_plain;
+        std::array<std::int32_t, oscillator_count> on_special;
+        std::array<std::int32_t, oscillator_count> on_stack;
+        const Voice* voice = nullptr;  // the voice they were gathered from; none yet
+        const Voice* seen = nullptr;   // the voice of the last frame worked out slot by slot
+    } settings;
 };
 
 // The controls of every slot that is on. `pitch_ratio` is the voice's pitch ratio R and `scan`
-// the wavetable frame position S.
+// the wavetable frame position S. The slots are worked out side by side in vector lanes, with the
+// same operations in the same order as oscillator_controls_scalar: every bit comes out the same.
 void oscillator_controls(const Voice& voice, const ModFrame& frame, const ModSums& sums, float pitch_ratio, float scan,
                          SlotControls& controls);
+
+// oscillator_controls in the baseline build's lanes whatever the processor has.
+void oscillator_controls_baseline(const Voice& voice, const ModFrame& frame, const ModSums& sums, float pitch_ratio,
+                                  float scan, SlotControls& controls);
+
+// The same controls slot after slot; reads the voice's settings in every call.
+void oscillator_controls_scalar(const Voice& voice, const ModFrame& frame, const ModSums& sums, float pitch_ratio,
+                                float scan, SlotControls& controls);
+
+// Makes the next oscillator_controls gather the voice's settings again.
+inline void forget_slot_settings(SlotControls& controls) {
+    controls.settings.voice = nullptr;
+    controls.settings.seen = nullptr;
+}
 
 // Runs every slot, the cross-modulation, the pulse-width pass and the mix under `controls`;
 // `peaks` receive each slot's block peak.
