@@ -151,5 +151,55 @@ void BM_LfoChunk(benchmark::State& state) {
 }
 BENCHMARK(BM_LfoChunk)->ArgName("wave")->DenseRange(0, 10);
 
+// A voice's five unread LFOs advanced through a 64-frame chunk, one after another with
+// lfo_advance_frames against all at once with lfo_advance_many (AVX lanes where the processor
+// has them, and the SSE2 pairs), in the same loop: nanoseconds per LFO-frame and the ratios.
+// Mix 0: slow to moderate rates, one a running one-shot; 1: the same with a 200 Hz LFO that
+// wraps every 240 frames and a smoothing one, which goes on its own.
+void BM_LfoAdvanceMany(benchmark::State& state) {
+    ScopedFlushToZero ftz;
+    constexpr std::size_t voice_lfos = 5;
+    const bool wide = state.range(0) == 1;
+    const std::array<float, voice_lfos> rates{0.3f, 2.0f, 5.5f, wide ? 200.0f : 7.3f, 1.1f};
+    std::array<Lfo, voice_lfos> start{};
+    for (std::size_t k = 0; k < voice_lfos; ++k) {
+        LfoSettings s;
+        s.rate = rates[k];
+        s.wave = static_cast<std::uint8_t>(k);
+        s.fade_in = 0.5f;
+        s.one_shot = k == 4;
+        s.smooth = wide && k == 2 ? 0.5f : 0.0f;
+        start[k] = make_lfo(s, bench_rate, 0.1f * static_cast<float>(k));
+    }
+    std::array<Lfo, voice_lfos> single = start, many = start, many_baseline = start;
+    std::array<Lfo*, voice_lfos> many_pointers{}, baseline_pointers{};
+    for (std::size_t k = 0; k < voice_lfos; ++k) {
+        many_pointers[k] = &many[k];
+        baseline_pointers[k] = &many_baseline[k];
+    }
+    double one_by_one = 0.0, at_once = 0.0, at_once_baseline = 0.0;
+    for (auto _ : state) {
+        auto begin = std::chrono::steady_clock::now();
+        for (Lfo& l : single) lfo_advance_frames(l, chunk);
+        benchmark::DoNotOptimize(single);
+        one_by_one += seconds_since(begin);
+        begin = std::chrono::steady_clock::now();
+        lfo_advance_many(many_pointers, chunk);
+        benchmark::DoNotOptimize(many);
+        at_once += seconds_since(begin);
+        begin = std::chrono::steady_clock::now();
+        lfo_advance_many_baseline(baseline_pointers, chunk);
+        benchmark::DoNotOptimize(many_baseline);
+        at_once_baseline += seconds_since(begin);
+    }
+    const double lfo_frames = static_cast<double>(state.iterations()) * voice_lfos * chunk;
+    state.counters["ns_frames"] = 1e9 * one_by_one / lfo_frames;
+    state.counters["ns_many"] = 1e9 * at_once / lfo_frames;
+    state.counters["ns_many_sse2"] = 1e9 * at_once_baseline / lfo_frames;
+    state.counters["speedup_many"] = one_by_one / at_once;
+    state.counters["speedup_many_sse2"] = one_by_one / at_once_baseline;
+}
+BENCHMARK(BM_LfoAdvanceMany)->ArgName("mix")->Arg(0)->Arg(1);
+
 }  // namespace
 }  // namespace tamberline::engine
