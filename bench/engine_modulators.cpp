@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/filters/control_clamp.hpp"
 #include "engine/modulators/envelope.hpp"
 #include "engine/modulators/lfo.hpp"
 #include "engine/numeric/denormals.hpp"
@@ -200,6 +201,91 @@ void BM_LfoAdvanceMany(benchmark::State& state) {
     state.counters["speedup_many_sse2"] = one_by_one / at_once_baseline;
 }
 BENCHMARK(BM_LfoAdvanceMany)->ArgName("mix")->Arg(0)->Arg(1);
+
+// envelope_advance_frames as it was before its stages' frames skipped the division: the old
+// routine, kept here to be measured beside the new one in the same run.
+float stage_progress_before(double time, float length) {
+    return clamp_control(static_cast<float>(time / static_cast<double>(length)), 0.0f, 1.0f);
+}
+
+void envelope_advance_frames_before(Envelope& e, std::size_t frames) {
+    std::size_t i = 0;
+    while (i < frames) {
+        float length;
+        switch (e.stage) {
+        case envelope_stage::attack: length = e.attack; break;
+        case envelope_stage::decay: length = e.decay; break;
+        case envelope_stage::release: length = e.release; break;
+        case envelope_stage::idle: envelope_advance(e); return;
+        case envelope_stage::sustain:
+            if (!e.release_pending) {
+                envelope_advance(e);
+                return;
+            }
+            [[fallthrough]];
+        default:
+            envelope_step(e);
+            ++i;
+            continue;
+        }
+        const double dt = envelope_sample_period(e);
+        double time = e.time;
+        const std::size_t first = i;
+        for (; i < frames; ++i) {
+            const double next = time + dt;
+            if (stage_progress_before(next, length) >= 1.0f) break;
+            time = next;
+        }
+        e.time = time;
+        if (i != first) e.output_stale = true;
+        if (i < frames) {
+            envelope_step_moving(e);
+            ++i;
+        }
+    }
+}
+
+// A voice's 18 unread envelopes (its general and noise ones and the slots') advanced through a
+// 64-frame chunk with envelope_advance_frames, beside the routine as it was: nanoseconds per
+// envelope-frame and the ratio. Mix 0: a held note (most in sustain, a few in long decays);
+// 1: a release tail, all in long releases, one ending inside the chunk.
+void BM_EnvelopeAdvanceUnread(benchmark::State& state) {
+    ScopedFlushToZero ftz;
+    constexpr std::size_t voice_envelopes = 18;
+    const bool tails = state.range(0) == 1;
+    std::vector<Envelope> start;
+    for (std::size_t j = 0; j < voice_envelopes; ++j) {
+        const float spread = static_cast<float>(j % 5);
+        EnvelopeSettings s = envelope_timing(0.01f, 2.0f + spread, 0.6f, 3.0f + spread);
+        s.sample_rate = bench_rate;
+        Envelope e = make_envelope(s);
+        envelope_start(e, 0.8f);
+        for (int i = 0; i < 1000; ++i) envelope_step(e);  // into the decay
+        if (!tails && j % 3 != 0) e.stage = envelope_stage::sustain;
+        if (tails) envelope_release(e);
+        if (tails && j == 7) e.time = static_cast<double>(e.release) - 10.0 / bench_rate;
+        start.push_back(e);
+    }
+    std::vector<Envelope> before = start, now = start;
+    double old_form = 0.0, new_form = 0.0;
+    std::size_t runs = 0;
+    for (auto _ : state) {
+        if (++runs % 4096 == 0) before = now = start;  // the ended one ends again, the tails stay long
+        auto begin = std::chrono::steady_clock::now();
+        for (Envelope& e : before) envelope_advance_frames_before(e, chunk);
+        benchmark::DoNotOptimize(before.data());
+        old_form += seconds_since(begin);
+        begin = std::chrono::steady_clock::now();
+        for (Envelope& e : now) envelope_advance_frames(e, chunk);
+        benchmark::DoNotOptimize(now.data());
+        new_form += seconds_since(begin);
+    }
+    const double envelope_frames = static_cast<double>(state.iterations()) * voice_envelopes * chunk;
+    state.counters["ns_before"] = 1e9 * old_form / envelope_frames;
+    state.counters["ns_frames"] = 1e9 * new_form / envelope_frames;
+    state.counters["speedup"] = old_form / new_form;
+}
+BENCHMARK(BM_EnvelopeAdvanceUnread)->ArgName("mix")->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace tamberline::engine

@@ -1,6 +1,7 @@
 #include "engine/modulators/envelope.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/filters/control_clamp.hpp"
 
@@ -39,6 +40,14 @@ void take_pending_release(Envelope& e, float& v) {
 // Stage progress 0..1; a NaN time or length holds the stage at its start.
 float stage_progress(double time, float length) {
     return clamp_control(static_cast<float>(time / static_cast<double>(length)), 0.0f, 1.0f);
+}
+
+// A time below which stage_progress(time, length) is surely under 1, so a frame before it
+// needs no division: a quotient below 1 − 2^-21 rounds to a float below 1. −∞ (always divide)
+// where the length is not positive or NaN.
+double short_of_end(float length) {
+    if (!(length > 0.0f)) return -std::numeric_limits<double>::infinity();
+    return static_cast<double>(length) * (1.0 - 0x1p-20);
 }
 
 // The value of a moving stage at the envelope's time, as the step computes it.
@@ -245,11 +254,12 @@ void envelope_advance_frames(Envelope& e, std::size_t frames) {
         }
         // As envelope_advance_moving frame by frame, up to the frame that ends the stage.
         const double dt = envelope_sample_period(e);
+        const double surely_short = short_of_end(length);
         double time = e.time;
         const std::size_t first = i;
         for (; i < frames; ++i) {
             const double next = time + dt;
-            if (stage_progress(next, length) >= 1.0f) break;
+            if (!(next < surely_short) && stage_progress(next, length) >= 1.0f) break;
             time = next;
         }
         e.time = time;

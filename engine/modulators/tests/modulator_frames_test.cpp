@@ -179,6 +179,38 @@ TEST(EnvelopeFrames, ChunksMatchSingleSteps) {
     }
 }
 
+// An unread envelope advanced a chunk at a time against one advanced frame by frame, state
+// alike (the stage ends and the frames just short of them included).
+TEST(EnvelopeFrames, AdvanceChunksMatchSingleAdvances) {
+    std::vector<EnvelopeCase> cases = envelope_cases();
+    // Times within a few frames of a stage's end, where the quotient rounds to 1 early.
+    cases.push_back({"release end a frame away", timing(0.0f, 0.01f, 0.0f, 0.01f, 0.5f, 3.0f), 0});
+    cases.push_back({"attack a hair short of its end", timing(0.0f, 1.0f, 0.0f, 0.1f, 0.5f, 0.1f), -1,
+                     1.0 - 0.5 / rate});
+    cases.push_back({"long attack ending within 2^-20 of its length", timing(0.0f, 3000.0f, 0.0f, 0.1f, 0.5f, 0.1f),
+                     -1, 3000.0 * (1.0 - 0x1p-21)});
+    for (const EnvelopeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::size_t chunk : chunk_lengths) {
+            SCOPED_TRACE(chunk);
+            Envelope single = started(c);
+            Envelope chunked = single;
+            bool released = false;
+            for (std::size_t at = 0; at < 1500; at += chunk) {
+                if (!released && c.release_at >= 0 && at >= static_cast<std::size_t>(c.release_at)) {
+                    envelope_release(single);
+                    envelope_release(chunked);
+                    if (c.release_at == 0) single.time = chunked.time = 3.0 - 1.5 / rate;
+                    released = true;
+                }
+                envelope_advance_frames(chunked, chunk);
+                for (std::size_t i = 0; i < chunk; ++i) envelope_advance(single);
+                ASSERT_EQ(state_of(chunked), state_of(single)) << "after frame " << at + chunk;
+            }
+        }
+    }
+}
+
 // Many envelopes at once, each started at its own frame and released in its own chunk, so the
 // lanes hold different stages and stage ends fall on different frames. The cases are dealt out
 // so that every lane meets each of them.
