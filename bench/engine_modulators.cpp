@@ -246,8 +246,9 @@ void envelope_advance_frames_before(Envelope& e, std::size_t frames) {
 }
 
 // A voice's 18 unread envelopes (its general and noise ones and the slots') advanced through a
-// 64-frame chunk with envelope_advance_frames, beside the routine as it was: nanoseconds per
-// envelope-frame and the ratio. Mix 0: a held note (most in sustain, a few in long decays);
+// 64-frame chunk with envelope_advance_frames, beside the routine as it was and beside
+// envelope_advance_many (AVX and SSE2): nanoseconds per envelope-frame and the ratios
+// (speedup: the new routine against the old; speedup_many: all at once against one by one). Mix 0: a held note (most in sustain, a few in long decays);
 // 1: a release tail, all in long releases, one ending inside the chunk.
 void BM_EnvelopeAdvanceUnread(benchmark::State& state) {
     ScopedFlushToZero ftz;
@@ -266,11 +267,16 @@ void BM_EnvelopeAdvanceUnread(benchmark::State& state) {
         if (tails && j == 7) e.time = static_cast<double>(e.release) - 10.0 / bench_rate;
         start.push_back(e);
     }
-    std::vector<Envelope> before = start, now = start;
-    double old_form = 0.0, new_form = 0.0;
+    std::vector<Envelope> before = start, now = start, many = start, many_baseline = start;
+    std::array<Envelope*, voice_envelopes> many_pointers{}, baseline_pointers{};
+    for (std::size_t j = 0; j < voice_envelopes; ++j) {
+        many_pointers[j] = &many[j];
+        baseline_pointers[j] = &many_baseline[j];
+    }
+    double old_form = 0.0, new_form = 0.0, at_once = 0.0, at_once_baseline = 0.0;
     std::size_t runs = 0;
     for (auto _ : state) {
-        if (++runs % 4096 == 0) before = now = start;  // the ended one ends again, the tails stay long
+        if (++runs % 4096 == 0) before = now = many = many_baseline = start;  // the ended one ends again, the tails stay long
         auto begin = std::chrono::steady_clock::now();
         for (Envelope& e : before) envelope_advance_frames_before(e, chunk);
         benchmark::DoNotOptimize(before.data());
@@ -279,11 +285,22 @@ void BM_EnvelopeAdvanceUnread(benchmark::State& state) {
         for (Envelope& e : now) envelope_advance_frames(e, chunk);
         benchmark::DoNotOptimize(now.data());
         new_form += seconds_since(begin);
+        begin = std::chrono::steady_clock::now();
+        envelope_advance_many(many_pointers, chunk);
+        benchmark::DoNotOptimize(many.data());
+        at_once += seconds_since(begin);
+        begin = std::chrono::steady_clock::now();
+        envelope_advance_many_baseline(baseline_pointers, chunk);
+        benchmark::DoNotOptimize(many_baseline.data());
+        at_once_baseline += seconds_since(begin);
     }
     const double envelope_frames = static_cast<double>(state.iterations()) * voice_envelopes * chunk;
     state.counters["ns_before"] = 1e9 * old_form / envelope_frames;
     state.counters["ns_frames"] = 1e9 * new_form / envelope_frames;
+    state.counters["ns_many"] = 1e9 * at_once / envelope_frames;
+    state.counters["ns_many_sse2"] = 1e9 * at_once_baseline / envelope_frames;
     state.counters["speedup"] = old_form / new_form;
+    state.counters["speedup_many"] = new_form / at_once;
 }
 BENCHMARK(BM_EnvelopeAdvanceUnread)->ArgName("mix")->Arg(0)->Arg(1);
 

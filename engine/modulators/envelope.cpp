@@ -42,14 +42,6 @@ float stage_progress(double time, float length) {
     return clamp_control(static_cast<float>(time / static_cast<double>(length)), 0.0f, 1.0f);
 }
 
-// A time below which stage_progress(time, length) is surely under 1, so a frame before it
-// needs no division: a quotient below 1 − 2^-21 rounds to a float below 1. −∞ (always divide)
-// where the length is not positive or NaN.
-double short_of_end(float length) {
-    if (!(length > 0.0f)) return -std::numeric_limits<double>::infinity();
-    return static_cast<double>(length) * (1.0 - 0x1p-20);
-}
-
 // The value of a moving stage at the envelope's time, as the step computes it.
 float moving_stage_value(const Envelope& e) {
     switch (e.stage) {
@@ -80,6 +72,11 @@ float velocity_factor(const Envelope& e) {
 }
 
 }  // namespace
+
+double envelope_surely_short(float length) {
+    if (!(length > 0.0f)) return -std::numeric_limits<double>::infinity();
+    return static_cast<double>(length) * (1.0 - 0x1p-20);
+}
 
 float envelope_curve(float x, float k) {
     if (envelope_curve_is_linear(k)) return x;
@@ -254,7 +251,7 @@ void envelope_advance_frames(Envelope& e, std::size_t frames) {
         }
         // As envelope_advance_moving frame by frame, up to the frame that ends the stage.
         const double dt = envelope_sample_period(e);
-        const double surely_short = short_of_end(length);
+        const double surely_short = envelope_surely_short(length);
         double time = e.time;
         const std::size_t first = i;
         for (; i < frames; ++i) {

@@ -211,6 +211,59 @@ TEST(EnvelopeFrames, AdvanceChunksMatchSingleAdvances) {
     }
 }
 
+// Many unread envelopes advanced at once against each advanced on its own, dealt out as above
+// so that the lanes hold different stages and stage ends fall on different frames.
+TEST(EnvelopeFrames, ManyAdvanceAsEachOnItsOwn) {
+    using AdvanceMany = void (*)(std::span<Envelope* const>, std::size_t);
+    const std::pair<const char*, AdvanceMany> forms[] = {{"baseline", envelope_advance_many_baseline},
+                                                         {"chosen", envelope_advance_many}};
+    const auto& cases = envelope_cases();
+    for (const auto& [name, advance_many] : forms) {
+        SCOPED_TRACE(name);
+        for (const std::size_t count : {1, 2, 3, 5, 9, 18, 40}) {
+            SCOPED_TRACE(count);
+            const std::size_t firsts = count <= 5 ? cases.size() : 2;
+            for (std::size_t first = 0; first < firsts; ++first) {
+                auto case_of = [&](std::size_t j) -> const EnvelopeCase& {
+                    return cases[(first + j * 5) % cases.size()];
+                };
+                for (const std::size_t chunk : {0, 1, 3, 64, 300}) {
+                    SCOPED_TRACE(chunk);
+                    std::vector<Envelope> single;
+                    for (std::size_t j = 0; j < count; ++j) {
+                        Envelope e = started(case_of(j));
+                        for (std::size_t i = 0; i < j * 13 % 97; ++i) envelope_advance(e);
+                        single.push_back(e);
+                    }
+                    std::vector<Envelope> many = single;
+                    std::vector<Envelope*> pointers;
+                    for (std::size_t j = 0; j < count; ++j) pointers.push_back(j % 7 == 6 ? nullptr : &many[j]);
+                    for (std::size_t at = 0; at < 1200; at += chunk == 0 ? 100 : chunk) {
+                        for (std::size_t j = 0; j < count; ++j) {
+                            const auto release_at = static_cast<std::size_t>(case_of(j).release_at + static_cast<int>(j * 5));
+                            if (pointers[j] != nullptr && at <= release_at && release_at < at + chunk) {
+                                envelope_release(single[j]);
+                                envelope_release(many[j]);
+                            }
+                        }
+                        for (std::size_t j = 0; j < count; ++j)
+                            if (pointers[j] != nullptr) envelope_advance_frames(single[j], chunk);
+                        {
+                            testsupport::CountAllocations allocations;
+                            advance_many(pointers, chunk);
+                            ASSERT_EQ(allocations.allocations(), 0u);
+                        }
+                        for (std::size_t j = 0; j < count; ++j) {
+                            SCOPED_TRACE(case_of(j).what);
+                            ASSERT_EQ(state_of(many[j]), state_of(single[j])) << "envelope " << j << " after " << at + chunk;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Many envelopes at once, each started at its own frame and released in its own chunk, so the
 // lanes hold different stages and stage ends fall on different frames. The cases are dealt out
 // so that every lane meets each of them.
