@@ -73,6 +73,8 @@ float velocity_factor(const Envelope& e) {
 
 }  // namespace
 
+// length · (1 − 2^-20) is exact in double (24 bits times 21), so a time below it gives a quotient
+// below 1 − 2^-20 even after rounding.
 double envelope_surely_short(float length) {
     if (!(length > 0.0f)) return -std::numeric_limits<double>::infinity();
     return static_cast<double>(length) * (1.0 - 0x1p-20);
@@ -256,7 +258,7 @@ void envelope_advance_frames(Envelope& e, std::size_t frames) {
         const std::size_t first = i;
         for (; i < frames; ++i) {
             const double next = time + dt;
-            if (!(next < surely_short) && stage_progress(next, length) >= 1.0f) break;
+            if (!(next < surely_short) && stage_progress(next, length) >= 1.0f) break;  // divides only near the end
             time = next;
         }
         e.time = time;
