@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/filters/control_clamp.hpp"
 #include "engine/modulators/envelope.hpp"
 #include "engine/modulators/lfo.hpp"
 #include "engine/numeric/denormals.hpp"
@@ -150,6 +151,158 @@ void BM_LfoChunk(benchmark::State& state) {
     state.counters["speedup"] = per_frame / frames;
 }
 BENCHMARK(BM_LfoChunk)->ArgName("wave")->DenseRange(0, 10);
+
+// A voice's five unread LFOs advanced through a 64-frame chunk, one after another with
+// lfo_advance_frames against all at once with lfo_advance_many (AVX lanes where the processor
+// has them, and the SSE2 pairs), in the same loop: nanoseconds per LFO-frame and the ratios.
+// Mix 0: slow to moderate rates, one a running one-shot; 1: the same with a 200 Hz LFO that
+// wraps every 240 frames and a smoothing one, which goes on its own.
+void BM_LfoAdvanceMany(benchmark::State& state) {
+    ScopedFlushToZero ftz;
+    constexpr std::size_t voice_lfos = 5;
+    const bool wide = state.range(0) == 1;
+    const std::array<float, voice_lfos> rates{0.3f, 2.0f, 5.5f, wide ? 200.0f : 7.3f, 1.1f};
+    std::array<Lfo, voice_lfos> start{};
+    for (std::size_t k = 0; k < voice_lfos; ++k) {
+        LfoSettings s;
+        s.rate = rates[k];
+        s.wave = static_cast<std::uint8_t>(k);
+        s.fade_in = 0.5f;
+        s.one_shot = k == 4;
+        s.smooth = wide && k == 2 ? 0.5f : 0.0f;
+        start[k] = make_lfo(s, bench_rate, 0.1f * static_cast<float>(k));
+    }
+    std::array<Lfo, voice_lfos> single = start, many = start, many_baseline = start;
+    std::array<Lfo*, voice_lfos> many_pointers{}, baseline_pointers{};
+    for (std::size_t k = 0; k < voice_lfos; ++k) {
+        many_pointers[k] = &many[k];
+        baseline_pointers[k] = &many_baseline[k];
+    }
+    double one_by_one = 0.0, at_once = 0.0, at_once_baseline = 0.0;
+    for (auto _ : state) {
+        auto begin = std::chrono::steady_clock::now();
+        for (Lfo& l : single) lfo_advance_frames(l, chunk);
+        benchmark::DoNotOptimize(single);
+        one_by_one += seconds_since(begin);
+        begin = std::chrono::steady_clock::now();
+        lfo_advance_many(many_pointers, chunk);
+        benchmark::DoNotOptimize(many);
+        at_once += seconds_since(begin);
+        begin = std::chrono::steady_clock::now();
+        lfo_advance_many_baseline(baseline_pointers, chunk);
+        benchmark::DoNotOptimize(many_baseline);
+        at_once_baseline += seconds_since(begin);
+    }
+    const double lfo_frames = static_cast<double>(state.iterations()) * voice_lfos * chunk;
+    state.counters["ns_frames"] = 1e9 * one_by_one / lfo_frames;
+    state.counters["ns_many"] = 1e9 * at_once / lfo_frames;
+    state.counters["ns_many_sse2"] = 1e9 * at_once_baseline / lfo_frames;
+    state.counters["speedup_many"] = one_by_one / at_once;
+    state.counters["speedup_many_sse2"] = one_by_one / at_once_baseline;
+}
+BENCHMARK(BM_LfoAdvanceMany)->ArgName("mix")->Arg(0)->Arg(1);
+
+// envelope_advance_frames as it was before its stages' frames skipped the division: the old
+// routine, kept here to be measured beside the new one in the same run.
+float stage_progress_before(double time, float length) {
+    return clamp_control(static_cast<float>(time / static_cast<double>(length)), 0.0f, 1.0f);
+}
+
+void envelope_advance_frames_before(Envelope& e, std::size_t frames) {
+    std::size_t i = 0;
+    while (i < frames) {
+        float length;
+        switch (e.stage) {
+        case envelope_stage::attack: length = e.attack; break;
+        case envelope_stage::decay: length = e.decay; break;
+        case envelope_stage::release: length = e.release; break;
+        case envelope_stage::idle: envelope_advance(e); return;
+        case envelope_stage::sustain:
+            if (!e.release_pending) {
+                envelope_advance(e);
+                return;
+            }
+            [[fallthrough]];
+        default:
+            envelope_step(e);
+            ++i;
+            continue;
+        }
+        const double dt = envelope_sample_period(e);
+        double time = e.time;
+        const std::size_t first = i;
+        for (; i < frames; ++i) {
+            const double next = time + dt;
+            if (stage_progress_before(next, length) >= 1.0f) break;
+            time = next;
+        }
+        e.time = time;
+        if (i != first) e.output_stale = true;
+        if (i < frames) {
+            envelope_step_moving(e);
+            ++i;
+        }
+    }
+}
+
+// A voice's 18 unread envelopes (its general and noise ones and the slots') advanced through a
+// 64-frame chunk with envelope_advance_frames, beside the routine as it was and beside
+// envelope_advance_many (AVX and SSE2): nanoseconds per envelope-frame and the ratios
+// (speedup: the new routine against the old; speedup_many: all at once against one by one). Mix 0: a held note (most in sustain, a few in long decays);
+// 1: a release tail, all in long releases, one ending inside the chunk.
+void BM_EnvelopeAdvanceUnread(benchmark::State& state) {
+    ScopedFlushToZero ftz;
+    constexpr std::size_t voice_envelopes = 18;
+    const bool tails = state.range(0) == 1;
+    std::vector<Envelope> start;
+    for (std::size_t j = 0; j < voice_envelopes; ++j) {
+        const float spread = static_cast<float>(j % 5);
+        EnvelopeSettings s = envelope_timing(0.01f, 2.0f + spread, 0.6f, 3.0f + spread);
+        s.sample_rate = bench_rate;
+        Envelope e = make_envelope(s);
+        envelope_start(e, 0.8f);
+        for (int i = 0; i < 1000; ++i) envelope_step(e);  // into the decay
+        if (!tails && j % 3 != 0) e.stage = envelope_stage::sustain;
+        if (tails) envelope_release(e);
+        if (tails && j == 7) e.time = static_cast<double>(e.release) - 10.0 / bench_rate;
+        start.push_back(e);
+    }
+    std::vector<Envelope> before = start, now = start, many = start, many_baseline = start;
+    std::array<Envelope*, voice_envelopes> many_pointers{}, baseline_pointers{};
+    for (std::size_t j = 0; j < voice_envelopes; ++j) {
+        many_pointers[j] = &many[j];
+        baseline_pointers[j] = &many_baseline[j];
+    }
+    double old_form = 0.0, new_form = 0.0, at_once = 0.0, at_once_baseline = 0.0;
+    std::size_t runs = 0;
+    for (auto _ : state) {
+        if (++runs % 4096 == 0) before = now = many = many_baseline = start;  // the ended one ends again, the tails stay long
+        auto begin = std::chrono::steady_clock::now();
+        for (Envelope& e : before) envelope_advance_frames_before(e, chunk);
+        benchmark::DoNotOptimize(before.data());
+        old_form += seconds_since(begin);
+        begin = std::chrono::steady_clock::now();
+        for (Envelope& e : now) envelope_advance_frames(e, chunk);
+        benchmark::DoNotOptimize(now.data());
+        new_form += seconds_since(begin);
+        begin = std::chrono::steady_clock::now();
+        envelope_advance_many(many_pointers, chunk);
+        benchmark::DoNotOptimize(many.data());
+        at_once += seconds_since(begin);
+        begin = std::chrono::steady_clock::now();
+        envelope_advance_many_baseline(baseline_pointers, chunk);
+        benchmark::DoNotOptimize(many_baseline.data());
+        at_once_baseline += seconds_since(begin);
+    }
+    const double envelope_frames = static_cast<double>(state.iterations()) * voice_envelopes * chunk;
+    state.counters["ns_before"] = 1e9 * old_form / envelope_frames;
+    state.counters["ns_frames"] = 1e9 * new_form / envelope_frames;
+    state.counters["ns_many"] = 1e9 * at_once / envelope_frames;
+    state.counters["ns_many_sse2"] = 1e9 * at_once_baseline / envelope_frames;
+    state.counters["speedup"] = old_form / new_form;
+    state.counters["speedup_many"] = new_form / at_once;
+}
+BENCHMARK(BM_EnvelopeAdvanceUnread)->ArgName("mix")->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace tamberline::engine

@@ -1,6 +1,7 @@
 #include "engine/modulators/envelope.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/filters/control_clamp.hpp"
 
@@ -71,6 +72,13 @@ float velocity_factor(const Envelope& e) {
 }
 
 }  // namespace
+
+// length · (1 − 2^-20) is exact in double (24 bits times 21), so a time below it gives a quotient
+// below 1 − 2^-20 even after rounding.
+double envelope_surely_short(float length) {
+    if (!(length > 0.0f)) return -std::numeric_limits<double>::infinity();
+    return static_cast<double>(length) * (1.0 - 0x1p-20);
+}
 
 float envelope_curve(float x, float k) {
     if (envelope_curve_is_linear(k)) return x;
@@ -245,11 +253,12 @@ void envelope_advance_frames(Envelope& e, std::size_t frames) {
         }
         // As envelope_advance_moving frame by frame, up to the frame that ends the stage.
         const double dt = envelope_sample_period(e);
+        const double surely_short = envelope_surely_short(length);
         double time = e.time;
         const std::size_t first = i;
         for (; i < frames; ++i) {
             const double next = time + dt;
-            if (stage_progress(next, length) >= 1.0f) break;
+            if (!(next < surely_short) && stage_progress(next, length) >= 1.0f) break;  // divides only near the end
             time = next;
         }
         e.time = time;

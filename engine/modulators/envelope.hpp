@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "engine/modulators/envelope_settings.hpp"
@@ -139,6 +140,30 @@ inline void envelope_advance(Envelope& e) {
 // `frames` calls of envelope_advance, a moving stage's frames in one tight loop. A held sustain
 // and an idle envelope stay as one advance leaves them, so the loop ends there.
 void envelope_advance_frames(Envelope& envelope, std::size_t frames);
+
+// envelope_advance_frames(*envelopes[j], frames) for every j whose envelope is not null; the
+// envelopes must be distinct. The time sums of envelopes in attack, decay or release go side by
+// side in vector lanes of doubles (AVX registers where the processor has them, SSE2 pairs
+// otherwise), each ending in exactly the state envelope_advance_frames leaves.
+void envelope_advance_many(std::span<Envelope* const> envelopes, std::size_t frames);
+
+// The same on the baseline instruction set whatever the processor offers (for tests).
+void envelope_advance_many_baseline(std::span<Envelope* const> envelopes, std::size_t frames);
+
+// A time below which a stage of the given length surely has not ended, so that a frame before
+// it needs no division: a quotient below 1 − 2^-21 rounds to a float progress below 1. −∞ where
+// the length is not positive or is NaN.
+double envelope_surely_short(float length);
+
+// The length of the envelope's stage where it is attack, decay or release; NaN otherwise.
+inline float envelope_moving_length(const Envelope& e) {
+    switch (e.stage) {
+    case envelope_stage::attack: return e.attack;
+    case envelope_stage::decay: return e.decay;
+    case envelope_stage::release: return e.release;
+    default: return std::numeric_limits<float>::quiet_NaN();
+    }
+}
 
 // out.size() calls of envelope_step, out[i] the i-th one's result; the envelope is left exactly
 // as those calls leave it. A held sustain or idle envelope fills the rest at once, a timed stage

@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "engine/modulators/envelope.hpp"
+#include "engine/modulators/lane_sums.hpp"
 #include "engine/numeric/cpu_features.hpp"
 
 #if defined(__SSE2__)
@@ -245,11 +247,64 @@ struct LaneState {
     }
 }
 
+// Unread envelopes advanced together: the time sums of those in attack, decay or release go
+// through the lanes side by side, with no test per frame. The time only grows, so a lane whose
+// time ends a pass short of envelope_surely_short ended no stage in it; one that got that far
+// takes the pass again through envelope_advance_frames, as does every other stage.
+constexpr std::size_t advance_group_size = 16;  // envelopes a pass takes at most
+
+// The lanes take an envelope in a moving stage of positive length with a finite period.
+[[gnu::always_inline]] inline bool advances_in_lanes(Envelope& e) {
+    if (!(envelope_moving_length(e) > 0.0f)) return false;
+    const double dt = envelope_sample_period(e);
+    return dt > 0.0 && dt < std::numeric_limits<double>::infinity();
+}
+
+template <class V>
+[[gnu::always_inline]] inline void advance_group(const std::array<Envelope*, advance_group_size>& group,
+                                                 std::size_t count, std::size_t frames) {
+    lane_sums::Sums<V, advance_group_size * sizeof(double) / sizeof(V)> g;
+    for (std::size_t k = 0; k < count; ++k) g.set(k, group[k]->time, group[k]->sample_period);
+    lane_sums::add_lanes(g, count, frames);
+    for (std::size_t k = 0; k < count; ++k) {
+        Envelope& e = *group[k];
+        if (g.at(k) < envelope_surely_short(envelope_moving_length(e))) {
+            e.time = g.at(k);
+            e.output_stale = true;
+        } else {
+            envelope_advance_frames(e, frames);  // the stage may end: the pass again, frame by frame
+        }
+    }
+}
+
+template <class V>
+[[gnu::always_inline]] inline void advance_many(std::span<Envelope* const> envelopes, std::size_t frames) {
+    std::array<Envelope*, advance_group_size> group{};
+    for (std::size_t done = 0; done < frames; done += lane_pass_frames) {
+        const std::size_t pass = frames - done < lane_pass_frames ? frames - done : lane_pass_frames;
+        std::size_t next = 0;
+        while (next < envelopes.size()) {
+            std::size_t count = 0;
+            for (; next < envelopes.size() && count < advance_group_size; ++next) {
+                Envelope* e = envelopes[next];
+                if (e == nullptr) continue;
+                if (advances_in_lanes(*e)) group[count++] = e;
+                else envelope_advance_frames(*e, pass);
+            }
+            if (count != 0) advance_group<V>(group, count, pass);
+        }
+    }
+}
+
 // The same code for processors with AVX, whose registers hold four doubles.
 #if defined(__x86_64__) && !defined(__AVX__)
 [[gnu::target("avx")]] void step_many_avx(std::span<Envelope* const> envelopes, std::size_t frames,
                                           std::span<float* const> outs) {
     step_many(envelopes, frames, outs);
+}
+
+[[gnu::target("avx")]] void advance_many_avx(std::span<Envelope* const> envelopes, std::size_t frames) {
+    advance_many<lane_sums::Quad>(envelopes, frames);
 }
 #endif
 
@@ -268,6 +323,20 @@ void envelope_step_many(std::span<Envelope* const> envelopes, std::size_t frames
 void envelope_step_many_baseline(std::span<Envelope* const> envelopes, std::size_t frames,
                                  std::span<float* const> outs) {
     step_many(envelopes, frames, outs);
+}
+
+void envelope_advance_many(std::span<Envelope* const> envelopes, std::size_t frames) {
+#if defined(__x86_64__) && !defined(__AVX__)
+    if (cpu_has_avx) {
+        advance_many_avx(envelopes, frames);
+        return;
+    }
+#endif
+    envelope_advance_many_baseline(envelopes, frames);
+}
+
+void envelope_advance_many_baseline(std::span<Envelope* const> envelopes, std::size_t frames) {
+    advance_many<lane_sums::Pair>(envelopes, frames);
 }
 
 }  // namespace tamberline::engine

@@ -68,15 +68,6 @@ float fade_factor(const Lfo& lfo, double time) {
     return 1.0f;
 }
 
-// The time one sample adds, as 1 / sample_rate in double.
-double sample_period(Lfo& lfo) {
-    if (!(lfo.sample_rate == lfo.period_rate)) {
-        lfo.period_rate = lfo.sample_rate;
-        lfo.sample_period = 1.0 / static_cast<double>(lfo.sample_rate);
-    }
-    return lfo.sample_period;
-}
-
 // Wraps the phase after a step; a one-shot ends there (that frame's value is still given).
 void wrap_phase(double& phase, bool one_shot, bool& finished) {
     if (phase >= 1.0) {
@@ -101,7 +92,7 @@ struct LfoCourse {
     bool one_shot;
 
     explicit LfoCourse(Lfo& lfo)
-        : dt(sample_period(lfo)), step(static_cast<double>(lfo.rate) * dt), time(lfo.time), phase(lfo.phase),
+        : dt(lfo_sample_period(lfo)), step(static_cast<double>(lfo.rate) * dt), time(lfo.time), phase(lfo.phase),
           finished(lfo.finished), one_shot(lfo.oneShot) {}
 
     // Moves the time on by a frame; false once the one-shot cycle has completed (the frame gives 0).
@@ -122,10 +113,12 @@ struct LfoCourse {
 
 }  // namespace
 
+bool lfo_smooths(const Lfo& lfo) { return smooths(smoothing_of(lfo)); }
+
 void lfo_advance(Lfo& lfo) { lfo_advance_frames(lfo, 1); }
 
 void lfo_advance_frames(Lfo& lfo, std::size_t frames) {
-    if (smooths(smoothing_of(lfo))) {
+    if (lfo_smooths(lfo)) {
         for (std::size_t i = 0; i < frames; ++i) lfo_step(lfo);  // the smoothing memory follows the wave
         return;
     }
@@ -159,7 +152,7 @@ void lfo_step_frames(Lfo& lfo, std::span<float> out) {
 
 // As one frame of lfo_step_frames, with the sums kept in the LFO.
 float lfo_step(Lfo& lfo) {
-    const double dt = sample_period(lfo);
+    const double dt = lfo_sample_period(lfo);
     lfo.time += dt;
     if (lfo.finished) return 0.0f;
     const float fade = fade_factor(lfo, lfo.time);

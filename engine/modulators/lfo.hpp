@@ -68,6 +68,29 @@ void lfo_advance(Lfo& lfo);
 // `frames` calls of lfo_advance in one loop, for an LFO whose rate stays as it is meanwhile.
 void lfo_advance_frames(Lfo& lfo, std::size_t frames);
 
+// lfo_advance_frames(*lfos[j], frames) for every j whose LFO is not null; the LFOs must be
+// distinct. LFOs without smoothing advance side by side in vector lanes of doubles (AVX
+// registers where the processor has them, SSE2 pairs otherwise), each lane ending in exactly
+// the state lfo_advance_frames leaves; smoothing ones, whose memory follows the wave, go on
+// their own.
+void lfo_advance_many(std::span<Lfo* const> lfos, std::size_t frames);
+
+// The same on the baseline instruction set whatever the processor offers (for tests).
+void lfo_advance_many_baseline(std::span<Lfo* const> lfos, std::size_t frames);
+
+// Whether the LFO's smoothing memory is on, so that advancing it must compute its wave.
+bool lfo_smooths(const Lfo& lfo);
+
+// The time one sample adds, as 1 / sample_rate in double (kept with the rate it is for, so a
+// step adds it without dividing).
+inline double lfo_sample_period(Lfo& lfo) {
+    if (!(lfo.sample_rate == lfo.period_rate)) {
+        lfo.period_rate = lfo.sample_rate;
+        lfo.sample_period = 1.0 / static_cast<double>(lfo.sample_rate);
+    }
+    return lfo.sample_period;
+}
+
 // out.size() calls of lfo_step, out[i] the i-th one's result, for an LFO whose rate and other
 // settings stay as they are meanwhile; the time and phase sums stay in registers.
 void lfo_step_frames(Lfo& lfo, std::span<float> out);

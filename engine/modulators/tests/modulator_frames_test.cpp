@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/modulators/envelope.hpp"
@@ -35,8 +37,14 @@ std::vector<std::uint64_t> state_of(const Envelope& e) {
 }
 
 std::vector<std::uint64_t> state_of(const Lfo& l) {
-    return {bits(l.rate),  bits(l.sample_rate), bits(l.sample_period), bits(l.period_rate), bits(l.phase),
-            bits(l.time),  bits(l.smoothed),    l.finished};
+    std::vector<std::uint64_t> state = {bits(l.rate),   bits(l.sample_rate), bits(l.sample_period),
+                                        bits(l.period_rate), bits(l.phase),   bits(l.delay),
+                                        bits(l.fadeIn), bits(l.smooth),      bits(l.time),
+                                        bits(l.smoothed), l.steps,           l.quantize,
+                                        l.wave,         l.oneShot,           l.semiLock,
+                                        l.finished};
+    for (const float v : l.stepValues) state.push_back(bits(v));
+    return state;
 }
 
 struct EnvelopeCase {
@@ -171,6 +179,91 @@ TEST(EnvelopeFrames, ChunksMatchSingleSteps) {
     }
 }
 
+// An unread envelope advanced a chunk at a time against one advanced frame by frame, state
+// alike (the stage ends and the frames just short of them included).
+TEST(EnvelopeFrames, AdvanceChunksMatchSingleAdvances) {
+    std::vector<EnvelopeCase> cases = envelope_cases();
+    // Times within a few frames of a stage's end, where the quotient rounds to 1 early.
+    cases.push_back({"release end a frame away", timing(0.0f, 0.01f, 0.0f, 0.01f, 0.5f, 3.0f), 0});
+    cases.push_back({"attack a hair short of its end", timing(0.0f, 1.0f, 0.0f, 0.1f, 0.5f, 0.1f), -1,
+                     1.0 - 0.5 / rate});
+    cases.push_back({"long attack ending within 2^-20 of its length", timing(0.0f, 3000.0f, 0.0f, 0.1f, 0.5f, 0.1f),
+                     -1, 3000.0 * (1.0 - 0x1p-21)});
+    for (const EnvelopeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::size_t chunk : chunk_lengths) {
+            SCOPED_TRACE(chunk);
+            Envelope single = started(c);
+            Envelope chunked = single;
+            bool released = false;
+            for (std::size_t at = 0; at < 1500; at += chunk) {
+                if (!released && c.release_at >= 0 && at >= static_cast<std::size_t>(c.release_at)) {
+                    envelope_release(single);
+                    envelope_release(chunked);
+                    if (c.release_at == 0) single.time = chunked.time = 3.0 - 1.5 / rate;
+                    released = true;
+                }
+                envelope_advance_frames(chunked, chunk);
+                for (std::size_t i = 0; i < chunk; ++i) envelope_advance(single);
+                ASSERT_EQ(state_of(chunked), state_of(single)) << "after frame " << at + chunk;
+            }
+        }
+    }
+}
+
+// Many unread envelopes advanced at once against each advanced on its own, dealt out as above
+// so that the lanes hold different stages and stage ends fall on different frames.
+TEST(EnvelopeFrames, ManyAdvanceAsEachOnItsOwn) {
+    using AdvanceMany = void (*)(std::span<Envelope* const>, std::size_t);
+    const std::pair<const char*, AdvanceMany> forms[] = {{"baseline", envelope_advance_many_baseline},
+                                                         {"chosen", envelope_advance_many}};
+    const auto& cases = envelope_cases();
+    for (const auto& [name, advance_many] : forms) {
+        SCOPED_TRACE(name);
+        for (const std::size_t count : {1, 2, 3, 5, 9, 18, 40}) {
+            SCOPED_TRACE(count);
+            const std::size_t firsts = count <= 5 ? cases.size() : 2;
+            for (std::size_t first = 0; first < firsts; ++first) {
+                auto case_of = [&](std::size_t j) -> const EnvelopeCase& {
+                    return cases[(first + j * 5) % cases.size()];
+                };
+                for (const std::size_t chunk : {0, 1, 3, 64, 300}) {
+                    SCOPED_TRACE(chunk);
+                    std::vector<Envelope> single;
+                    for (std::size_t j = 0; j < count; ++j) {
+                        Envelope e = started(case_of(j));
+                        for (std::size_t i = 0; i < j * 13 % 97; ++i) envelope_advance(e);
+                        single.push_back(e);
+                    }
+                    std::vector<Envelope> many = single;
+                    std::vector<Envelope*> pointers;
+                    for (std::size_t j = 0; j < count; ++j) pointers.push_back(j % 7 == 6 ? nullptr : &many[j]);
+                    for (std::size_t at = 0; at < 1200; at += chunk == 0 ? 100 : chunk) {
+                        for (std::size_t j = 0; j < count; ++j) {
+                            const auto release_at = static_cast<std::size_t>(case_of(j).release_at + static_cast<int>(j * 5));
+                            if (pointers[j] != nullptr && at <= release_at && release_at < at + chunk) {
+                                envelope_release(single[j]);
+                                envelope_release(many[j]);
+                            }
+                        }
+                        for (std::size_t j = 0; j < count; ++j)
+                            if (pointers[j] != nullptr) envelope_advance_frames(single[j], chunk);
+                        {
+                            testsupport::CountAllocations allocations;
+                            advance_many(pointers, chunk);
+                            ASSERT_EQ(allocations.allocations(), 0u);
+                        }
+                        for (std::size_t j = 0; j < count; ++j) {
+                            SCOPED_TRACE(case_of(j).what);
+                            ASSERT_EQ(state_of(many[j]), state_of(single[j])) << "envelope " << j << " after " << at + chunk;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Many envelopes at once, each started at its own frame and released in its own chunk, so the
 // lanes hold different stages and stage ends fall on different frames. The cases are dealt out
 // so that every lane meets each of them.
@@ -276,6 +369,92 @@ TEST(LfoFrames, ChunksMatchSingleSteps) {
                 for (std::size_t i = 0; i < chunk; ++i)
                     ASSERT_EQ(bits(out[i]), bits(lfo_step(stepped))) << "frame " << at + i;
                 ASSERT_EQ(state_of(chunked), state_of(stepped)) << "after frame " << at + chunk;
+            }
+        }
+    }
+}
+
+// Many LFOs advanced at once against each advanced on its own, over a table of LFOs dealt out
+// so that each meets every lane; the smoothing ones and the odd periods leave the lanes.
+TEST(LfoFrames, ManyAdvanceAsEachOnItsOwn) {
+    struct Case {
+        const char* what;
+        LfoSettings settings;
+        float sample_rate = 48000.0f;
+        float phase_offset = 0.0f;
+    };
+    auto make = [](float rate_hz, std::uint8_t wave, auto change) {
+        LfoSettings s;
+        s.rate = rate_hz;
+        s.wave = wave;
+        change(s);
+        return s;
+    };
+    auto none = [](LfoSettings&) {};
+    // Phases near 1 so the wraps and a one-shot's end fall inside the first runs.
+    const std::vector<Case> cases = {
+        {"sine at 0 Hz", make(0.0f, lfo_wave::sine, [](LfoSettings& s) { s.phase = 0.7f; })},
+        {"triangle at 200 Hz", make(200.0f, lfo_wave::triangle, none)},
+        {"saw about to wrap", make(5.0f, lfo_wave::saw_up, [](LfoSettings& s) { s.phase = 0.99999f; })},
+        {"one shot ending in frame 2", make(40.0f, lfo_wave::saw_down, [](LfoSettings& s) {
+             s.one_shot = true;
+             s.phase = 1.0f - 1.5f * 40.0f / 48000.0f;
+         })},
+        {"one shot ending in frame 40", make(40.0f, lfo_wave::square, [](LfoSettings& s) {
+             s.one_shot = true;
+             s.phase = 1.0f - 39.5f * 40.0f / 48000.0f;
+         })},
+        {"one shot at 200 Hz", make(200.0f, lfo_wave::pulse27, [](LfoSettings& s) { s.one_shot = true; })},
+        {"delay and fade", make(3.3f, lfo_wave::pulse13, [](LfoSettings& s) {
+             s.delay = 0.001f;
+             s.fade_in = 0.002f;
+         })},
+        {"smoothed random", make(7.0f, lfo_wave::random, [](LfoSettings& s) { s.smooth = 0.6f; })},
+        {"smoothed steps", make(150.0f, lfo_wave::step, [](LfoSettings& s) {
+             s.smooth = 0.3f;
+             s.step_count = 16;
+             s.quantize = 4;
+         })},
+        {"sample and hold at 44.1 kHz", make(11.0f, lfo_wave::sample_hold, none), 44100.0f, 0.3f},
+        {"free phase", make(1.7f, lfo_wave::noise, [](LfoSettings& s) { s.trig_sync = lfo_trig_sync_off; })},
+        {"period not yet worked out", make(90.0f, lfo_wave::sine, none), 22050.0f, 0.5f},
+        {"zero sample rate", make(1.0f, lfo_wave::sine, none), 0.0f},
+    };
+    auto started = [&](std::size_t j, std::size_t first) {
+        const Case& c = cases[(first + 3 * j) % cases.size()];
+        Lfo lfo = make_lfo(c.settings, c.sample_rate, c.phase_offset);
+        if (c.sample_rate == 22050.0f) lfo.period_rate = 48000.0f;  // as after a sample-rate change
+        lfo.time = 0.25 * static_cast<double>(j);
+        return lfo;
+    };
+    using AdvanceMany = void (*)(std::span<Lfo* const>, std::size_t);
+    const std::pair<const char*, AdvanceMany> forms[] = {{"baseline", lfo_advance_many_baseline},
+                                                         {"chosen", lfo_advance_many}};
+    for (const auto& [name, advance_many] : forms) {
+        SCOPED_TRACE(name);
+        for (const std::size_t count : {1, 2, 3, 4, 5, 9}) {
+            SCOPED_TRACE(count);
+            for (std::size_t first = 0; first < cases.size(); ++first) {
+                SCOPED_TRACE(cases[first].what);
+                for (const std::size_t frames : {0, 1, 3, 64, 300}) {
+                    SCOPED_TRACE(frames);
+                    std::vector<Lfo> single, many;
+                    for (std::size_t j = 0; j < count; ++j) single.push_back(started(j, first));
+                    many = single;
+                    std::vector<Lfo*> pointers;
+                    for (Lfo& l : many) pointers.push_back(&l);
+                    if (count == 9) pointers.insert(pointers.begin() + 4, nullptr);  // an empty place is passed over
+                    for (int run = 0; run < 4; ++run) {  // on from where the last run left each
+                        for (Lfo& l : single) lfo_advance_frames(l, frames);
+                        {
+                            testsupport::CountAllocations allocations;
+                            advance_many(pointers, frames);
+                            ASSERT_EQ(allocations.allocations(), 0u);
+                        }
+                        for (std::size_t j = 0; j < count; ++j)
+                            ASSERT_EQ(state_of(many[j]), state_of(single[j])) << "LFO " << j << " run " << run;
+                    }
+                }
             }
         }
     }
