@@ -504,6 +504,22 @@ void held_frames(VoiceRun& run, const FrameControls& c, std::span<const StereoSu
     run.frames = n;
 }
 
+// The modulators nothing read in a chunk, moved on through it side by side: the LFOs by the
+// frames that deferred them, the envelopes by the chunk's frames.
+void advance_unread(Voice& voice, const ModulatorPlan& plan, std::size_t lfo_frames, std::size_t frames) {
+    std::array<Lfo*, lfo_count> lfos{};
+    std::size_t lfo_n = 0;
+    for (const std::uint8_t k : plan.lfo_unread) lfos[lfo_n++] = &voice.lfos[k];
+    lfo_advance_many(std::span<Lfo* const>(lfos.data(), lfo_n), lfo_frames);
+
+    std::array<Envelope*, voice_envelope_count + oscillator_count> envelopes{};
+    std::size_t envelope_n = 0;
+    for (const std::uint8_t k : plan.general_unread) envelopes[envelope_n++] = &voice.envs[general_envelope_index(k)];
+    for (const std::uint8_t k : plan.osc_unread) envelopes[envelope_n++] = &voice.oscs[k].env;
+    for (const std::uint8_t g : plan.noise_unread) envelopes[envelope_n++] = &voice.envs[noise_envelope_index(g)];
+    envelope_advance_many(std::span<Envelope* const>(envelopes.data(), envelope_n), frames);
+}
+
 // Up to this chunk's `n` frames of one voice, all but the ladder lanes and the output.
 void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::size_t n, float level,
                   const EnvelopeChunk* ahead) {
@@ -583,11 +599,7 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
         }
     }
     if (steady) run.sums.clear();
-    const ModulatorPlan& plan = run.modulators;
-    for (const std::uint8_t k : plan.lfo_unread) lfo_advance_frames(voice.lfos[k], deferred);
-    for (const std::uint8_t k : plan.general_unread) envelope_advance_frames(voice.envs[general_envelope_index(k)], run.frames);
-    for (const std::uint8_t k : plan.osc_unread) envelope_advance_frames(voice.oscs[k].env, run.frames);
-    for (const std::uint8_t g : plan.noise_unread) envelope_advance_frames(voice.envs[noise_envelope_index(g)], run.frames);
+    advance_unread(voice, run.modulators, deferred, run.frames);
 }
 
 // Steps the read envelopes of the group's voices through the chunk, all in one call so that
