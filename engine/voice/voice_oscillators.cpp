@@ -673,33 +673,29 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
             }
             phase = wrap_once(phase + step);
         };
-        if (osc.on && osc.source.kind == source_kind_fm) {
-            // The FM source runs the chunk in one call; the slot's phase only runs on meanwhile.
-            std::array<float, oscillator_chunk_frames> fm;
-            fm_samples(osc.source.fm, ctl.frequency[k], voice.released, std::span<float>(fm.data(), n));
+        if (osc.on) {
             const float level = ctl.mix_level[k];
             float peak = peaks[k];
-            for (std::size_t i = 0; i < n; ++i) {
-                const float y = safe_clamp(fm[i], -2.0f, 2.0f);
-                const SlotSample s = special_slot_sample(osc, ctl.amplitude[k], y, y);
+            auto take = [&](std::size_t i, const SlotSample& s) {
                 peak = std::max(peak, std::fabs(level * s.mono));
                 mono[k][i] = s.mono;
                 left[k][i] = s.left;
                 right[k][i] = s.right;
                 shift_and_advance(i);
-            }
-            peaks[k] = peak;
-        } else if (osc.on) {
-            const float level = ctl.mix_level[k];
-            float peak = peaks[k];
-            for (std::size_t i = 0; i < n; ++i) {
-                osc.phase = phase;
-                const SlotSample s = slot_sample(voice, k, ctl, tables);
-                peak = std::max(peak, std::fabs(level * s.mono));
-                mono[k][i] = s.mono;
-                left[k][i] = s.left;
-                right[k][i] = s.right;
-                shift_and_advance(i);
+            };
+            if (osc.source.kind == source_kind_fm) {
+                // The FM source runs the chunk in one call; the slot's phase only runs on meanwhile.
+                std::array<float, oscillator_chunk_frames> fm;
+                fm_samples(osc.source.fm, ctl.frequency[k], voice.released, std::span<float>(fm.data(), n));
+                for (std::size_t i = 0; i < n; ++i) {
+                    const float y = safe_clamp(fm[i], -2.0f, 2.0f);
+                    take(i, special_slot_sample(osc, ctl.amplitude[k], y, y));
+                }
+            } else {
+                for (std::size_t i = 0; i < n; ++i) {
+                    osc.phase = phase;
+                    take(i, slot_sample(voice, k, ctl, tables));
+                }
             }
             peaks[k] = peak;
         } else if (slot_shifts == 0) {
