@@ -154,6 +154,49 @@ BENCHMARK(BM_FmBlockAlone);
 void BM_FmBlockAloneNoFeedback(benchmark::State& state) { fm_block_bench(state, 0.0f); }
 BENCHMARK(BM_FmBlockAloneNoFeedback);
 
+// Four voices' default FM oscillators at four pitches, a chunk of 63 samples each as a held
+// chunk takes them: together (fm_samples_together) and one set after the other (fm_samples),
+// in the same loop; ns_per_sample is per voice-sample.
+void BM_FmFourSetsTogether(benchmark::State& state) {
+    ScopedFlushToZero ftz;
+    constexpr std::size_t sets = 4;
+    constexpr std::size_t frames = 63;
+    const PatchOscillator settings = default_patch_oscillator(7);
+    std::array<FmOperatorSet, sets> together;
+    std::array<FmOperatorSet, sets> alone;
+    for (std::size_t s = 0; s < sets; ++s) {
+        make_fm_operators(together[s], settings, rate);
+        reset_fm_operators(together[s]);
+        make_fm_operators(alone[s], settings, rate);
+        reset_fm_operators(alone[s]);
+    }
+    const std::array<float, sets> pitches{220.0f, 277.2f, 329.6f, 440.0f};
+    std::array<std::array<float, frames>, sets> out;
+    std::array<FmChunkRequest, sets> requests;
+    for (std::size_t s = 0; s < sets; ++s) requests[s] = {&together[s], pitches[s], false, out[s].data()};
+    using clock = std::chrono::steady_clock;
+    clock::duration together_time{}, alone_time{};
+    std::size_t samples = 0;
+    for (auto _ : state) {
+        const auto start = clock::now();
+        fm_samples_together(requests, frames);
+        benchmark::DoNotOptimize(out.data());
+        const auto middle = clock::now();
+        for (std::size_t s = 0; s < sets; ++s) fm_samples(alone[s], pitches[s], false, out[s]);
+        benchmark::DoNotOptimize(out.data());
+        together_time += middle - start;
+        alone_time += clock::now() - middle;
+        samples += sets * frames;
+    }
+    const auto per_sample = [&](clock::duration d) {
+        return std::chrono::duration<double, std::nano>(d).count() / static_cast<double>(samples);
+    };
+    state.counters["ns_per_sample"] = per_sample(together_time);
+    state.counters["ns_per_sample_alone"] = per_sample(alone_time);
+    state.counters["speedup"] = per_sample(alone_time) / per_sample(together_time);
+}
+BENCHMARK(BM_FmFourSetsTogether);
+
 // The default FM oscillator with slow operator envelopes, released and started again in turn
 // every 48 blocks (about a quarter second), so its envelopes are always in an attack, decay or
 // release: the cost of operator envelopes that move every sample.

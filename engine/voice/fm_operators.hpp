@@ -135,6 +135,19 @@ float fm_sample(FmOperatorSet& set, float frequency, bool released);
 // out.size() calls of fm_sample at one frequency, out[i] the i-th one's result.
 void fm_samples(FmOperatorSet& set, float frequency, bool released, std::span<float> out);
 
+// One FM source's next samples, taken beside other sources' by fm_samples_together.
+struct FmChunkRequest {
+    FmOperatorSet* set;
+    float frequency;
+    bool released;
+    float* out;  // `frames` samples
+};
+
+// fm_samples(*r.set, r.frequency, r.released, {r.out, frames}) for every request, bit for bit.
+// Sets of one algorithm and feedback take their samples in turn, frame by frame, so that one
+// set's chain of passes runs while another's waits on its last sine.
+void fm_samples_together(std::span<const FmChunkRequest> requests, std::size_t frames);
+
 // Operator k's envelope as the samples taken so far leave it, stepped one at a time.
 Envelope fm_operator_envelope(const FmOperatorSet& set, std::size_t k);
 

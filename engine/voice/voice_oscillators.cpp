@@ -608,8 +608,20 @@ bool oscillator_frames_fit(const Voice& voice) {
     return true;
 }
 
+std::size_t fm_slot_ahead(const Voice& voice) {
+    // An FM source that modulates another slot is sampled frame by frame with the modulators.
+    for (std::size_t k = 0; k < oscillator_count; ++k) {
+        const OscillatorState& osc = voice.oscs[k];
+        if (osc.source.kind != source_kind_fm || !osc.on) continue;
+        const auto& modulators = voice.slot_roles.modulators;
+        if (std::find(modulators.begin(), modulators.end(), k) != modulators.end()) return oscillator_count;
+        return k;
+    }
+    return oscillator_count;
+}
+
 void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio, std::span<StereoSum> mix,
-                       std::span<float, oscillator_count> peaks) {
+                       std::span<float, oscillator_count> peaks, std::span<const float> fm_ready) {
     const BasicWaveTables* tables = voice.tables.get();
     const SlotRoles& roles = voice.slot_roles;
     const std::size_t n = std::min(mix.size(), oscillator_chunk_frames);
@@ -686,9 +698,13 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
             if (osc.source.kind == source_kind_fm) {
                 // The FM source runs the chunk in one call; the slot's phase only runs on meanwhile.
                 std::array<float, oscillator_chunk_frames> fm;
-                fm_samples(osc.source.fm, ctl.frequency[k], voice.released, std::span<float>(fm.data(), n));
+                const float* samples = fm_ready.data();
+                if (fm_ready.size() < n) {
+                    fm_samples(osc.source.fm, ctl.frequency[k], voice.released, std::span<float>(fm.data(), n));
+                    samples = fm.data();
+                }
                 for (std::size_t i = 0; i < n; ++i) {
-                    const float y = safe_clamp(fm[i], -2.0f, 2.0f);
+                    const float y = safe_clamp(samples[i], -2.0f, 2.0f);
                     take(i, special_slot_sample(osc, ctl.amplitude[k], y, y));
                 }
             } else {

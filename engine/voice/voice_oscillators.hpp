@@ -108,9 +108,14 @@ inline constexpr std::size_t oscillator_chunk_frames = 64;
 
 // Up to oscillator_chunk_frames successive frames of oscillator_signal and advance_phases under
 // one set of controls, slot after slot rather than frame after frame: mix[i] is frame i's mix,
-// bit for bit. Only for voices that oscillator_frames_fit.
+// bit for bit. Only for voices that oscillator_frames_fit. When `fm_ready` holds a sample for
+// every frame, those are the FM source's fm_samples for them, already taken (fm_slot_ahead).
 void oscillator_frames(Voice& voice, const SlotControls& controls, float pitch_ratio, std::span<StereoSum> mix,
-                       std::span<float, oscillator_count> peaks);
+                       std::span<float, oscillator_count> peaks, std::span<const float> fm_ready = {});
+
+// The slot whose FM source oscillator_frames runs a chunk at a time through fm_samples, so its
+// samples can be taken beforehand beside other voices'; oscillator_count when there is none.
+std::size_t fm_slot_ahead(const Voice& voice);
 
 // Sorts the slots into their roles for the voice's current settings. Call after every change of
 // them, as read_modulators.

@@ -457,6 +457,14 @@ struct VoiceRun {
     std::array<float, chunk_frames> amp;
     std::array<float, chunk_frames> gain_left;
     std::array<float, chunk_frames> gain_right;
+    // The chunk's first frame is done and its slots are to run the rest ahead (finish_held_chunk),
+    // under these controls; the slot `fm_slot` takes its FM samples from `fm`, which the group
+    // fills for all its voices together.
+    bool held_pending = false;
+    FrameControls held_controls;
+    std::size_t held_deferred = 0;
+    std::size_t fm_slot = oscillator_count;
+    std::array<float, chunk_frames> fm;
 
     explicit VoiceRun(Voice& v)
         : voice(&v),
@@ -548,12 +556,11 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
     };
     if (lfos_may_run_ahead && run.lfo_controls_set) step_lfos_ahead(0);
     bool steady = false;
-    bool slots_ahead = false;  // the slots ran ahead: frames from 1 on go through held_frames
+    bool slots_ahead = false;  // the slots run ahead: frames from 1 on go through finish_held_chunk
     FrameControls controls;
     // A frame writes the same modulators' entries as every other frame of the block; the rest
     // stay 0.
     controls.frame = ModFrame{};
-    std::array<StereoSum, chunk_frames> oscillators;
     for (std::size_t i = 0; i < n; ++i) {
         const bool defer = run.lfo_controls_set && !run.lfo_controls_routed;
         const bool set_lfo_controls = run.lfo_controls_routed || !run.lfo_controls_set;
@@ -573,12 +580,7 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
                      ramps.level.to == level && voice.glide_offset == 0.0f;
             // Under held controls the slots run the rest of the chunk slot by slot, unless a fade
             // could end the voice within it.
-            if (steady && n > 1 && voice.fade_step == 0.0f && oscillator_frames_fit(voice)) {
-                oscillator_frames(voice, controls.slots, controls.pitch_ratio,
-                                  std::span<StereoSum>(oscillators.data() + 1, n - 1),
-                                  std::span<float, oscillator_count>(run.peaks.data(), oscillator_count));
-                slots_ahead = true;
-            }
+            slots_ahead = steady && n > 1 && voice.fade_step == 0.0f && oscillator_frames_fit(voice);
         }
         if (!steady) run.sums.clear();
         analog_filter_frame(run, lanes, lane, i, o.left, o.right);
@@ -593,13 +595,47 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
             break;
         }
         if (slots_ahead) {
-            held_frames(run, controls, oscillators, lanes, lane, 1, n);
-            deferred += n - 1;
-            break;
+            // The frames after the first wait for the group's FM samples (finish_held_chunk).
+            run.held_pending = true;
+            run.held_controls = controls;
+            run.held_deferred = deferred + (n - 1);
+            run.fm_slot = fm_slot_ahead(voice);
+            return;
         }
     }
     if (steady) run.sums.clear();
     advance_unread(voice, run.modulators, deferred, run.frames);
+}
+
+// The rest of a chunk whose first frame left its slots to run ahead: the slots slot by slot
+// (the FM source's samples already taken), then the frames after the first.
+void finish_held_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::size_t n) {
+    Voice& voice = *run.voice;
+    run.held_pending = false;
+    const FrameControls& controls = run.held_controls;
+    std::array<StereoSum, chunk_frames> oscillators;
+    const std::span<const float> fm_ready = run.fm_slot < oscillator_count
+                                                ? std::span<const float>(run.fm.data(), n - 1)
+                                                : std::span<const float>();
+    oscillator_frames(voice, controls.slots, controls.pitch_ratio, std::span<StereoSum>(oscillators.data() + 1, n - 1),
+                      std::span<float, oscillator_count>(run.peaks.data(), oscillator_count), fm_ready);
+    held_frames(run, controls, oscillators, lanes, lane, 1, n);
+    run.sums.clear();
+    advance_unread(voice, run.modulators, run.held_deferred, run.frames);
+}
+
+// The FM samples of the frames after the first of every held chunk of the group, taken
+// together.
+void take_held_fm_samples(std::span<VoiceRun> runs, std::size_t n) {
+    std::array<FmChunkRequest, ladder_lane_count / 2> requests;
+    std::size_t count = 0;
+    for (VoiceRun& run : runs) {
+        if (!run.held_pending || run.fm_slot >= oscillator_count) continue;
+        Voice& voice = *run.voice;
+        requests[count++] = {&voice.oscs[run.fm_slot].source.fm, run.held_controls.slots.frequency[run.fm_slot],
+                             voice.released, run.fm.data()};
+    }
+    fm_samples_together(std::span<const FmChunkRequest>(requests.data(), count), n - 1);
 }
 
 // Steps the read envelopes of the group's voices through the chunk, all in one call so that
@@ -674,6 +710,9 @@ void render_group(std::span<Voice* const> voices, std::span<float> left, std::sp
         const unsigned stepped = step_envelopes_ahead(std::span<VoiceRun>(runs, count), frames, ahead);
         for (std::size_t v = 0; v < count; ++v)
             render_chunk(runs[v], lanes, 2 * v, frames, level, (stepped >> v) & 1u ? &ahead[v] : nullptr);
+        take_held_fm_samples(std::span<VoiceRun>(runs, count), frames);
+        for (std::size_t v = 0; v < count; ++v)
+            if (runs[v].held_pending) finish_held_chunk(runs[v], lanes, 2 * v, frames);
         // The lanes of voices that ran the whole chunk go together; one that ended early runs alone.
         std::array<AnalogFilter*, ladder_lane_count> full{};
         bool any_full = false;

@@ -1,0 +1,302 @@
+#include "engine/voice/fm_lanes.hpp"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "engine/numeric/safe_math.hpp"
+#include "engine/voice/fm_routing.hpp"
+
+namespace tamberline::engine {
+
+bool fm_lanes_fit(const FmOperatorSet& set) { return set.algorithm < fm_algorithm_count && set.envelopes_steady; }
+
+#if defined(__SSE2__)
+
+namespace {
+
+using namespace fm_detail;
+
+// One vector an operator, a lane a set.
+struct Lanes {
+    __m128 op[fm_operator_count];
+    [[gnu::always_inline]] __m128& operator[](std::size_t k) { return op[k]; }
+    [[gnu::always_inline]] const __m128& operator[](std::size_t k) const { return op[k]; }
+};
+
+// What a sample's passes carry from one computation to the next, as PassValues does for one set.
+struct LaneValues {
+    Lanes out;
+    Lanes raw;
+    Lanes x;     // phase plus input at the last computation
+    __m128 nan;  // all ones in a lane whose input went NaN
+};
+
+// What stands through the samples: the levels, the silent operators (all ones where silent),
+// the increments and the feedback gain.
+struct LaneSettings {
+    Lanes half_level;
+    Lanes env_level;
+    Lanes silent;
+    Lanes increment;
+    __m128 g;
+};
+
+[[gnu::always_inline]] inline __m128 select(__m128 mask, __m128 yes, __m128 no) {
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+
+// phase_fraction in every lane: x where it lies in 0..1, 0 where it is not finite or too large
+// to have a fraction, else x minus its truncation, plus 1 below 0.
+[[gnu::always_inline]] inline __m128 lane_phase_fraction(__m128 x) {
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    constexpr float whole = static_cast<float>(std::uint64_t{1} << (std::numeric_limits<float>::digits - 1));
+    const __m128 fraction_now = _mm_and_ps(_mm_cmpge_ps(x, zero), _mm_cmplt_ps(x, one));
+    const __m128 has_fraction = _mm_and_ps(_mm_cmplt_ps(x, _mm_set1_ps(whole)), _mm_cmpgt_ps(x, _mm_set1_ps(-whole)));
+    // Truncation through 32 bits is that through 64 for every value with a fraction.
+    const __m128 f = _mm_sub_ps(x, _mm_cvtepi32_ps(_mm_cvttps_epi32(x)));
+    const __m128 below = _mm_cmplt_ps(f, zero);
+    const __m128 wrapped = _mm_and_ps(has_fraction, select(below, _mm_add_ps(f, one), f));
+    return select(fraction_now, x, wrapped);
+}
+
+// operator_sine in every lane: the fraction, then the interpolation between an entry and its
+// step. Every lane takes the long way to the fraction, which gives the short way's result too.
+[[gnu::always_inline]] inline __m128 lane_sine(const SineSteps& sine, __m128 x) {
+    const __m128 fraction = lane_phase_fraction(x);
+    const __m128 scaled = _mm_mul_ps(fraction, _mm_set1_ps(static_cast<float>(sine_table_size)));
+    const __m128i index = _mm_cvttps_epi32(scaled);
+    const __m128 t = _mm_sub_ps(scaled, _mm_cvtepi32_ps(index));
+    alignas(16) std::array<std::int32_t, 4> at;
+    _mm_store_si128(reinterpret_cast<__m128i*>(at.data()), index);
+    auto pair = [&](std::size_t lane) {
+        return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&sine[static_cast<std::size_t>(at[lane])])));
+    };
+    const __m128 first = _mm_unpacklo_ps(pair(0), pair(1));   // value 0, value 1, step 0, step 1
+    const __m128 second = _mm_unpacklo_ps(pair(2), pair(3));  // value 2, value 3, step 2, step 3
+    return _mm_add_ps(_mm_movelh_ps(first, second), _mm_mul_ps(_mm_movehl_ps(second, first), t));
+}
+
+[[gnu::always_inline]] inline void note_nan(LaneValues& v, __m128 x) { v.nan = _mm_or_ps(v.nan, _mm_cmpunord_ps(x, x)); }
+
+// One step of a sample's passes: an operator's input, or its sine and output. Each pass takes
+// its inputs in operator order, then its outputs, as routed_passes does.
+struct LaneStep {
+    std::uint8_t op = 0;
+    bool output = false;
+    std::uint8_t mod_count = 0;
+    std::array<std::uint8_t, fm_operator_count> mods{};  // summed in this order
+    bool fed_back = false;  // the input adds the feedback gain times the operator's last sine
+    bool put_off = false;   // the input's sine is put off, so a NaN is noted at the input
+};
+
+// The steps of a sample under one algorithm, from the same schedule as the compiled passes.
+struct LaneProgram {
+    std::array<LaneStep, 2 * fm_pass_count * fm_operator_count> steps{};
+    std::size_t count = 0;
+    std::array<bool, fm_operator_count> carrier{};
+    std::array<bool, fm_operator_count> put_off{};
+    std::uint8_t feedback_op = 0;
+};
+
+constexpr LaneProgram program_of(const FmRouting& routing, const FmSchedule& schedule, bool fed) {
+    LaneProgram program;
+    for (std::size_t pass = 0; pass < fm_pass_count; ++pass) {
+        const bool last = pass + 1 == fm_pass_count;
+        for (std::size_t k = 0; k < fm_operator_count; ++k) {
+            if (!schedule.compute[pass][k]) continue;
+            LaneStep& step = program.steps[program.count++];
+            step.op = static_cast<std::uint8_t>(k);
+            step.mod_count = routing.mod_lists[k].count;
+            step.mods = routing.mod_lists[k].ops;
+            step.fed_back = fed && k == routing.feedback_op;
+            step.put_off = last && !schedule.kept[k];
+        }
+        for (std::size_t k = 0; k < fm_operator_count; ++k) {
+            if (!schedule.compute[pass][k] || (last && !schedule.kept[k])) continue;
+            LaneStep& step = program.steps[program.count++];
+            step.op = static_cast<std::uint8_t>(k);
+            step.output = true;
+        }
+    }
+    for (std::size_t k = 0; k < fm_operator_count; ++k) {
+        program.carrier[k] = !routing.modulates[k];
+        program.put_off[k] = put_off_in(schedule, k);
+    }
+    program.feedback_op = routing.feedback_op;
+    return program;
+}
+
+template <bool Fed>
+constexpr std::array<LaneProgram, fm_algorithm_count> programs = [] {
+    std::array<LaneProgram, fm_algorithm_count> all{};
+    for (std::size_t a = 0; a < fm_algorithm_count; ++a) all[a] = program_of(routings[a], schedules<Fed>[a], Fed);
+    return all;
+}();
+
+// A sample's steps, a set a lane: every lane takes each sine, and a silent operator's output is
+// 0 (its sine is never read: only the fed-back operator's is, which is never taken as silent).
+[[gnu::always_inline]] inline void lane_steps(const LaneProgram& program, const LaneSettings& s, const Lanes& phase,
+                                              const SineSteps& sine, LaneValues& v) {
+#pragma GCC unroll 48
+    for (std::size_t j = 0; j < program.count; ++j) {
+        const LaneStep& step = program.steps[j];
+        const std::size_t k = step.op;
+        if (step.output) {
+            note_nan(v, v.x[k]);  // either way a set meets a NaN input here
+            v.raw[k] = lane_sine(sine, v.x[k]);
+            v.out[k] = _mm_andnot_ps(s.silent[k], _mm_mul_ps(_mm_mul_ps(s.half_level[k], v.raw[k]), s.env_level[k]));
+            continue;
+        }
+        // The sum starts from its first term, as the compiled passes' does.
+        __m128 in = _mm_setzero_ps();
+        if (step.mod_count > 0) {
+            in = v.out[step.mods[0]];
+            for (std::size_t m = 1; m < step.mod_count; ++m) in = _mm_add_ps(in, v.out[step.mods[m]]);
+            if (step.fed_back) in = _mm_add_ps(in, _mm_mul_ps(s.g, v.raw[k]));
+        } else if (step.fed_back) {
+            in = _mm_mul_ps(s.g, v.raw[k]);
+        }
+        v.x[k] = _mm_add_ps(phase[k], in);
+        if (step.put_off) note_nan(v, v.x[k]);
+    }
+}
+
+// step_phases, a set a lane: a phase at 1 or more or not finite comes back through
+// phase_fraction, any other one stays as the addition leaves it.
+[[gnu::always_inline]] inline Lanes stepped_phases(const Lanes& phase, const Lanes& increment) {
+    Lanes next;
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 minus_infinity = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    __m128 any = _mm_setzero_ps();
+    Lanes outside;
+    for (std::size_t k = 0; k < fm_operator_count; ++k) {
+        next[k] = _mm_add_ps(phase[k], increment[k]);
+        outside[k] = _mm_or_ps(_mm_cmpnlt_ps(next[k], one), _mm_cmpeq_ps(next[k], minus_infinity));
+        any = _mm_or_ps(any, outside[k]);
+    }
+    if (_mm_movemask_ps(any) != 0) [[unlikely]] {
+        for (std::size_t k = 0; k < fm_operator_count; ++k)
+            next[k] = select(outside[k], lane_phase_fraction(next[k]), next[k]);
+    }
+    return next;
+}
+
+__m128 gather(std::span<FmOperatorSet* const> sets, auto value) {
+    alignas(16) std::array<float, fm_lane_count> lanes;
+    // Lanes past the last set repeat the first; their results are never stored.
+    for (std::size_t l = 0; l < fm_lane_count; ++l) lanes[l] = value(*sets[l < sets.size() ? l : 0]);
+    return _mm_load_ps(lanes.data());
+}
+
+float lane_of(__m128 v, std::size_t lane) {
+    alignas(16) std::array<float, fm_lane_count> lanes;
+    _mm_store_ps(lanes.data(), v);
+    return lanes[lane];
+}
+
+[[gnu::always_inline]] inline std::size_t samples_in_lanes(const LaneProgram& program,
+                                                         std::span<FmOperatorSet* const> sets,
+                                                         std::span<float* const> outs, std::size_t frames) {
+    const SineSteps& sine = sine_steps();
+    std::array<std::uint8_t, fm_lane_count> silent_ops{};
+    for (std::size_t l = 0; l < sets.size(); ++l) silent_ops[l] = silent_operators_of(*sets[l]);
+    LaneSettings s;
+    LaneValues v;
+    Lanes phase;
+    for (std::size_t k = 0; k < fm_operator_count; ++k) {
+        s.half_level[k] = gather(sets, [&](const FmOperatorSet& set) { return set.half_levels[k]; });
+        s.env_level[k] = gather(sets, [&](const FmOperatorSet& set) { return set.ops[k].env_level; });
+        alignas(16) std::array<std::uint32_t, fm_lane_count> silent{};
+        for (std::size_t l = 0; l < fm_lane_count && k != program.feedback_op; ++l)
+            silent[l] = (silent_ops[l < sets.size() ? l : 0] >> k) & 1u ? 0xFFFFFFFFu : 0u;
+        s.silent[k] = _mm_load_ps(reinterpret_cast<const float*>(silent.data()));
+        s.increment[k] = gather(sets, [&](const FmOperatorSet& set) { return set.increments[k]; });
+        phase[k] = gather(sets, [&](const FmOperatorSet& set) { return set.phases[k]; });
+        v.out[k] = gather(sets, [&](const FmOperatorSet& set) { return set.ops[k].out; });
+        v.raw[k] = gather(sets, [&](const FmOperatorSet& set) { return set.ops[k].raw; });
+        v.x[k] = _mm_setzero_ps();
+    }
+    s.g = gather(sets, [](const FmOperatorSet& set) { return set.feedback * 0.9f; });
+
+    const __m128 low = _mm_set1_ps(-2.0f);
+    const __m128 high = _mm_set1_ps(2.0f);
+    std::size_t i = 0;
+    for (; i < frames; ++i) {
+        const Lanes next_phase = stepped_phases(phase, s.increment);
+        LaneValues w = v;
+        w.nan = _mm_setzero_ps();
+        lane_steps(program, s, next_phase, sine, w);
+        // A set whose input went NaN takes this sample through its full passes: every set stops
+        // before it.
+        if (_mm_movemask_ps(w.nan) != 0) [[unlikely]]
+            break;
+        v = w;
+        phase = next_phase;
+        // The carriers in operator order from +0, then safe_clamp(sum, −2, 2), which lets a NaN through.
+        __m128 sum = _mm_setzero_ps();
+        for (std::size_t k = 0; k < fm_operator_count; ++k)
+            if (program.carrier[k]) sum = _mm_add_ps(sum, v.out[k]);
+        const __m128 raised = select(_mm_cmplt_ps(sum, low), low, sum);
+        alignas(16) std::array<float, fm_lane_count> y;
+        _mm_store_ps(y.data(), select(_mm_cmplt_ps(high, raised), high, raised));
+        for (std::size_t l = 0; l < sets.size(); ++l) outs[l][i] = y[l];
+    }
+    if (i == 0) return 0;  // nothing taken: every set as it was
+    for (std::size_t l = 0; l < sets.size(); ++l) {
+        FmOperatorSet& set = *sets[l];
+        PassValues last{};
+        for (std::size_t k = 0; k < fm_operator_count; ++k) {
+            set.phases[k] = lane_of(phase[k], l);
+            last.out[k] = lane_of(v.out[k], l);
+            last.raw[k] = lane_of(v.raw[k], l);
+            last.x[k] = lane_of(v.x[k], l);
+        }
+        last.silent = silent_ops[l];
+        for (std::size_t k = 0; k < fm_operator_count; ++k)
+            store_operator(set, last, k, k == program.feedback_op, program.put_off[k]);
+    }
+    return i;
+}
+
+using LanesFunction = std::size_t (*)(std::span<FmOperatorSet* const>, std::span<float* const>, std::size_t);
+
+// Optimised builds compile the steps of each algorithm into straight code; a debug build runs
+// the same steps from the table, which compiles in seconds rather than minutes.
+template <bool Fed, std::size_t A>
+std::size_t samples_of(std::span<FmOperatorSet* const> sets, std::span<float* const> outs, std::size_t frames) {
+    return samples_in_lanes(programs<Fed>[A], sets, outs, frames);
+}
+
+template <bool Fed>
+constexpr auto compiled = []<std::size_t... A>(std::index_sequence<A...>) {
+    return std::array<LanesFunction, fm_algorithm_count>{&samples_of<Fed, A>...};
+}(std::make_index_sequence<fm_algorithm_count>{});
+
+}  // namespace
+
+std::size_t fm_samples_in_lanes(std::span<FmOperatorSet* const> sets, std::span<float* const> outs,
+                                std::size_t frames) {
+    if (sets.empty() || sets.size() > fm_lane_count || frames == 0) return 0;
+    const FmOperatorSet& first = *sets[0];
+    const bool fed = first.feedback * 0.9f != 0.0f;
+#if defined(NDEBUG)
+    return (fed ? compiled<true> : compiled<false>)[first.algorithm](sets, outs, frames);
+#else
+    return samples_in_lanes((fed ? programs<true> : programs<false>)[first.algorithm], sets, outs, frames);
+#endif
+}
+
+#else
+
+std::size_t fm_samples_in_lanes(std::span<FmOperatorSet* const>, std::span<float* const>, std::size_t) { return 0; }
+
+#endif
+
+}  // namespace tamberline::engine

@@ -1,0 +1,26 @@
+#pragma once
+// Several FM sets of one algorithm sampled side by side, a set a vector lane: each lane makes
+// the same operations in the same order as the set's own samples, so every result is the same
+// bit for bit, while one set's chain of passes no longer waits alone on its sines.
+#include <cstddef>
+#include <span>
+
+#include "engine/voice/fm_operators.hpp"
+
+namespace tamberline::engine {
+
+inline constexpr std::size_t fm_lane_count = 4;
+
+// Whether a set's samples can run in lanes: it is set up and every operator envelope holds (a
+// sustain or idle), so its levels and silent operators stand through the samples.
+bool fm_lanes_fit(const FmOperatorSet& set);
+
+// Up to `frames` samples of each of at most fm_lane_count sets that fit the lanes, all of one
+// algorithm and all fed back or none, their sample controls (gate, increments) taken: outs[s]
+// gets set s's samples. Answers how many frames every set took: all of them, or fewer where an
+// input of some set went NaN in the next frame, which the sets have not taken yet. Without the
+// vector lanes on this processor it takes none.
+std::size_t fm_samples_in_lanes(std::span<FmOperatorSet* const> sets, std::span<float* const> outs,
+                                std::size_t frames);
+
+}  // namespace tamberline::engine
