@@ -3,6 +3,8 @@
 // sinf_ratio (that time over the time of one sinf call in a plain loop).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -154,32 +156,34 @@ BENCHMARK(BM_FmBlockAlone);
 void BM_FmBlockAloneNoFeedback(benchmark::State& state) { fm_block_bench(state, 0.0f); }
 BENCHMARK(BM_FmBlockAloneNoFeedback);
 
-// Four voices' default FM oscillators at four pitches, a chunk of 63 samples each as a held
-// chunk takes them: together (fm_samples_together) and one set after the other (fm_samples),
-// in the same loop; ns_per_sample is per voice-sample.
-void BM_FmFourSetsTogether(benchmark::State& state) {
+// A group's voices' default FM oscillators at their own pitches, a chunk of 63 samples each as
+// a held chunk takes them: together (fm_samples_together) and one set after the other
+// (fm_samples), in the same loop; ns_per_sample is per voice-sample.
+void BM_FmSetsTogether(benchmark::State& state) {
     ScopedFlushToZero ftz;
-    constexpr std::size_t sets = 4;
+    constexpr std::size_t most = 8;
     constexpr std::size_t frames = 63;
+    const std::size_t sets = std::min(most, static_cast<std::size_t>(state.range(0)));
     const PatchOscillator settings = default_patch_oscillator(7);
-    std::array<FmOperatorSet, sets> together;
-    std::array<FmOperatorSet, sets> alone;
+    std::array<FmOperatorSet, most> together;
+    std::array<FmOperatorSet, most> alone;
+    std::array<float, most> pitches;
     for (std::size_t s = 0; s < sets; ++s) {
         make_fm_operators(together[s], settings, rate);
         reset_fm_operators(together[s]);
         make_fm_operators(alone[s], settings, rate);
         reset_fm_operators(alone[s]);
+        pitches[s] = 220.0f * std::exp2(static_cast<float>(s) / 4.0f);
     }
-    const std::array<float, sets> pitches{220.0f, 277.2f, 329.6f, 440.0f};
-    std::array<std::array<float, frames>, sets> out;
-    std::array<FmChunkRequest, sets> requests;
+    std::array<std::array<float, frames>, most> out;
+    std::array<FmChunkRequest, most> requests;
     for (std::size_t s = 0; s < sets; ++s) requests[s] = {&together[s], pitches[s], false, out[s].data()};
     using clock = std::chrono::steady_clock;
     clock::duration together_time{}, alone_time{};
     std::size_t samples = 0;
     for (auto _ : state) {
         const auto start = clock::now();
-        fm_samples_together(requests, frames);
+        fm_samples_together(std::span<const FmChunkRequest>(requests.data(), sets), frames);
         benchmark::DoNotOptimize(out.data());
         const auto middle = clock::now();
         for (std::size_t s = 0; s < sets; ++s) fm_samples(alone[s], pitches[s], false, out[s]);
@@ -195,7 +199,7 @@ void BM_FmFourSetsTogether(benchmark::State& state) {
     state.counters["ns_per_sample_alone"] = per_sample(alone_time);
     state.counters["speedup"] = per_sample(alone_time) / per_sample(together_time);
 }
-BENCHMARK(BM_FmFourSetsTogether);
+BENCHMARK(BM_FmSetsTogether)->Arg(4)->Arg(8);
 
 // The default FM oscillator with slow operator envelopes, released and started again in turn
 // every 48 blocks (about a quarter second), so its envelopes are always in an attack, decay or

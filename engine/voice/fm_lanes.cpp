@@ -29,22 +29,26 @@ struct Lanes {
     [[gnu::always_inline]] const __m128& operator[](std::size_t k) const { return op[k]; }
 };
 
-// What a sample's passes carry from one computation to the next, as PassValues does for one set.
+// What a sample's passes carry from one computation to the next, as PassValues does for one set:
+// W rows of four sets.
+template <std::size_t W>
 struct LaneValues {
-    Lanes out;
-    Lanes raw;
-    Lanes x;     // phase plus input at the last computation
+    Lanes out[W];
+    Lanes raw[W];
+    Lanes x[W];  // phase plus input at the last computation
+    Lanes phase[W];
     __m128 nan;  // all ones in a lane whose input went NaN
 };
 
 // What stands through the samples: the levels, the silent operators (all ones where silent),
 // the increments and the feedback gain.
+template <std::size_t W>
 struct LaneSettings {
-    Lanes half_level;
-    Lanes env_level;
-    Lanes silent;
-    Lanes increment;
-    __m128 g;
+    Lanes half_level[W];
+    Lanes env_level[W];
+    Lanes silent[W];
+    Lanes increment[W];
+    __m128 g[W];
 };
 
 [[gnu::always_inline]] inline __m128 select(__m128 mask, __m128 yes, __m128 no) {
@@ -83,7 +87,10 @@ struct LaneSettings {
     return _mm_add_ps(_mm_movelh_ps(first, second), _mm_mul_ps(_mm_movehl_ps(second, first), t));
 }
 
-[[gnu::always_inline]] inline void note_nan(LaneValues& v, __m128 x) { v.nan = _mm_or_ps(v.nan, _mm_cmpunord_ps(x, x)); }
+template <std::size_t W>
+[[gnu::always_inline]] inline void note_nan(LaneValues<W>& v, __m128 x) {
+    v.nan = _mm_or_ps(v.nan, _mm_cmpunord_ps(x, x));
+}
 
 // One step of a sample's passes: an operator's input, or its sine and output. Each pass takes
 // its inputs in operator order, then its outputs, as routed_passes does.
@@ -140,58 +147,87 @@ constexpr std::array<LaneProgram, fm_algorithm_count> programs = [] {
     return all;
 }();
 
-// A sample's steps, a set a lane: every lane takes each sine, and a silent operator's output is
-// 0 (its sine is never read: only the fed-back operator's is, which is never taken as silent).
-[[gnu::always_inline]] inline void lane_steps(const LaneProgram& program, const LaneSettings& s, const Lanes& phase,
-                                              const SineSteps& sine, LaneValues& v) {
-#pragma GCC unroll 48
-    for (std::size_t j = 0; j < program.count; ++j) {
-        const LaneStep& step = program.steps[j];
-        const std::size_t k = step.op;
+// One step of a sample for every row before the next step, so that the rows' chains of passes
+// run side by side: every lane takes each sine, and a silent operator's output is 0 (its sine
+// is never read: only the fed-back operator's is, which is never taken as silent).
+template <std::size_t W>
+[[gnu::always_inline]] inline void lane_step(const LaneStep& step, const LaneSettings<W>& s, const SineSteps& sine,
+                                             LaneValues<W>& v) {
+    const std::size_t k = step.op;
+    for (std::size_t w = 0; w < W; ++w) {
         if (step.output) {
-            note_nan(v, v.x[k]);  // either way a set meets a NaN input here
-            v.raw[k] = lane_sine(sine, v.x[k]);
-            v.out[k] = _mm_andnot_ps(s.silent[k], _mm_mul_ps(_mm_mul_ps(s.half_level[k], v.raw[k]), s.env_level[k]));
+            note_nan(v, v.x[w][k]);  // either way a set meets a NaN input here
+            v.raw[w][k] = lane_sine(sine, v.x[w][k]);
+            v.out[w][k] = _mm_andnot_ps(s.silent[w][k],
+                                        _mm_mul_ps(_mm_mul_ps(s.half_level[w][k], v.raw[w][k]), s.env_level[w][k]));
             continue;
         }
         // The sum starts from its first term, as the compiled passes' does.
         __m128 in = _mm_setzero_ps();
         if (step.mod_count > 0) {
-            in = v.out[step.mods[0]];
-            for (std::size_t m = 1; m < step.mod_count; ++m) in = _mm_add_ps(in, v.out[step.mods[m]]);
-            if (step.fed_back) in = _mm_add_ps(in, _mm_mul_ps(s.g, v.raw[k]));
+            in = v.out[w][step.mods[0]];
+            for (std::size_t m = 1; m < step.mod_count; ++m) in = _mm_add_ps(in, v.out[w][step.mods[m]]);
+            if (step.fed_back) in = _mm_add_ps(in, _mm_mul_ps(s.g[w], v.raw[w][k]));
         } else if (step.fed_back) {
-            in = _mm_mul_ps(s.g, v.raw[k]);
+            in = _mm_mul_ps(s.g[w], v.raw[w][k]);
         }
-        v.x[k] = _mm_add_ps(phase[k], in);
-        if (step.put_off) note_nan(v, v.x[k]);
+        v.x[w][k] = _mm_add_ps(v.phase[w][k], in);
+        if (step.put_off) note_nan(v, v.x[w][k]);
     }
 }
 
+template <bool Fed, std::size_t A, std::size_t W, std::size_t... J>
+[[gnu::always_inline]] inline void compiled_steps(std::index_sequence<J...>, const LaneSettings<W>& s,
+                                                  const SineSteps& sine, LaneValues<W>& v) {
+    (lane_step(programs<Fed>[A].steps[J], s, sine, v), ...);
+}
+
+// An algorithm's steps known when compiled: straight code with every step's branches decided.
+template <bool Fed, std::size_t A>
+struct CompiledSteps {
+    static constexpr const LaneProgram& program = programs<Fed>[A];
+    template <std::size_t W>
+    [[gnu::always_inline]] void operator()(const LaneSettings<W>& s, const SineSteps& sine, LaneValues<W>& v) const {
+        compiled_steps<Fed, A>(std::make_index_sequence<program.count>{}, s, sine, v);
+    }
+};
+
+// The same steps read from the table as a sample runs, which a debug build compiles in seconds
+// rather than minutes.
+struct TableSteps {
+    const LaneProgram& program;
+    template <std::size_t W>
+    void operator()(const LaneSettings<W>& s, const SineSteps& sine, LaneValues<W>& v) const {
+        for (std::size_t j = 0; j < program.count; ++j) lane_step(program.steps[j], s, sine, v);
+    }
+};
+
 // step_phases, a set a lane: a phase at 1 or more or not finite comes back through
 // phase_fraction, any other one stays as the addition leaves it.
-[[gnu::always_inline]] inline Lanes stepped_phases(const Lanes& phase, const Lanes& increment) {
-    Lanes next;
+[[gnu::always_inline]] inline void step_lane_phases(Lanes& phase, const Lanes& increment) {
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 minus_infinity = _mm_set1_ps(-std::numeric_limits<float>::infinity());
     __m128 any = _mm_setzero_ps();
     Lanes outside;
     for (std::size_t k = 0; k < fm_operator_count; ++k) {
-        next[k] = _mm_add_ps(phase[k], increment[k]);
-        outside[k] = _mm_or_ps(_mm_cmpnlt_ps(next[k], one), _mm_cmpeq_ps(next[k], minus_infinity));
+        phase[k] = _mm_add_ps(phase[k], increment[k]);
+        outside[k] = _mm_or_ps(_mm_cmpnlt_ps(phase[k], one), _mm_cmpeq_ps(phase[k], minus_infinity));
         any = _mm_or_ps(any, outside[k]);
     }
     if (_mm_movemask_ps(any) != 0) [[unlikely]] {
         for (std::size_t k = 0; k < fm_operator_count; ++k)
-            next[k] = select(outside[k], lane_phase_fraction(next[k]), next[k]);
+            phase[k] = select(outside[k], lane_phase_fraction(phase[k]), phase[k]);
     }
-    return next;
 }
 
-__m128 gather(std::span<FmOperatorSet* const> sets, auto value) {
+// Set `q` of the call in row q / 4, lane q % 4; lanes past the last set repeat the first, and
+// their results are never stored.
+__m128 gather(std::span<FmOperatorSet* const> sets, std::size_t row, auto value) {
     alignas(16) std::array<float, fm_lane_count> lanes;
-    // Lanes past the last set repeat the first; their results are never stored.
-    for (std::size_t l = 0; l < fm_lane_count; ++l) lanes[l] = value(*sets[l < sets.size() ? l : 0]);
+    for (std::size_t l = 0; l < fm_lane_count; ++l) {
+        const std::size_t q = row * fm_lane_count + l;
+        lanes[l] = value(*sets[q < sets.size() ? q : 0]);
+    }
     return _mm_load_ps(lanes.data());
 }
 
@@ -201,95 +237,141 @@ float lane_of(__m128 v, std::size_t lane) {
     return lanes[lane];
 }
 
-[[gnu::always_inline]] inline std::size_t samples_in_lanes(const LaneProgram& program,
-                                                         std::span<FmOperatorSet* const> sets,
-                                                         std::span<float* const> outs, std::size_t frames) {
-    const SineSteps& sine = sine_steps();
-    std::array<std::uint8_t, fm_lane_count> silent_ops{};
-    for (std::size_t l = 0; l < sets.size(); ++l) silent_ops[l] = silent_operators_of(*sets[l]);
-    LaneSettings s;
-    LaneValues v;
-    Lanes phase;
-    for (std::size_t k = 0; k < fm_operator_count; ++k) {
-        s.half_level[k] = gather(sets, [&](const FmOperatorSet& set) { return set.half_levels[k]; });
-        s.env_level[k] = gather(sets, [&](const FmOperatorSet& set) { return set.ops[k].env_level; });
-        alignas(16) std::array<std::uint32_t, fm_lane_count> silent{};
-        for (std::size_t l = 0; l < fm_lane_count && k != program.feedback_op; ++l)
-            silent[l] = (silent_ops[l < sets.size() ? l : 0] >> k) & 1u ? 0xFFFFFFFFu : 0u;
-        s.silent[k] = _mm_load_ps(reinterpret_cast<const float*>(silent.data()));
-        s.increment[k] = gather(sets, [&](const FmOperatorSet& set) { return set.increments[k]; });
-        phase[k] = gather(sets, [&](const FmOperatorSet& set) { return set.phases[k]; });
-        v.out[k] = gather(sets, [&](const FmOperatorSet& set) { return set.ops[k].out; });
-        v.raw[k] = gather(sets, [&](const FmOperatorSet& set) { return set.ops[k].raw; });
-        v.x[k] = _mm_setzero_ps();
-    }
-    s.g = gather(sets, [](const FmOperatorSet& set) { return set.feedback * 0.9f; });
+// The sets' samples in W rows of lanes.
+template <std::size_t W>
+struct LaneRun {
+    std::span<FmOperatorSet* const> sets;
+    std::span<float* const> outs;
+    std::array<std::uint8_t, W * fm_lane_count> silent_ops{};
+    LaneSettings<W> s;
+    LaneValues<W> v;
 
-    const __m128 low = _mm_set1_ps(-2.0f);
-    const __m128 high = _mm_set1_ps(2.0f);
-    std::size_t i = 0;
-    for (; i < frames; ++i) {
-        const Lanes next_phase = stepped_phases(phase, s.increment);
-        LaneValues w = v;
-        w.nan = _mm_setzero_ps();
-        lane_steps(program, s, next_phase, sine, w);
-        // A set whose input went NaN takes this sample through its full passes: every set stops
-        // before it.
-        if (_mm_movemask_ps(w.nan) != 0) [[unlikely]]
-            break;
-        v = w;
-        phase = next_phase;
-        // The carriers in operator order from +0, then safe_clamp(sum, −2, 2), which lets a NaN through.
-        __m128 sum = _mm_setzero_ps();
-        for (std::size_t k = 0; k < fm_operator_count; ++k)
-            if (program.carrier[k]) sum = _mm_add_ps(sum, v.out[k]);
-        const __m128 raised = select(_mm_cmplt_ps(sum, low), low, sum);
-        alignas(16) std::array<float, fm_lane_count> y;
-        _mm_store_ps(y.data(), select(_mm_cmplt_ps(high, raised), high, raised));
-        for (std::size_t l = 0; l < sets.size(); ++l) outs[l][i] = y[l];
-    }
-    if (i == 0) return 0;  // nothing taken: every set as it was
-    for (std::size_t l = 0; l < sets.size(); ++l) {
-        FmOperatorSet& set = *sets[l];
-        PassValues last{};
-        for (std::size_t k = 0; k < fm_operator_count; ++k) {
-            set.phases[k] = lane_of(phase[k], l);
-            last.out[k] = lane_of(v.out[k], l);
-            last.raw[k] = lane_of(v.raw[k], l);
-            last.x[k] = lane_of(v.x[k], l);
+    // The sets' state as the samples taken so far leave it.
+    void gather_sets(const LaneProgram& program) {
+        for (std::size_t w = 0; w < W; ++w) {
+            for (std::size_t k = 0; k < fm_operator_count; ++k) {
+                s.half_level[w][k] = gather(sets, w, [&](const FmOperatorSet& set) { return set.half_levels[k]; });
+                s.env_level[w][k] = gather(sets, w, [&](const FmOperatorSet& set) { return set.ops[k].env_level; });
+                alignas(16) std::array<std::uint32_t, fm_lane_count> silent{};
+                for (std::size_t l = 0; l < fm_lane_count && k != program.feedback_op; ++l) {
+                    const std::size_t q = w * fm_lane_count + l;
+                    silent[l] = (silent_ops[q < sets.size() ? q : 0] >> k) & 1u ? 0xFFFFFFFFu : 0u;
+                }
+                s.silent[w][k] = _mm_load_ps(reinterpret_cast<const float*>(silent.data()));
+                s.increment[w][k] = gather(sets, w, [&](const FmOperatorSet& set) { return set.increments[k]; });
+                v.phase[w][k] = gather(sets, w, [&](const FmOperatorSet& set) { return set.phases[k]; });
+                v.out[w][k] = gather(sets, w, [&](const FmOperatorSet& set) { return set.ops[k].out; });
+                v.raw[w][k] = gather(sets, w, [&](const FmOperatorSet& set) { return set.ops[k].raw; });
+                v.x[w][k] = _mm_setzero_ps();
+            }
+            s.g[w] = gather(sets, w, [](const FmOperatorSet& set) { return set.feedback * 0.9f; });
         }
-        last.silent = silent_ops[l];
-        for (std::size_t k = 0; k < fm_operator_count; ++k)
-            store_operator(set, last, k, k == program.feedback_op, program.put_off[k]);
     }
-    return i;
+
+    // Up to `frames` samples; answers how many were taken before one whose input went NaN in some
+    // set, after which `v` holds that sample's values, which must not be stored.
+    template <class Steps>
+    [[gnu::always_inline]] std::size_t samples(const Steps& steps, const SineSteps& sine, std::size_t frames) {
+        // Locals, which no store of a sample can reach, so they stay in registers.
+        const LaneSettings<W> s = this->s;
+        LaneValues<W> v = this->v;
+        const std::size_t taken = samples(steps, s, v, sine, frames);
+        this->v = v;
+        return taken;
+    }
+
+    template <class Steps>
+    [[gnu::always_inline]] std::size_t samples(const Steps& steps, const LaneSettings<W>& s, LaneValues<W>& v,
+                                               const SineSteps& sine, std::size_t frames) {
+        const LaneProgram& program = steps.program;
+        const __m128 low = _mm_set1_ps(-2.0f);
+        const __m128 high = _mm_set1_ps(2.0f);
+        for (std::size_t i = 0; i < frames; ++i) {
+            for (std::size_t w = 0; w < W; ++w) step_lane_phases(v.phase[w], s.increment[w]);
+            v.nan = _mm_setzero_ps();
+            steps(s, sine, v);
+            if (_mm_movemask_ps(v.nan) != 0) [[unlikely]]
+                return i;
+            for (std::size_t w = 0; w < W; ++w) {
+                // The carriers in operator order from +0, then safe_clamp(sum, −2, 2), which lets a
+                // NaN through.
+                __m128 sum = _mm_setzero_ps();
+                for (std::size_t k = 0; k < fm_operator_count; ++k)
+                    if (program.carrier[k]) sum = _mm_add_ps(sum, v.out[w][k]);
+                const __m128 raised = select(_mm_cmplt_ps(sum, low), low, sum);
+                alignas(16) std::array<float, fm_lane_count> y;
+                _mm_store_ps(y.data(), select(_mm_cmplt_ps(high, raised), high, raised));
+                for (std::size_t l = 0; l < fm_lane_count && w * fm_lane_count + l < sets.size(); ++l)
+                    outs[w * fm_lane_count + l][i] = y[l];
+            }
+        }
+        return frames;
+    }
+
+    // What the last sample leaves in each set, as its compiled passes store it.
+    void store_sets(const LaneProgram& program) {
+        for (std::size_t q = 0; q < sets.size(); ++q) {
+            FmOperatorSet& set = *sets[q];
+            const std::size_t w = q / fm_lane_count;
+            const std::size_t l = q % fm_lane_count;
+            PassValues last{};
+            for (std::size_t k = 0; k < fm_operator_count; ++k) {
+                set.phases[k] = lane_of(v.phase[w][k], l);
+                last.out[k] = lane_of(v.out[w][k], l);
+                last.raw[k] = lane_of(v.raw[w][k], l);
+                last.x[k] = lane_of(v.x[w][k], l);
+            }
+            last.silent = silent_ops[q];
+            for (std::size_t k = 0; k < fm_operator_count; ++k)
+                store_operator(set, last, k, k == program.feedback_op, program.put_off[k]);
+        }
+    }
+};
+
+template <std::size_t W, class Steps>
+[[gnu::always_inline]] inline std::size_t samples_in_lanes(const Steps& steps, std::span<FmOperatorSet* const> sets,
+                                                           std::span<float* const> outs, std::size_t frames) {
+    const SineSteps& sine = sine_steps();
+    LaneRun<W> run{sets, outs, {}, {}, {}};
+    for (std::size_t q = 0; q < sets.size(); ++q) run.silent_ops[q] = silent_operators_of(*sets[q]);
+    run.gather_sets(steps.program);
+    std::size_t taken = run.samples(steps, sine, frames);
+    if (taken < frames) {
+        // A NaN met: the samples before it again from the start, which the sets still hold.
+        if (taken == 0) return 0;
+        run.gather_sets(steps.program);
+        taken = run.samples(steps, sine, taken);
+    }
+    run.store_sets(steps.program);
+    return taken;
 }
 
 using LanesFunction = std::size_t (*)(std::span<FmOperatorSet* const>, std::span<float* const>, std::size_t);
 
-// Optimised builds compile the steps of each algorithm into straight code; a debug build runs
-// the same steps from the table, which compiles in seconds rather than minutes.
-template <bool Fed, std::size_t A>
+template <bool Fed, std::size_t A, std::size_t W>
 std::size_t samples_of(std::span<FmOperatorSet* const> sets, std::span<float* const> outs, std::size_t frames) {
-    return samples_in_lanes(programs<Fed>[A], sets, outs, frames);
+    return samples_in_lanes<W>(CompiledSteps<Fed, A>{}, sets, outs, frames);
 }
 
-template <bool Fed>
+template <bool Fed, std::size_t W>
 constexpr auto compiled = []<std::size_t... A>(std::index_sequence<A...>) {
-    return std::array<LanesFunction, fm_algorithm_count>{&samples_of<Fed, A>...};
+    return std::array<LanesFunction, fm_algorithm_count>{&samples_of<Fed, A, W>...};
 }(std::make_index_sequence<fm_algorithm_count>{});
 
 }  // namespace
 
 std::size_t fm_samples_in_lanes(std::span<FmOperatorSet* const> sets, std::span<float* const> outs,
                                 std::size_t frames) {
-    if (sets.empty() || sets.size() > fm_lane_count || frames == 0) return 0;
+    if (sets.empty() || sets.size() > fm_lane_rows * fm_lane_count || frames == 0) return 0;
     const FmOperatorSet& first = *sets[0];
     const bool fed = first.feedback * 0.9f != 0.0f;
+    const bool two_rows = sets.size() > fm_lane_count;
 #if defined(NDEBUG)
-    return (fed ? compiled<true> : compiled<false>)[first.algorithm](sets, outs, frames);
+    const auto& table = two_rows ? (fed ? compiled<true, 2> : compiled<false, 2>) : (fed ? compiled<true, 1> : compiled<false, 1>);
+    return table[first.algorithm](sets, outs, frames);
 #else
-    return samples_in_lanes((fed ? programs<true> : programs<false>)[first.algorithm], sets, outs, frames);
+    const TableSteps steps{(fed ? programs<true> : programs<false>)[first.algorithm]};
+    return two_rows ? samples_in_lanes<2>(steps, sets, outs, frames) : samples_in_lanes<1>(steps, sets, outs, frames);
 #endif
 }
 

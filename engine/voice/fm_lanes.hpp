@@ -9,13 +9,14 @@
 
 namespace tamberline::engine {
 
-inline constexpr std::size_t fm_lane_count = 4;
+inline constexpr std::size_t fm_lane_count = 4;  // sets a row of lanes takes
+inline constexpr std::size_t fm_lane_rows = 2;   // rows run side by side
 
 // Whether a set's samples can run in lanes: it is set up and every operator envelope holds (a
 // sustain or idle), so its levels and silent operators stand through the samples.
 bool fm_lanes_fit(const FmOperatorSet& set);
 
-// Up to `frames` samples of each of at most fm_lane_count sets that fit the lanes, all of one
+// Up to `frames` samples of each of at most fm_lane_rows × fm_lane_count sets that fit the lanes, all of one
 // algorithm and all fed back or none, their sample controls (gate, increments) taken: outs[s]
 // gets set s's samples. Answers how many frames every set took: all of them, or fewer where an
 // input of some set went NaN in the next frame, which the sets have not taken yet. Without the

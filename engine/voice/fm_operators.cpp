@@ -557,7 +557,7 @@ void fm_samples_together(std::span<const FmChunkRequest> requests, std::size_t f
         const std::uint8_t algorithm = first.set->algorithm;
         const bool fed = first.set->feedback * 0.9f != 0.0f;
         const bool lanes = fm_lanes_fit(*first.set);
-        const std::size_t most = lanes ? fm_lane_count : fm_sets_in_turn;
+        const std::size_t most = lanes ? fm_lane_rows * fm_lane_count : fm_sets_in_turn;
         std::array<FmOperatorSet*, fm_sets_in_turn> sets;
         std::array<float*, fm_sets_in_turn> outs;
         std::size_t count = 0;

@@ -252,6 +252,11 @@ ModulatorPlan plan_modulators(const Voice& voice) {
 
 constexpr std::size_t chunk_frames = ladder_lane_frames;
 
+// Voices a group renders chunk by chunk together: two blocks of ladder lanes, so that their FM
+// sources fill two rows of vector lanes.
+constexpr std::size_t voices_per_lane_block = ladder_lane_count / 2;
+constexpr std::size_t group_size = 2 * voices_per_lane_block;
+
 // The values a chunk's read envelopes give, stepped ahead of the chunk: nothing within a block
 // moves an envelope but its own step. Indexed as the voice's envelopes, the slots' after them.
 struct EnvelopeChunk {
@@ -627,7 +632,7 @@ void finish_held_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, 
 // The FM samples of the frames after the first of every held chunk of the group, taken
 // together.
 void take_held_fm_samples(std::span<VoiceRun> runs, std::size_t n) {
-    std::array<FmChunkRequest, ladder_lane_count / 2> requests;
+    std::array<FmChunkRequest, group_size> requests;
     std::size_t count = 0;
     for (VoiceRun& run : runs) {
         if (!run.held_pending || run.fm_slot >= oscillator_count) continue;
@@ -644,7 +649,7 @@ void take_held_fm_samples(std::span<VoiceRun> runs, std::size_t n) {
 // left out steps its own frame by frame: one whose read envelopes all hold (its chunk keeps its
 // first frame's controls), or one whose fade ends within the chunk.
 unsigned step_envelopes_ahead(std::span<VoiceRun> runs, std::size_t frames, std::span<EnvelopeChunk> ahead) {
-    constexpr std::size_t most = ladder_lane_count / 2 * (voice_envelope_count + oscillator_count);
+    constexpr std::size_t most = group_size * (voice_envelope_count + oscillator_count);
     std::array<Envelope*, most> envelopes{};
     std::array<float*, most> outs{};
     std::size_t count = 0;
@@ -690,55 +695,65 @@ void add_voice_output(const VoiceRun& run, std::span<float> left, std::span<floa
     }
 }
 
-// Renders up to ladder_lane_count / 2 voices block by block, adding each into the output in
-// their order. Their ladder filters run side by side in vector lanes; everything else, and the
-// order of every operation on each voice, is as one voice after the other. With `bad` given,
-// each voice's output is guarded as it is added: samples that are not finite become 0 and the
-// voice's entry is set.
+// Runs the ladder lanes of one block's voices for the chunk: those that ran the whole chunk
+// together, one that ended early alone.
+void run_ladder_lanes(std::span<VoiceRun> runs, LadderLaneBlock& lanes, std::size_t frames) {
+    std::array<AnalogFilter*, ladder_lane_count> full{};
+    bool any_full = false;
+    for (std::size_t v = 0; v < runs.size(); ++v) {
+        VoiceRun& run = runs[v];
+        if (!run.lanes) continue;
+        if (run.frames == frames) {
+            full[2 * v] = &run.voice->afilters[0];
+            full[2 * v + 1] = &run.voice->afilters[1];
+            any_full = true;
+        } else {
+            std::array<AnalogFilter*, ladder_lane_count> alone{};
+            alone[2 * v] = &run.voice->afilters[0];
+            alone[2 * v + 1] = &run.voice->afilters[1];
+            afilter_ladder_lanes(alone, lanes, run.frames);
+        }
+    }
+    if (any_full) afilter_ladder_lanes(full, lanes, frames);
+    for (std::size_t v = 0; v < runs.size(); ++v) {
+        VoiceRun& run = runs[v];
+        if (!run.lanes) continue;
+        for (std::size_t i = 0; i < run.frames; ++i) {
+            run.left[i] = lanes.input[i][2 * v];
+            run.right[i] = lanes.input[i][2 * v + 1];
+        }
+    }
+}
+
+// Renders up to group_size voices block by block, adding each into the output in their order.
+// Their ladder filters and held FM sources run side by side in vector lanes; everything else,
+// and the order of every operation on each voice, is as one voice after the other. With `bad`
+// given, each voice's output is guarded as it is added: samples that are not finite become 0
+// and the voice's entry is set.
 void render_group(std::span<Voice* const> voices, std::span<float> left, std::span<float> right, float level,
                   bool* bad) {
-    constexpr std::size_t group_size = ladder_lane_count / 2;
     const std::size_t count = std::min(voices.size(), group_size);
     const std::size_t n = std::min(left.size(), right.size());
     alignas(VoiceRun) unsigned char storage[group_size * sizeof(VoiceRun)];
     VoiceRun* runs = reinterpret_cast<VoiceRun*>(storage);
     for (std::size_t v = 0; v < count; ++v) new (&runs[v]) VoiceRun(*voices[v]);
-    LadderLaneBlock lanes{};
+    std::array<LadderLaneBlock, group_size / voices_per_lane_block> lanes{};
+    auto lanes_of = [&](std::size_t v) -> LadderLaneBlock& { return lanes[v / voices_per_lane_block]; };
+    auto lane_of = [](std::size_t v) { return 2 * (v % voices_per_lane_block); };
     std::array<EnvelopeChunk, group_size> ahead;
     for (std::size_t start = 0; start < n; start += chunk_frames) {
         const std::size_t frames = std::min(chunk_frames, n - start);
         const unsigned stepped = step_envelopes_ahead(std::span<VoiceRun>(runs, count), frames, ahead);
         for (std::size_t v = 0; v < count; ++v)
-            render_chunk(runs[v], lanes, 2 * v, frames, level, (stepped >> v) & 1u ? &ahead[v] : nullptr);
+            render_chunk(runs[v], lanes_of(v), lane_of(v), frames, level, (stepped >> v) & 1u ? &ahead[v] : nullptr);
         take_held_fm_samples(std::span<VoiceRun>(runs, count), frames);
         for (std::size_t v = 0; v < count; ++v)
-            if (runs[v].held_pending) finish_held_chunk(runs[v], lanes, 2 * v, frames);
-        // The lanes of voices that ran the whole chunk go together; one that ended early runs alone.
-        std::array<AnalogFilter*, ladder_lane_count> full{};
-        bool any_full = false;
+            if (runs[v].held_pending) finish_held_chunk(runs[v], lanes_of(v), lane_of(v), frames);
+        for (std::size_t first = 0; first < count; first += voices_per_lane_block)
+            run_ladder_lanes(std::span<VoiceRun>(runs + first, std::min(voices_per_lane_block, count - first)),
+                             lanes_of(first), frames);
         for (std::size_t v = 0; v < count; ++v) {
-            VoiceRun& run = runs[v];
-            if (!run.lanes) continue;
-            if (run.frames == frames) {
-                full[2 * v] = &run.voice->afilters[0];
-                full[2 * v + 1] = &run.voice->afilters[1];
-                any_full = true;
-            } else {
-                std::array<AnalogFilter*, ladder_lane_count> alone{};
-                alone[2 * v] = &run.voice->afilters[0];
-                alone[2 * v + 1] = &run.voice->afilters[1];
-                afilter_ladder_lanes(alone, lanes, run.frames);
-            }
-        }
-        if (any_full) afilter_ladder_lanes(full, lanes, frames);
-        for (std::size_t v = 0; v < count; ++v) {
-            VoiceRun& run = runs[v];
-            if (run.lanes) {
-                for (std::size_t i = 0; i < run.frames; ++i) {
-                    run.left[i] = lanes.input[i][2 * v];
-                    run.right[i] = lanes.input[i][2 * v + 1];
-                }
-            }
+            const VoiceRun& run = runs[v];
             add_voice_output(run, left.subspan(start, run.frames), right.subspan(start, run.frames));
             if (bad != nullptr) {
                 const bool bad_left = clear_non_finite(left.subspan(start, frames));
@@ -765,7 +780,6 @@ void render_voice(Voice& voice, std::span<float> left, std::span<float> right, f
 
 void render_voices_guarded(std::span<Voice* const> voices, std::span<float> left, std::span<float> right, float level,
                            std::span<bool> bad) {
-    constexpr std::size_t group_size = ladder_lane_count / 2;
     for (std::size_t first = 0; first < voices.size(); first += group_size) {
         const std::size_t count = std::min(group_size, voices.size() - first);
         render_group(voices.subspan(first, count), left, right, level, bad.data() + first);

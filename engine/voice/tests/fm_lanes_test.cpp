@@ -13,7 +13,7 @@ namespace tamberline::engine {
 namespace {
 
 constexpr float rate = 44100.0f;
-constexpr std::size_t set_count = 4;
+constexpr std::size_t set_count = 6;  // two rows of lanes, the second half full
 
 bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
@@ -32,7 +32,7 @@ testing::AssertionResult same_state(const FmOperatorSet& a, const FmOperatorSet&
     return testing::AssertionSuccess();
 }
 
-// Four voices' sets of one algorithm: unlike pitches and levels, one with a silent operator, one
+// A group's voices' sets of one algorithm: unlike pitches and levels, one with a silent operator, one
 // whose operator 2 runs so fast that inputs reach far below 0 and past 1.
 std::array<PatchOscillator, set_count> voices_of(std::uint8_t algorithm, float feedback) {
     std::array<PatchOscillator, set_count> all;
@@ -93,7 +93,7 @@ struct Pair {
     }
 };
 
-constexpr std::array<float, set_count> pitches{220.0f, 277.18f, 1661.2f, 55.0f};
+constexpr std::array<float, set_count> pitches{220.0f, 277.18f, 1661.2f, 55.0f, 440.0f, 98.0f};
 
 TEST(FmLanes, SetsTakenTogetherGiveTheSamplesOfEachAlone) {
     for (std::uint8_t algorithm = 0; algorithm < fm_algorithm_count; ++algorithm) {
@@ -101,7 +101,7 @@ TEST(FmLanes, SetsTakenTogetherGiveTheSamplesOfEachAlone) {
             SCOPED_TRACE(testing::Message() << "algorithm " << int(algorithm) << ", feedback " << feedback);
             Pair pair(voices_of(algorithm, feedback));
             EXPECT_TRUE(pair.run(20, 63, pitches)) << "attack and decay, then held";
-            EXPECT_TRUE(pair.run(3, 63, {330.0f, 330.0f, 20000.0f, 1.0f})) << "new pitches, held";
+            EXPECT_TRUE(pair.run(3, 63, {330.0f, 330.0f, 20000.0f, 1.0f, 0.0f, 3000.0f})) << "new pitches, held";
             EXPECT_TRUE(pair.run(2, 1, pitches)) << "one frame";
             for (std::size_t v = 0; v < set_count; ++v) {
                 release_fm_operators(pair.together[v]);
@@ -117,6 +117,7 @@ TEST(FmLanes, UnlikeSetsInOneCallGiveTheSamplesOfEachAlone) {
     std::array<PatchOscillator, set_count> settings = voices_of(4, 0.5f);
     settings[1].variant = 9;
     settings[3].special_params[0] = 0.0f;
+    settings[5].variant = 9;
     Pair pair(settings);
     EXPECT_TRUE(pair.run(20, 63, pitches));
     reset_fm_operators(pair.together[2]);
@@ -145,7 +146,7 @@ TEST(FmLanes, ANaNInputStopsTheLanesBeforeItsFrame) {
         std::array<float, set_count> at = pitches;
         at[1] = rate / 64.0f;
         Pair pair(settings);
-        ASSERT_TRUE(pair.run(20, 50, at));
+        ASSERT_TRUE(pair.run(30, 50, at));
 
         std::array<FmOperatorSet, set_count> lanes = pair.together;
         std::array<FmOperatorSet*, set_count> sets;
