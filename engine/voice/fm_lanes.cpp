@@ -55,19 +55,16 @@ struct LaneSettings {
     return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
 }
 
-// phase_fraction in every lane: x where it lies in 0..1, 0 where it is not finite or too large
-// to have a fraction, else x minus its truncation, plus 1 below 0.
+// phase_fraction in every lane: x minus its truncation, plus 1 below 0, which is x itself (−0
+// included) in 0..1; 0 where x is not finite or too large to have a fraction. Truncation through
+// 32 bits is that through 64 for every value that has one, and gives its one out-of-range
+// answer for the rest, where a value of 2^31 or more is a whole number anyway.
 [[gnu::always_inline]] inline __m128 lane_phase_fraction(__m128 x) {
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 one = _mm_set1_ps(1.0f);
-    constexpr float whole = static_cast<float>(std::uint64_t{1} << (std::numeric_limits<float>::digits - 1));
-    const __m128 fraction_now = _mm_and_ps(_mm_cmpge_ps(x, zero), _mm_cmplt_ps(x, one));
-    const __m128 has_fraction = _mm_and_ps(_mm_cmplt_ps(x, _mm_set1_ps(whole)), _mm_cmpgt_ps(x, _mm_set1_ps(-whole)));
-    // Truncation through 32 bits is that through 64 for every value with a fraction.
-    const __m128 f = _mm_sub_ps(x, _mm_cvtepi32_ps(_mm_cvttps_epi32(x)));
-    const __m128 below = _mm_cmplt_ps(f, zero);
-    const __m128 wrapped = _mm_and_ps(has_fraction, select(below, _mm_add_ps(f, one), f));
-    return select(fraction_now, x, wrapped);
+    const __m128i whole = _mm_cvttps_epi32(x);
+    const __m128 f = _mm_sub_ps(x, _mm_cvtepi32_ps(whole));
+    const __m128 fraction = select(_mm_cmplt_ps(f, _mm_setzero_ps()), _mm_add_ps(f, _mm_set1_ps(1.0f)), f);
+    const __m128i out_of_range = _mm_cmpeq_epi32(whole, _mm_set1_epi32(std::numeric_limits<std::int32_t>::min()));
+    return _mm_andnot_ps(_mm_castsi128_ps(out_of_range), fraction);
 }
 
 // operator_sine in every lane: the fraction, then the interpolation between an entry and its

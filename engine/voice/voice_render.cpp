@@ -342,7 +342,9 @@ void frame_controls(Voice& voice, float level, const BlockConstants& block, ModS
 [[gnu::always_inline]] inline void voice_stages(Voice& voice, const FrameControls& c, const BlockConstants& block,
                                                 std::array<float, meter_count>& peaks, const ModSums& sums,
                                                 StereoSum mix, float& left, float& right) {
-    add_noise(voice, c.frame, sums, mix, peaks);
+    // Most sounds have no noise on: a frame then skips the call.
+    static_assert(noise_count == 2);
+    if (voice.noise_settings[0].on || voice.noise_settings[1].on) add_noise(voice, c.frame, sums, mix, peaks);
 
     const double oscs_level = std::max(voice.vca_settings.oscs_level / 128.0f, 0.0f);
     mix.left *= oscs_level;
