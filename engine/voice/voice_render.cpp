@@ -17,6 +17,7 @@
 #include "engine/numeric/tanh_f32.hpp"
 #include "engine/voice/voice.hpp"
 #include "engine/voice/voice_modulation.hpp"
+#include "engine/voice/fm_lanes.hpp"
 #include "engine/voice/voice_oscillators.hpp"
 
 namespace tamberline::engine {
@@ -252,8 +253,8 @@ ModulatorPlan plan_modulators(const Voice& voice) {
 
 constexpr std::size_t chunk_frames = ladder_lane_frames;
 
-// Voices a group renders chunk by chunk together: two blocks of ladder lanes, so that their FM
-// sources fill two rows of vector lanes.
+// Voices a group renders chunk by chunk together: a block of ladder lanes, or two where their
+// held FM sources fill two rows of vector lanes (group_size_for).
 constexpr std::size_t voices_per_lane_block = ladder_lane_count / 2;
 constexpr std::size_t group_size = 2 * voices_per_lane_block;
 
@@ -739,7 +740,9 @@ void render_group(std::span<Voice* const> voices, std::span<float> left, std::sp
     alignas(VoiceRun) unsigned char storage[group_size * sizeof(VoiceRun)];
     VoiceRun* runs = reinterpret_cast<VoiceRun*>(storage);
     for (std::size_t v = 0; v < count; ++v) new (&runs[v]) VoiceRun(*voices[v]);
-    std::array<LadderLaneBlock, group_size / voices_per_lane_block> lanes{};
+    // Only the blocks in use are cleared: a group of one block keeps its scratch as small as it was.
+    std::array<LadderLaneBlock, group_size / voices_per_lane_block> lanes;
+    for (std::size_t b = 0; b * voices_per_lane_block < count; ++b) lanes[b] = LadderLaneBlock{};
     auto lanes_of = [&](std::size_t v) -> LadderLaneBlock& { return lanes[v / voices_per_lane_block]; };
     auto lane_of = [](std::size_t v) { return 2 * (v % voices_per_lane_block); };
     std::array<EnvelopeChunk, group_size> ahead;
@@ -780,11 +783,29 @@ void render_voice(Voice& voice, std::span<float> left, std::span<float> right, f
     render_group(one, left, right, level, nullptr);
 }
 
+namespace {
+
+// Eight voices go together when at least five of them hold an FM source that fits the vector
+// lanes: its samples then run in two rows side by side. Otherwise four, whose scratch stays
+// small enough for the first-level cache while every frame is worked out on its own.
+std::size_t group_size_for(std::span<Voice* const> voices) {
+    std::size_t fitting = 0;
+    for (std::size_t v = 0; v < std::min(voices.size(), group_size); ++v) {
+        const Voice& voice = *voices[v];
+        const std::size_t k = fm_slot_ahead(voice);
+        if (k < oscillator_count && fm_lanes_fit(voice.oscs[k].source.fm)) fitting += 1;
+    }
+    return fitting > fm_lane_count ? group_size : voices_per_lane_block;
+}
+
+}  // namespace
+
 void render_voices_guarded(std::span<Voice* const> voices, std::span<float> left, std::span<float> right, float level,
                            std::span<bool> bad) {
-    for (std::size_t first = 0; first < voices.size(); first += group_size) {
-        const std::size_t count = std::min(group_size, voices.size() - first);
+    for (std::size_t first = 0; first < voices.size();) {
+        const std::size_t count = std::min(group_size_for(voices.subspan(first)), voices.size() - first);
         render_group(voices.subspan(first, count), left, right, level, bad.data() + first);
+        first += count;
     }
 }
 
