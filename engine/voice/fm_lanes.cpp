@@ -350,10 +350,16 @@ std::size_t samples_of(std::span<FmOperatorSet* const> sets, std::span<float* co
     return samples_in_lanes<W>(CompiledSteps<Fed, A>{}, sets, outs, frames);
 }
 
+#if defined(NDEBUG)
+constexpr std::size_t compiled_count = fm_algorithm_count;
+#else
+constexpr std::size_t compiled_count = 1;  // straight code compiles for minutes under the sanitizers
+#endif
+
 template <bool Fed, std::size_t W>
 constexpr auto compiled = []<std::size_t... A>(std::index_sequence<A...>) {
-    return std::array<LanesFunction, fm_algorithm_count>{&samples_of<Fed, A, W>...};
-}(std::make_index_sequence<fm_algorithm_count>{});
+    return std::array<LanesFunction, compiled_count>{&samples_of<Fed, A, W>...};
+}(std::make_index_sequence<compiled_count>{});
 
 }  // namespace
 
@@ -367,6 +373,11 @@ std::size_t fm_samples_in_lanes(std::span<FmOperatorSet* const> sets, std::span<
     const auto& table = two_rows ? (fed ? compiled<true, 2> : compiled<false, 2>) : (fed ? compiled<true, 1> : compiled<false, 1>);
     return table[first.algorithm](sets, outs, frames);
 #else
+    // The first algorithm runs its straight code here too, so the tests see that form as well.
+    if (first.algorithm == 0) {
+        const auto& table = two_rows ? (fed ? compiled<true, 2> : compiled<false, 2>) : (fed ? compiled<true, 1> : compiled<false, 1>);
+        return table[0](sets, outs, frames);
+    }
     const TableSteps steps{(fed ? programs<true> : programs<false>)[first.algorithm]};
     return two_rows ? samples_in_lanes<2>(steps, sets, outs, frames) : samples_in_lanes<1>(steps, sets, outs, frames);
 #endif
