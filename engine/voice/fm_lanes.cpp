@@ -189,8 +189,7 @@ struct CompiledSteps {
     }
 };
 
-// The same steps read from the table as a sample runs, which a debug build compiles in seconds
-// rather than minutes.
+// The same steps read from the table as a sample runs.
 struct TableSteps {
     const LaneProgram& program;
     template <std::size_t W>
@@ -350,10 +349,13 @@ std::size_t samples_of(std::span<FmOperatorSet* const> sets, std::span<float* co
     return samples_in_lanes<W>(CompiledSteps<Fed, A>{}, sets, outs, frames);
 }
 
+// Optimised builds compile every algorithm's steps into straight code. Under the sanitizers that
+// takes minutes, so a debug build compiles the first algorithm's (which the tests thereby see)
+// and reads the others' steps from their table as a sample runs.
 #if defined(NDEBUG)
 constexpr std::size_t compiled_count = fm_algorithm_count;
 #else
-constexpr std::size_t compiled_count = 1;  // straight code compiles for minutes under the sanitizers
+constexpr std::size_t compiled_count = 1;
 #endif
 
 template <bool Fed, std::size_t W>
@@ -367,17 +369,14 @@ std::size_t fm_samples_in_lanes(std::span<FmOperatorSet* const> sets, std::span<
                                 std::size_t frames) {
     if (sets.empty() || sets.size() > fm_lane_rows * fm_lane_count || frames == 0) return 0;
     const FmOperatorSet& first = *sets[0];
-    const bool fed = first.feedback * 0.9f != 0.0f;
+    const bool fed = feedback_on(first);
     const bool two_rows = sets.size() > fm_lane_count;
+    const auto& table =
+        two_rows ? (fed ? compiled<true, 2> : compiled<false, 2>) : (fed ? compiled<true, 1> : compiled<false, 1>);
 #if defined(NDEBUG)
-    const auto& table = two_rows ? (fed ? compiled<true, 2> : compiled<false, 2>) : (fed ? compiled<true, 1> : compiled<false, 1>);
     return table[first.algorithm](sets, outs, frames);
 #else
-    // The first algorithm runs its straight code here too, so the tests see that form as well.
-    if (first.algorithm == 0) {
-        const auto& table = two_rows ? (fed ? compiled<true, 2> : compiled<false, 2>) : (fed ? compiled<true, 1> : compiled<false, 1>);
-        return table[0](sets, outs, frames);
-    }
+    if (first.algorithm < compiled_count) return table[first.algorithm](sets, outs, frames);
     const TableSteps steps{(fed ? programs<true> : programs<false>)[first.algorithm]};
     return two_rows ? samples_in_lanes<2>(steps, sets, outs, frames) : samples_in_lanes<1>(steps, sets, outs, frames);
 #endif

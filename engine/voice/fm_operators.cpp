@@ -551,11 +551,11 @@ void fm_samples_together(std::span<const FmChunkRequest> requests, std::size_t f
         if ((taken >> r) & 1u) continue;
         const FmChunkRequest& first = requests[r];
         if (first.set->algorithm >= fm_algorithm_count || r >= 32) {
-            for (std::size_t i = 0; i < frames; ++i) first.out[i] = fm_sample(*first.set, first.frequency, first.released);
+            fm_samples(*first.set, first.frequency, first.released, {first.out, frames});
             continue;
         }
         const std::uint8_t algorithm = first.set->algorithm;
-        const bool fed = first.set->feedback * 0.9f != 0.0f;
+        const bool fed = feedback_on(*first.set);
         const bool lanes = fm_lanes_fit(*first.set);
         const std::size_t most = lanes ? fm_lane_rows * fm_lane_count : fm_sets_in_turn;
         std::array<FmOperatorSet*, fm_sets_in_turn> sets;
@@ -564,7 +564,7 @@ void fm_samples_together(std::span<const FmChunkRequest> requests, std::size_t f
         for (std::size_t q = r; q < requests.size() && q < 32 && count < most; ++q) {
             const FmChunkRequest& other = requests[q];
             if ((taken >> q) & 1u || other.set->algorithm != algorithm ||
-                (other.set->feedback * 0.9f != 0.0f) != fed || fm_lanes_fit(*other.set) != lanes)
+                feedback_on(*other.set) != fed || fm_lanes_fit(*other.set) != lanes)
                 continue;
             sets[count] = other.set;
             outs[count] = other.out;

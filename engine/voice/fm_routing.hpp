@@ -315,6 +315,9 @@ template <std::size_t A, bool Fed, std::size_t K>
     store_operator(set, v, K, K == routings[A].feedback_op, put_off);
 }
 
+// Whether the fed-back operator's input takes its last sine: the compiled passes differ by it.
+inline bool feedback_on(const FmOperatorSet& set) { return set.feedback * 0.9f != 0.0f; }
+
 // Which operators are silent, worked out afresh only when an envelope stepped or a level moved.
 std::uint8_t silent_operators_of(FmOperatorSet& set);
 
