@@ -2,13 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "engine/numeric/cpu_features.hpp"
+#include "engine/numeric/float_lanes.hpp"
 #include "engine/numeric/safe_math.hpp"
 #include "engine/voice/fm_routing.hpp"
 
@@ -21,72 +21,114 @@ bool fm_lanes_fit(const FmOperatorSet& set) { return set.algorithm < fm_algorith
 namespace {
 
 using namespace fm_detail;
+using float_lanes::any_lane;
+using float_lanes::IntsOf;
+using float_lanes::Lanes4;
+using float_lanes::Lanes8;
+using float_lanes::width;
 
-// One vector an operator, a lane a set.
+// Vectors of eight floats pass only between always-inlined functions of this file.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// One vector an operator, a lane a set: V holds four sets (SSE2) or eight (AVX2).
+template <class V>
 struct Lanes {
-    __m128 op[fm_operator_count];
-    [[gnu::always_inline]] __m128& operator[](std::size_t k) { return op[k]; }
-    [[gnu::always_inline]] const __m128& operator[](std::size_t k) const { return op[k]; }
+    V op[fm_operator_count];
+    [[gnu::always_inline]] V& operator[](std::size_t k) { return op[k]; }
+    [[gnu::always_inline]] const V& operator[](std::size_t k) const { return op[k]; }
 };
 
 // What a sample's passes carry from one computation to the next, as PassValues does for one set:
-// W rows of four sets.
-template <std::size_t W>
+// W rows of lanes.
+template <class V, std::size_t W>
 struct LaneValues {
-    Lanes out[W];
-    Lanes raw[W];
-    Lanes x[W];  // phase plus input at the last computation
-    Lanes phase[W];
-    __m128 nan;  // all ones in a lane whose input went NaN
+    Lanes<V> out[W];
+    Lanes<V> raw[W];
+    Lanes<V> x[W];  // phase plus input at the last computation
+    Lanes<V> phase[W];
+    IntsOf<V> nan;  // all ones in a lane whose input went NaN
 };
 
 // What stands through the samples: the levels, the silent operators (all ones where silent),
 // the increments and the feedback gain.
-template <std::size_t W>
+template <class V, std::size_t W>
 struct LaneSettings {
-    Lanes half_level[W];
-    Lanes env_level[W];
-    Lanes silent[W];
-    Lanes increment[W];
-    __m128 g[W];
+    Lanes<V> half_level[W];
+    Lanes<V> env_level[W];
+    Lanes<IntsOf<V>> silent[W];
+    Lanes<V> increment[W];
+    V g[W];
 };
 
-[[gnu::always_inline]] inline __m128 select(__m128 mask, __m128 yes, __m128 no) {
-    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+template <class V>
+[[gnu::always_inline]] inline V splat(float x) {
+    return V{} + x;
 }
 
 // phase_fraction in every lane: x minus its truncation, plus 1 below 0, which is x itself (−0
-// included) in 0..1; 0 where x is not finite or too large to have a fraction. Truncation through
-// 32 bits is that through 64 for every value that has one, and gives its one out-of-range
-// answer for the rest, where a value of 2^31 or more is a whole number anyway.
-[[gnu::always_inline]] inline __m128 lane_phase_fraction(__m128 x) {
-    const __m128i whole = _mm_cvttps_epi32(x);
-    const __m128 f = _mm_sub_ps(x, _mm_cvtepi32_ps(whole));
-    const __m128 fraction = select(_mm_cmplt_ps(f, _mm_setzero_ps()), _mm_add_ps(f, _mm_set1_ps(1.0f)), f);
-    const __m128i out_of_range = _mm_cmpeq_epi32(whole, _mm_set1_epi32(std::numeric_limits<std::int32_t>::min()));
-    return _mm_andnot_ps(_mm_castsi128_ps(out_of_range), fraction);
+// included) in 0..1; 0 where x is not finite or too large to have a fraction (from 2^23 on every
+// float is whole, so the fraction is 0 anyway).
+template <class V>
+[[gnu::always_inline]] inline V lane_phase_fraction(V x) {
+    if constexpr (width<V> == 4) {
+        // Truncation through 32 bits gives its one out-of-range answer for what has no fraction:
+        // one compare marks it, where SSE2 has no blend to hold such lanes out first.
+        const __m128i whole = _mm_cvttps_epi32(reinterpret_cast<__m128>(x));
+        const V f = x - reinterpret_cast<V>(_mm_cvtepi32_ps(whole));
+        const V fraction = f < 0.0f ? f + 1.0f : f;
+        const IntsOf<V> out_of_range = reinterpret_cast<IntsOf<V>>(
+            _mm_cmpeq_epi32(whole, _mm_set1_epi32(std::numeric_limits<std::int32_t>::min())));
+        return out_of_range ? V{} : fraction;
+    } else {
+        const IntsOf<V> in_range = (x < 2147483648.0f) & (x >= -2147483648.0f);
+        const V held = in_range ? x : V{};
+        const V f = held - __builtin_convertvector(__builtin_convertvector(held, IntsOf<V>), V);
+        const V fraction = f < 0.0f ? f + 1.0f : f;
+        return in_range ? fraction : V{};
+    }
+}
+
+// The table's entries and steps at every lane's index, a (value, step) pair a load.
+template <class V>
+[[gnu::always_inline]] inline void sine_pairs(const SineSteps& sine, IntsOf<V> index, V& value, V& step) {
+    std::int32_t at[width<V>];
+    std::memcpy(at, &index, sizeof at);
+    auto pair = [&](std::size_t lane) {
+        return _mm_castsi128_ps(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&sine[static_cast<std::size_t>(at[lane])])));
+    };
+    auto four = [&](std::size_t first, Lanes4& values, Lanes4& steps) {
+        const __m128 a = _mm_unpacklo_ps(pair(first), pair(first + 1));      // value 0, value 1, step 0, step 1
+        const __m128 b = _mm_unpacklo_ps(pair(first + 2), pair(first + 3));  // value 2, value 3, step 2, step 3
+        values = reinterpret_cast<Lanes4>(_mm_movelh_ps(a, b));
+        steps = reinterpret_cast<Lanes4>(_mm_movehl_ps(b, a));
+    };
+    if constexpr (width<V> == 4) {
+        four(0, value, step);
+    } else {
+        Lanes4 v0, s0, v1, s1;
+        four(0, v0, s0);
+        four(4, v1, s1);
+        value = __builtin_shufflevector(v0, v1, 0, 1, 2, 3, 4, 5, 6, 7);
+        step = __builtin_shufflevector(s0, s1, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
 }
 
 // operator_sine in every lane: the fraction, then the interpolation between an entry and its
 // step. Every lane takes the long way to the fraction, which gives the short way's result too.
-[[gnu::always_inline]] inline __m128 lane_sine(const SineSteps& sine, __m128 x) {
-    const __m128 fraction = lane_phase_fraction(x);
-    const __m128 scaled = _mm_mul_ps(fraction, _mm_set1_ps(static_cast<float>(sine_table_size)));
-    const __m128i index = _mm_cvttps_epi32(scaled);
-    const __m128 t = _mm_sub_ps(scaled, _mm_cvtepi32_ps(index));
-    alignas(16) std::array<std::int32_t, 4> at;
-    _mm_store_si128(reinterpret_cast<__m128i*>(at.data()), index);
-    auto pair = [&](std::size_t lane) {
-        return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&sine[static_cast<std::size_t>(at[lane])])));
-    };
-    const __m128 first = _mm_unpacklo_ps(pair(0), pair(1));   // value 0, value 1, step 0, step 1
-    const __m128 second = _mm_unpacklo_ps(pair(2), pair(3));  // value 2, value 3, step 2, step 3
-    return _mm_add_ps(_mm_movelh_ps(first, second), _mm_mul_ps(_mm_movehl_ps(second, first), t));
+template <class V>
+[[gnu::always_inline]] inline V lane_sine(const SineSteps& sine, V x) {
+    const V scaled = lane_phase_fraction(x) * static_cast<float>(sine_table_size);
+    const IntsOf<V> index = __builtin_convertvector(scaled, IntsOf<V>);  // 0..size
+    const V t = scaled - __builtin_convertvector(index, V);
+    V value, step;
+    sine_pairs(sine, index, value, step);
+    return value + step * t;
 }
 
-template <std::size_t W>
-[[gnu::always_inline]] inline void note_nan(LaneValues<W>& v, __m128 x) {
-    v.nan = _mm_or_ps(v.nan, _mm_cmpunord_ps(x, x));
+template <class V, std::size_t W>
+[[gnu::always_inline]] inline void note_nan(LaneValues<V, W>& v, V x) {
+    v.nan |= x != x;
 }
 
 // One step of a sample's passes: an operator's input, or its sine and output. Each pass takes
@@ -147,35 +189,34 @@ constexpr std::array<LaneProgram, fm_algorithm_count> programs = [] {
 // One step of a sample for every row before the next step, so that the rows' chains of passes
 // run side by side: every lane takes each sine, and a silent operator's output is 0 (its sine
 // is never read: only the fed-back operator's is, which is never taken as silent).
-template <std::size_t W>
-[[gnu::always_inline]] inline void lane_step(const LaneStep& step, const LaneSettings<W>& s, const SineSteps& sine,
-                                             LaneValues<W>& v) {
+template <class V, std::size_t W>
+[[gnu::always_inline]] inline void lane_step(const LaneStep& step, const LaneSettings<V, W>& s, const SineSteps& sine,
+                                             LaneValues<V, W>& v) {
     const std::size_t k = step.op;
     for (std::size_t w = 0; w < W; ++w) {
         if (step.output) {
             note_nan(v, v.x[w][k]);  // either way a set meets a NaN input here
             v.raw[w][k] = lane_sine(sine, v.x[w][k]);
-            v.out[w][k] = _mm_andnot_ps(s.silent[w][k],
-                                        _mm_mul_ps(_mm_mul_ps(s.half_level[w][k], v.raw[w][k]), s.env_level[w][k]));
+            v.out[w][k] = s.silent[w][k] ? V{} : s.half_level[w][k] * v.raw[w][k] * s.env_level[w][k];
             continue;
         }
         // The sum starts from its first term, as the compiled passes' does.
-        __m128 in = _mm_setzero_ps();
+        V in{};
         if (step.mod_count > 0) {
             in = v.out[w][step.mods[0]];
-            for (std::size_t m = 1; m < step.mod_count; ++m) in = _mm_add_ps(in, v.out[w][step.mods[m]]);
-            if (step.fed_back) in = _mm_add_ps(in, _mm_mul_ps(s.g[w], v.raw[w][k]));
+            for (std::size_t m = 1; m < step.mod_count; ++m) in = in + v.out[w][step.mods[m]];
+            if (step.fed_back) in = in + s.g[w] * v.raw[w][k];
         } else if (step.fed_back) {
-            in = _mm_mul_ps(s.g[w], v.raw[w][k]);
+            in = s.g[w] * v.raw[w][k];
         }
-        v.x[w][k] = _mm_add_ps(v.phase[w][k], in);
+        v.x[w][k] = v.phase[w][k] + in;
         if (step.put_off) note_nan(v, v.x[w][k]);
     }
 }
 
-template <bool Fed, std::size_t A, std::size_t W, std::size_t... J>
-[[gnu::always_inline]] inline void compiled_steps(std::index_sequence<J...>, const LaneSettings<W>& s,
-                                                  const SineSteps& sine, LaneValues<W>& v) {
+template <bool Fed, std::size_t A, class V, std::size_t W, std::size_t... J>
+[[gnu::always_inline]] inline void compiled_steps(std::index_sequence<J...>, const LaneSettings<V, W>& s,
+                                                  const SineSteps& sine, LaneValues<V, W>& v) {
     (lane_step(programs<Fed>[A].steps[J], s, sine, v), ...);
 }
 
@@ -183,8 +224,9 @@ template <bool Fed, std::size_t A, std::size_t W, std::size_t... J>
 template <bool Fed, std::size_t A>
 struct CompiledSteps {
     static constexpr const LaneProgram& program = programs<Fed>[A];
-    template <std::size_t W>
-    [[gnu::always_inline]] void operator()(const LaneSettings<W>& s, const SineSteps& sine, LaneValues<W>& v) const {
+    template <class V, std::size_t W>
+    [[gnu::always_inline]] void operator()(const LaneSettings<V, W>& s, const SineSteps& sine,
+                                           LaneValues<V, W>& v) const {
         compiled_steps<Fed, A>(std::make_index_sequence<program.count>{}, s, sine, v);
     }
 };
@@ -192,75 +234,79 @@ struct CompiledSteps {
 // The same steps read from the table as a sample runs.
 struct TableSteps {
     const LaneProgram& program;
-    template <std::size_t W>
-    void operator()(const LaneSettings<W>& s, const SineSteps& sine, LaneValues<W>& v) const {
+    template <class V, std::size_t W>
+    [[gnu::always_inline]] void operator()(const LaneSettings<V, W>& s, const SineSteps& sine,
+                                           LaneValues<V, W>& v) const {
         for (std::size_t j = 0; j < program.count; ++j) lane_step(program.steps[j], s, sine, v);
     }
 };
 
 // step_phases, a set a lane: a phase at 1 or more or not finite comes back through
 // phase_fraction, any other one stays as the addition leaves it.
-[[gnu::always_inline]] inline void step_lane_phases(Lanes& phase, const Lanes& increment) {
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 minus_infinity = _mm_set1_ps(-std::numeric_limits<float>::infinity());
-    __m128 any = _mm_setzero_ps();
-    Lanes outside;
+template <class V>
+[[gnu::always_inline]] inline void step_lane_phases(Lanes<V>& phase, const Lanes<V>& increment) {
+    IntsOf<V> any{};
+    Lanes<IntsOf<V>> outside;
     for (std::size_t k = 0; k < fm_operator_count; ++k) {
-        phase[k] = _mm_add_ps(phase[k], increment[k]);
-        outside[k] = _mm_or_ps(_mm_cmpnlt_ps(phase[k], one), _mm_cmpeq_ps(phase[k], minus_infinity));
-        any = _mm_or_ps(any, outside[k]);
+        phase[k] = phase[k] + increment[k];
+        outside[k] = ~(phase[k] < 1.0f) | (phase[k] == -std::numeric_limits<float>::infinity());
+        any |= outside[k];
     }
-    if (_mm_movemask_ps(any) != 0) [[unlikely]] {
+    if (any_lane(any)) [[unlikely]] {
         for (std::size_t k = 0; k < fm_operator_count; ++k)
-            phase[k] = select(outside[k], lane_phase_fraction(phase[k]), phase[k]);
+            phase[k] = outside[k] ? lane_phase_fraction(phase[k]) : phase[k];
     }
 }
 
-// Set `q` of the call in row q / 4, lane q % 4; lanes past the last set repeat the first, and
-// their results are never stored.
-__m128 gather(std::span<FmOperatorSet* const> sets, std::size_t row, auto value) {
-    alignas(16) std::array<float, fm_lane_count> lanes;
-    for (std::size_t l = 0; l < fm_lane_count; ++l) {
-        const std::size_t q = row * fm_lane_count + l;
-        lanes[l] = value(*sets[q < sets.size() ? q : 0]);
+// Set `q` of the call in row q / lanes, lane q % lanes; lanes past the last set repeat the
+// first, and their results are never stored.
+template <class V, class T = float>
+[[gnu::always_inline]] inline auto gather(std::span<FmOperatorSet* const> sets, std::size_t row, auto value) {
+    using Out = std::conditional_t<std::is_same_v<T, float>, V, IntsOf<V>>;
+    T lanes[width<V>];
+    for (std::size_t l = 0; l < width<V>; ++l) {
+        const std::size_t q = row * width<V> + l;
+        lanes[l] = value(q < sets.size() ? q : 0);
     }
-    return _mm_load_ps(lanes.data());
+    Out out;
+    std::memcpy(&out, lanes, sizeof out);
+    return out;
 }
 
-float lane_of(__m128 v, std::size_t lane) {
-    alignas(16) std::array<float, fm_lane_count> lanes;
-    _mm_store_ps(lanes.data(), v);
+template <class V>
+[[gnu::always_inline]] inline float lane_of(V v, std::size_t lane) {
+    float lanes[width<V>];
+    std::memcpy(lanes, &v, sizeof lanes);
     return lanes[lane];
 }
 
 // The sets' samples in W rows of lanes.
-template <std::size_t W>
+template <class V, std::size_t W>
 struct LaneRun {
+    static constexpr std::size_t lanes = width<V>;
     std::span<FmOperatorSet* const> sets;
     std::span<float* const> outs;
-    std::array<std::uint8_t, W * fm_lane_count> silent_ops{};
-    LaneSettings<W> s;
-    LaneValues<W> v;
+    std::array<std::uint8_t, W * lanes> silent_ops{};
+    LaneSettings<V, W> s;
+    LaneValues<V, W> v;
 
     // The sets' state as the samples taken so far leave it.
-    void gather_sets(const LaneProgram& program) {
+    [[gnu::always_inline]] void gather_sets(const LaneProgram& program) {
         for (std::size_t w = 0; w < W; ++w) {
             for (std::size_t k = 0; k < fm_operator_count; ++k) {
-                s.half_level[w][k] = gather(sets, w, [&](const FmOperatorSet& set) { return set.half_levels[k]; });
-                s.env_level[w][k] = gather(sets, w, [&](const FmOperatorSet& set) { return set.ops[k].env_level; });
-                alignas(16) std::array<std::uint32_t, fm_lane_count> silent{};
-                for (std::size_t l = 0; l < fm_lane_count && k != program.feedback_op; ++l) {
-                    const std::size_t q = w * fm_lane_count + l;
-                    silent[l] = (silent_ops[q < sets.size() ? q : 0] >> k) & 1u ? 0xFFFFFFFFu : 0u;
-                }
-                s.silent[w][k] = _mm_load_ps(reinterpret_cast<const float*>(silent.data()));
-                s.increment[w][k] = gather(sets, w, [&](const FmOperatorSet& set) { return set.increments[k]; });
-                v.phase[w][k] = gather(sets, w, [&](const FmOperatorSet& set) { return set.phases[k]; });
-                v.out[w][k] = gather(sets, w, [&](const FmOperatorSet& set) { return set.ops[k].out; });
-                v.raw[w][k] = gather(sets, w, [&](const FmOperatorSet& set) { return set.ops[k].raw; });
-                v.x[w][k] = _mm_setzero_ps();
+                auto of = [&](auto field) { return gather<V>(sets, w, [&](std::size_t q) { return field(*sets[q]); }); };
+                s.half_level[w][k] = of([&](const FmOperatorSet& set) { return set.half_levels[k]; });
+                s.env_level[w][k] = of([&](const FmOperatorSet& set) { return set.ops[k].env_level; });
+                s.silent[w][k] = gather<V, std::int32_t>(sets, w, [&](std::size_t q) {
+                    return k != program.feedback_op && (silent_ops[q] >> k) & 1u ? std::int32_t{-1} : std::int32_t{0};
+                });
+                s.increment[w][k] = of([&](const FmOperatorSet& set) { return set.increments[k]; });
+                v.phase[w][k] = of([&](const FmOperatorSet& set) { return set.phases[k]; });
+                v.out[w][k] = of([&](const FmOperatorSet& set) { return set.ops[k].out; });
+                v.raw[w][k] = of([&](const FmOperatorSet& set) { return set.ops[k].raw; });
+                v.x[w][k] = V{};
             }
-            s.g[w] = gather(sets, w, [](const FmOperatorSet& set) { return set.feedback * 0.9f; });
+            s.g[w] = gather<V>(sets, w, [&](std::size_t q) { return sets[q]->feedback * 0.9f; });
         }
     }
 
@@ -269,47 +315,45 @@ struct LaneRun {
     template <class Steps>
     [[gnu::always_inline]] std::size_t samples(const Steps& steps, const SineSteps& sine, std::size_t frames) {
         // Locals, which no store of a sample can reach, so they stay in registers.
-        const LaneSettings<W> s = this->s;
-        LaneValues<W> v = this->v;
+        const LaneSettings<V, W> s = this->s;
+        LaneValues<V, W> v = this->v;
         const std::size_t taken = samples(steps, s, v, sine, frames);
         this->v = v;
         return taken;
     }
 
     template <class Steps>
-    [[gnu::always_inline]] std::size_t samples(const Steps& steps, const LaneSettings<W>& s, LaneValues<W>& v,
+    [[gnu::always_inline]] std::size_t samples(const Steps& steps, const LaneSettings<V, W>& s, LaneValues<V, W>& v,
                                                const SineSteps& sine, std::size_t frames) {
         const LaneProgram& program = steps.program;
-        const __m128 low = _mm_set1_ps(-2.0f);
-        const __m128 high = _mm_set1_ps(2.0f);
         for (std::size_t i = 0; i < frames; ++i) {
             for (std::size_t w = 0; w < W; ++w) step_lane_phases(v.phase[w], s.increment[w]);
-            v.nan = _mm_setzero_ps();
+            v.nan = IntsOf<V>{};
             steps(s, sine, v);
-            if (_mm_movemask_ps(v.nan) != 0) [[unlikely]]
+            if (any_lane(v.nan)) [[unlikely]]
                 return i;
             for (std::size_t w = 0; w < W; ++w) {
                 // The carriers in operator order from +0, then safe_clamp(sum, −2, 2), which lets a
                 // NaN through.
-                __m128 sum = _mm_setzero_ps();
+                V sum{};
                 for (std::size_t k = 0; k < fm_operator_count; ++k)
-                    if (program.carrier[k]) sum = _mm_add_ps(sum, v.out[w][k]);
-                const __m128 raised = select(_mm_cmplt_ps(sum, low), low, sum);
-                alignas(16) std::array<float, fm_lane_count> y;
-                _mm_store_ps(y.data(), select(_mm_cmplt_ps(high, raised), high, raised));
-                for (std::size_t l = 0; l < fm_lane_count && w * fm_lane_count + l < sets.size(); ++l)
-                    outs[w * fm_lane_count + l][i] = y[l];
+                    if (program.carrier[k]) sum = sum + v.out[w][k];
+                const V raised = sum < -2.0f ? splat<V>(-2.0f) : sum;
+                const V y = 2.0f < raised ? splat<V>(2.0f) : raised;
+                float ys[lanes];
+                std::memcpy(ys, &y, sizeof ys);
+                for (std::size_t l = 0; l < lanes && w * lanes + l < sets.size(); ++l) outs[w * lanes + l][i] = ys[l];
             }
         }
         return frames;
     }
 
     // What the last sample leaves in each set, as its compiled passes store it.
-    void store_sets(const LaneProgram& program) {
+    [[gnu::always_inline]] void store_sets(const LaneProgram& program) {
         for (std::size_t q = 0; q < sets.size(); ++q) {
             FmOperatorSet& set = *sets[q];
-            const std::size_t w = q / fm_lane_count;
-            const std::size_t l = q % fm_lane_count;
+            const std::size_t w = q / lanes;
+            const std::size_t l = q % lanes;
             PassValues last{};
             for (std::size_t k = 0; k < fm_operator_count; ++k) {
                 set.phases[k] = lane_of(v.phase[w][k], l);
@@ -324,11 +368,11 @@ struct LaneRun {
     }
 };
 
-template <std::size_t W, class Steps>
+template <class V, std::size_t W, class Steps>
 [[gnu::always_inline]] inline std::size_t samples_in_lanes(const Steps& steps, std::span<FmOperatorSet* const> sets,
                                                            std::span<float* const> outs, std::size_t frames) {
     const SineSteps& sine = sine_steps();
-    LaneRun<W> run{sets, outs, {}, {}, {}};
+    LaneRun<V, W> run{sets, outs, {}, {}, {}};
     for (std::size_t q = 0; q < sets.size(); ++q) run.silent_ops[q] = silent_operators_of(*sets[q]);
     run.gather_sets(steps.program);
     std::size_t taken = run.samples(steps, sine, frames);
@@ -344,11 +388,6 @@ template <std::size_t W, class Steps>
 
 using LanesFunction = std::size_t (*)(std::span<FmOperatorSet* const>, std::span<float* const>, std::size_t);
 
-template <bool Fed, std::size_t A, std::size_t W>
-std::size_t samples_of(std::span<FmOperatorSet* const> sets, std::span<float* const> outs, std::size_t frames) {
-    return samples_in_lanes<W>(CompiledSteps<Fed, A>{}, sets, outs, frames);
-}
-
 // Optimised builds compile every algorithm's steps into straight code. Under the sanitizers that
 // takes minutes, so a debug build compiles the first algorithm's (which the tests thereby see)
 // and reads the others' steps from their table as a sample runs.
@@ -358,33 +397,92 @@ constexpr std::size_t compiled_count = fm_algorithm_count;
 constexpr std::size_t compiled_count = 1;
 #endif
 
+const LaneProgram& program_for(bool fed, std::size_t algorithm) {
+    return (fed ? programs<true> : programs<false>)[algorithm];
+}
+
+// The baseline: two rows of four sets side by side.
+template <bool Fed, std::size_t A, std::size_t W>
+std::size_t samples_of(std::span<FmOperatorSet* const> sets, std::span<float* const> outs, std::size_t frames) {
+    return samples_in_lanes<Lanes4, W>(CompiledSteps<Fed, A>{}, sets, outs, frames);
+}
+
 template <bool Fed, std::size_t W>
 constexpr auto compiled = []<std::size_t... A>(std::index_sequence<A...>) {
     return std::array<LanesFunction, compiled_count>{&samples_of<Fed, A, W>...};
 }(std::make_index_sequence<compiled_count>{});
 
+std::size_t baseline_lanes(std::span<FmOperatorSet* const> sets, std::span<float* const> outs, std::size_t frames,
+                           std::size_t algorithm, bool fed) {
+    const bool two_rows = sets.size() > width<Lanes4>;
+    if (algorithm < compiled_count) {
+        const auto& table =
+            two_rows ? (fed ? compiled<true, 2> : compiled<false, 2>) : (fed ? compiled<true, 1> : compiled<false, 1>);
+        return table[algorithm](sets, outs, frames);
+    }
+    const TableSteps steps{program_for(fed, algorithm)};
+    return two_rows ? samples_in_lanes<Lanes4, 2>(steps, sets, outs, frames)
+                    : samples_in_lanes<Lanes4, 1>(steps, sets, outs, frames);
+}
+
+// With AVX2 one row of eight, in place of two rows of four.
+#if defined(__x86_64__) && !defined(__AVX2__)
+
+template <bool Fed, std::size_t A>
+[[gnu::target("avx2"), gnu::flatten]] std::size_t samples_of_avx2(std::span<FmOperatorSet* const> sets,
+                                                                  std::span<float* const> outs, std::size_t frames) {
+    return samples_in_lanes<Lanes8, 1>(CompiledSteps<Fed, A>{}, sets, outs, frames);
+}
+
+template <bool Fed>
+constexpr auto compiled_avx2 = []<std::size_t... A>(std::index_sequence<A...>) {
+    return std::array<LanesFunction, compiled_count>{&samples_of_avx2<Fed, A>...};
+}(std::make_index_sequence<compiled_count>{});
+
+[[gnu::target("avx2"), gnu::flatten]] std::size_t table_steps_avx2(std::span<FmOperatorSet* const> sets,
+                                                                   std::span<float* const> outs, std::size_t frames,
+                                                                   const LaneProgram& program) {
+    return samples_in_lanes<Lanes8, 1>(TableSteps{program}, sets, outs, frames);
+}
+
+std::size_t avx2_lanes(std::span<FmOperatorSet* const> sets, std::span<float* const> outs, std::size_t frames,
+                       std::size_t algorithm, bool fed) {
+    if (algorithm < compiled_count) return (fed ? compiled_avx2<true> : compiled_avx2<false>)[algorithm](sets, outs, frames);
+    return table_steps_avx2(sets, outs, frames, program_for(fed, algorithm));
+}
+
+#endif
+
+// Whether the call can go into lanes at all.
+bool lanes_take(std::span<FmOperatorSet* const> sets, std::size_t frames) {
+    return !sets.empty() && sets.size() <= fm_lane_sets && frames != 0 && sets[0]->algorithm < fm_algorithm_count;
+}
+
 }  // namespace
 
 std::size_t fm_samples_in_lanes(std::span<FmOperatorSet* const> sets, std::span<float* const> outs,
                                 std::size_t frames) {
-    if (sets.empty() || sets.size() > fm_lane_rows * fm_lane_count || frames == 0) return 0;
-    const FmOperatorSet& first = *sets[0];
-    const bool fed = feedback_on(first);
-    const bool two_rows = sets.size() > fm_lane_count;
-    const auto& table =
-        two_rows ? (fed ? compiled<true, 2> : compiled<false, 2>) : (fed ? compiled<true, 1> : compiled<false, 1>);
-#if defined(NDEBUG)
-    return table[first.algorithm](sets, outs, frames);
-#else
-    if (first.algorithm < compiled_count) return table[first.algorithm](sets, outs, frames);
-    const TableSteps steps{(fed ? programs<true> : programs<false>)[first.algorithm]};
-    return two_rows ? samples_in_lanes<2>(steps, sets, outs, frames) : samples_in_lanes<1>(steps, sets, outs, frames);
+    if (!lanes_take(sets, frames)) return 0;
+#if defined(__x86_64__) && !defined(__AVX2__)
+    // Four sets or fewer fill one row of the baseline's lanes, which costs less than eight.
+    if (cpu_has_avx2 && sets.size() > width<Lanes4>)
+        return avx2_lanes(sets, outs, frames, sets[0]->algorithm, feedback_on(*sets[0]));
 #endif
+    return baseline_lanes(sets, outs, frames, sets[0]->algorithm, feedback_on(*sets[0]));
+}
+
+std::size_t fm_samples_in_lanes_baseline(std::span<FmOperatorSet* const> sets, std::span<float* const> outs,
+                                         std::size_t frames) {
+    if (!lanes_take(sets, frames)) return 0;
+    return baseline_lanes(sets, outs, frames, sets[0]->algorithm, feedback_on(*sets[0]));
 }
 
 #else
 
 std::size_t fm_samples_in_lanes(std::span<FmOperatorSet* const>, std::span<float* const>, std::size_t) { return 0; }
+std::size_t fm_samples_in_lanes_baseline(std::span<FmOperatorSet* const>, std::span<float* const>, std::size_t) {
+    return 0;
+}
 
 #endif
 

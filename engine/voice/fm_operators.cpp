@@ -424,6 +424,7 @@ float routed_sample(FmOperatorSet& set) {
 
 // At most this many sets take their samples in turn.
 constexpr std::size_t fm_sets_in_turn = 8;
+static_assert(fm_lane_sets <= fm_sets_in_turn);
 
 // Successive samples for one algorithm: the feedback and the wiring are looked up once.
 template <std::size_t A>
@@ -557,7 +558,7 @@ void fm_samples_together(std::span<const FmChunkRequest> requests, std::size_t f
         const std::uint8_t algorithm = first.set->algorithm;
         const bool fed = feedback_on(*first.set);
         const bool lanes = fm_lanes_fit(*first.set);
-        const std::size_t most = lanes ? fm_lane_rows * fm_lane_count : fm_sets_in_turn;
+        const std::size_t most = lanes ? fm_lane_sets : fm_sets_in_turn;
         std::array<FmOperatorSet*, fm_sets_in_turn> sets;
         std::array<float*, fm_sets_in_turn> outs;
         std::size_t count = 0;

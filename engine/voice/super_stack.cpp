@@ -12,6 +12,7 @@
 
 #include "engine/filters/control_clamp.hpp"
 #include "engine/numeric/cpu_features.hpp"
+#include "engine/numeric/float_lanes.hpp"
 #include "engine/numeric/safe_math.hpp"
 #include "engine/tables/band_limited_shape.hpp"
 #include "engine/tables/mip_levels.hpp"
@@ -165,26 +166,11 @@ StereoSample high_passed(SuperStack& stack, float left, float right) {
 // order, so it gives their result bit for bit. Internal to this file and always inlined, so the
 // wider vectors' calling convention never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
-using Lanes4 = float __attribute__((vector_size(4 * sizeof(float))));
-using Ints4 = std::int32_t __attribute__((vector_size(4 * sizeof(float))));
-using Lanes8 = float __attribute__((vector_size(8 * sizeof(float))));
-using Ints8 = std::int32_t __attribute__((vector_size(8 * sizeof(float))));
-
-template <class V>
-struct LaneInts;
-template <>
-struct LaneInts<Lanes4> {
-    using type = Ints4;
-};
-template <>
-struct LaneInts<Lanes8> {
-    using type = Ints8;
-};
-template <class V>
-using IntsOf = typename LaneInts<V>::type;
-
-template <class V>
-constexpr std::size_t width = sizeof(V) / sizeof(float);
+using float_lanes::any_lane;
+using float_lanes::IntsOf;
+using float_lanes::Lanes4;
+using float_lanes::Lanes8;
+using float_lanes::width;
 
 // Frames longer than this read copy by copy: their indices would not fit the lanes' integers.
 constexpr std::uint64_t longest_lane_frame = std::uint64_t{1} << 24;
@@ -216,16 +202,6 @@ template <class V>
 template <class V>
 [[gnu::always_inline]] inline V as_floats(IntsOf<V> i) {
     return __builtin_convertvector(i, V);
-}
-
-// Whether any lane of a comparison's result is true.
-template <class Mask>
-[[gnu::always_inline]] inline bool any_lane(Mask m) {
-    __m128 parts[sizeof m / sizeof(__m128)];
-    std::memcpy(parts, &m, sizeof m);
-    int bits = 0;
-    for (const __m128 part : parts) bits |= _mm_movemask_ps(part);
-    return bits != 0;
 }
 
 // phase_fraction in every lane.

@@ -254,7 +254,7 @@ ModulatorPlan plan_modulators(const Voice& voice) {
 constexpr std::size_t chunk_frames = ladder_lane_frames;
 
 // Voices a group renders chunk by chunk together: a block of ladder lanes, or two where their
-// held FM sources fill two rows of vector lanes (group_size_for).
+// held FM sources fill the FM vector lanes (group_size_for).
 constexpr std::size_t voices_per_lane_block = ladder_lane_count / 2;
 constexpr std::size_t group_size = 2 * voices_per_lane_block;
 
@@ -786,7 +786,7 @@ void render_voice(Voice& voice, std::span<float> left, std::span<float> right, f
 namespace {
 
 // Eight voices go together when at least five of them hold an FM source that fits the vector
-// lanes: its samples then run in two rows side by side. Otherwise four, whose scratch stays
+// lanes: their samples then run in one call of eight lanes. Otherwise four, whose scratch stays
 // small enough for the first-level cache while every frame is worked out on its own.
 std::size_t group_size_for(std::span<Voice* const> voices) {
     std::size_t fitting = 0;
@@ -795,7 +795,7 @@ std::size_t group_size_for(std::span<Voice* const> voices) {
         const std::size_t k = fm_slot_ahead(voice);
         if (k < oscillator_count && fm_lanes_fit(voice.oscs[k].source.fm)) fitting += 1;
     }
-    return fitting > fm_lane_count ? group_size : voices_per_lane_block;
+    return fitting > voices_per_lane_block ? group_size : voices_per_lane_block;
 }
 
 }  // namespace

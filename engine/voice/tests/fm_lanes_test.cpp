@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/voice/fm_lanes.hpp"
@@ -112,6 +114,49 @@ TEST(FmLanes, SetsTakenTogetherGiveTheSamplesOfEachAlone) {
     }
 }
 
+using LanesForm = std::size_t (*)(std::span<FmOperatorSet* const>, std::span<float* const>, std::size_t);
+
+// The first `count` sets of the pair's together side through a form of the lanes, against
+// fm_samples on the alone side, every sample and the sets after.
+testing::AssertionResult lanes_match(Pair& pair, LanesForm form, std::size_t count, std::size_t frames,
+                                     const std::array<float, set_count>& at) {
+    std::array<FmOperatorSet*, set_count> sets;
+    std::array<std::vector<float>, set_count> out;
+    std::array<float*, set_count> outs;
+    for (std::size_t v = 0; v < count; ++v) {
+        if (!fm_lanes_fit(pair.together[v])) return testing::AssertionFailure() << "set " << v << " does not fit";
+        sets[v] = &pair.together[v];
+        out[v].assign(frames, -9.0f);
+        outs[v] = out[v].data();
+    }
+    // The lanes take the sample controls as they stand: the chunks before left them at `at`.
+    const std::size_t done = form({sets.data(), count}, {outs.data(), count}, frames);
+    if (done != frames) return testing::AssertionFailure() << "took " << done << " of " << frames;
+    for (std::size_t v = 0; v < count; ++v) {
+        std::vector<float> expected(frames);
+        fm_samples(pair.alone[v], at[v], false, expected);
+        for (std::size_t i = 0; i < frames; ++i)
+            if (!same_bits(out[v][i], expected[i])) return testing::AssertionFailure() << "set " << v << ", sample " << i;
+        if (auto same = same_state(pair.together[v], pair.alone[v]); !same) return same << ", set " << v;
+    }
+    return testing::AssertionSuccess();
+}
+
+// The baseline's rows of four, which a processor with AVX2 leaves for the wider lanes where a
+// call holds more than four sets: one row, and two with the second half full.
+TEST(FmLanes, BaselineLanesGiveTheSamplesOfEachAlone) {
+    for (std::uint8_t algorithm = 0; algorithm < fm_algorithm_count; ++algorithm) {
+        for (float feedback : {0.0f, 0.7f}) {
+            SCOPED_TRACE(testing::Message() << "algorithm " << int(algorithm) << ", feedback " << feedback);
+            Pair pair(voices_of(algorithm, feedback));
+            ASSERT_TRUE(pair.run(20, 63, pitches));
+            EXPECT_TRUE(lanes_match(pair, fm_samples_in_lanes_baseline, set_count, 63, pitches)) << "two rows";
+            EXPECT_TRUE(lanes_match(pair, fm_samples_in_lanes_baseline, 3, 17, pitches)) << "one row";
+            EXPECT_TRUE(lanes_match(pair, fm_samples_in_lanes, set_count, 1, pitches)) << "one frame, either form";
+        }
+    }
+}
+
 // Sets of other algorithms, one not yet held, and one never set up, in one call.
 TEST(FmLanes, UnlikeSetsInOneCallGiveTheSamplesOfEachAlone) {
     std::array<PatchOscillator, set_count> settings = voices_of(4, 0.5f);
@@ -136,8 +181,10 @@ TEST(FmLanes, UnlikeSetsInOneCallGiveTheSamplesOfEachAlone) {
 // An input that goes NaN stops the lanes before its frame; the sets then stand as the samples
 // taken leave them, and the rest of the chunk takes the full passes as a set alone does.
 TEST(FmLanes, ANaNInputStopsTheLanesBeforeItsFrame) {
+    for (const auto& [form, name] : {std::pair<LanesForm, const char*>{fm_samples_in_lanes, "lanes"},
+                                     std::pair<LanesForm, const char*>{fm_samples_in_lanes_baseline, "baseline lanes"}}) {
     for (float feedback : {0.0f, 0.6f}) {
-        SCOPED_TRACE(testing::Message() << "feedback " << feedback);
+        SCOPED_TRACE(testing::Message() << name << ", feedback " << feedback);
         std::array<PatchOscillator, set_count> settings = voices_of(0, feedback);
         // Operator 2 of set 1 at an infinite level and a phase step of 1/64: its sine reaches an
         // exact 0 when its phase wraps to 0, and ∞ × 0 makes its target's input NaN.
@@ -158,7 +205,7 @@ TEST(FmLanes, ANaNInputStopsTheLanesBeforeItsFrame) {
             out[v].assign(64, 0.0f);
             outs[v] = out[v].data();
         }
-        const std::size_t done = fm_samples_in_lanes(sets, outs, 64);
+        const std::size_t done = form(sets, outs, 64);
         EXPECT_GT(done, 0u);
         EXPECT_LT(done, 64u);
         for (std::size_t v = 0; v < set_count; ++v) {
@@ -169,6 +216,7 @@ TEST(FmLanes, ANaNInputStopsTheLanesBeforeItsFrame) {
             EXPECT_TRUE(same_state(lanes[v], alone)) << v;
         }
         EXPECT_TRUE(pair.run(4, 64, at)) << "the chunks around the NaN";
+    }
     }
 }
 
