@@ -1,5 +1,6 @@
 #include "engine/voice/fm_lanes.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -14,7 +15,9 @@
 
 namespace tamberline::engine {
 
-bool fm_lanes_fit(const FmOperatorSet& set) { return set.algorithm < fm_algorithm_count && set.envelopes_steady; }
+bool fm_lanes_fit(const FmOperatorSet& set) { return set.algorithm < fm_algorithm_count; }
+
+bool fm_lanes_hold(const FmOperatorSet& set) { return fm_lanes_fit(set) && set.envelopes_steady; }
 
 #if defined(__SSE2__)
 
@@ -280,12 +283,22 @@ template <class V>
     return lanes[lane];
 }
 
+// Each frame's envelope levels and silent operators (bit k for operator k) while some set's
+// envelopes move, a lane a set: what the sets' frames stepped ahead hold for a moving set, its
+// standing values for a held one.
+template <class V, std::size_t W>
+struct MovingFrames {
+    Lanes<V> env_level[W][fm_envelope_batch];
+    IntsOf<V> silent_bits[W][fm_envelope_batch];
+};
+
 // The sets' samples in W rows of lanes.
 template <class V, std::size_t W>
 struct LaneRun {
     static constexpr std::size_t lanes = width<V>;
     std::span<FmOperatorSet* const> sets;
     std::span<float* const> outs;
+    std::size_t first_frame = 0;  // where in `outs` the next samples go
     std::array<std::uint8_t, W * lanes> silent_ops{};
     LaneSettings<V, W> s;
     LaneValues<V, W> v;
@@ -313,20 +326,23 @@ struct LaneRun {
     // Up to `frames` samples; answers how many were taken before one whose input went NaN in some
     // set, after which `v` holds that sample's values, which must not be stored.
     template <class Steps>
-    [[gnu::always_inline]] std::size_t samples(const Steps& steps, const SineSteps& sine, std::size_t frames) {
+    [[gnu::always_inline]] std::size_t samples(const Steps& steps, const SineSteps& sine, std::size_t frames,
+                                               const MovingFrames<V, W>* moving) {
         // Locals, which no store of a sample can reach, so they stay in registers.
-        const LaneSettings<V, W> s = this->s;
+        LaneSettings<V, W> s = this->s;
         LaneValues<V, W> v = this->v;
-        const std::size_t taken = samples(steps, s, v, sine, frames);
+        const std::size_t taken = samples(steps, s, v, sine, frames, moving);
         this->v = v;
         return taken;
     }
 
     template <class Steps>
-    [[gnu::always_inline]] std::size_t samples(const Steps& steps, const LaneSettings<V, W>& s, LaneValues<V, W>& v,
-                                               const SineSteps& sine, std::size_t frames) {
+    [[gnu::always_inline]] std::size_t samples(const Steps& steps, LaneSettings<V, W>& s, LaneValues<V, W>& v,
+                                               const SineSteps& sine, std::size_t frames,
+                                               const MovingFrames<V, W>* moving) {
         const LaneProgram& program = steps.program;
         for (std::size_t i = 0; i < frames; ++i) {
+            if (moving != nullptr) take_frame_envelopes(s, *moving, i, program.feedback_op);
             for (std::size_t w = 0; w < W; ++w) step_lane_phases(v.phase[w], s.increment[w]);
             v.nan = IntsOf<V>{};
             steps(s, sine, v);
@@ -342,10 +358,40 @@ struct LaneRun {
                 const V y = 2.0f < raised ? splat<V>(2.0f) : raised;
                 float ys[lanes];
                 std::memcpy(ys, &y, sizeof ys);
-                for (std::size_t l = 0; l < lanes && w * lanes + l < sets.size(); ++l) outs[w * lanes + l][i] = ys[l];
+                for (std::size_t l = 0; l < lanes && w * lanes + l < sets.size(); ++l) outs[w * lanes + l][first_frame + i] = ys[l];
             }
         }
         return frames;
+    }
+
+    // Frame i's envelope levels and silent operators; the fed-back operator is never taken as
+    // silent, as in gather_sets.
+    [[gnu::always_inline]] static void take_frame_envelopes(LaneSettings<V, W>& s, const MovingFrames<V, W>& moving,
+                                                            std::size_t i, std::size_t feedback_op) {
+        for (std::size_t w = 0; w < W; ++w) {
+            const IntsOf<V> bits = moving.silent_bits[w][i];
+            for (std::size_t k = 0; k < fm_operator_count; ++k) {
+                s.env_level[w][k] = moving.env_level[w][i][k];
+                s.silent[w][k] = k == feedback_op ? IntsOf<V>{} : ((bits >> static_cast<int>(k)) & 1) != 0;
+            }
+        }
+    }
+
+    // The next `frames` frames' envelope levels and silent operators of every lane, each moving
+    // set holding at least that many frames stepped ahead.
+    void fill_moving_frames(MovingFrames<V, W>& moving, std::size_t frames) const {
+        for (std::size_t w = 0; w < W; ++w) {
+            for (std::size_t l = 0; l < lanes; ++l) {
+                const std::size_t q = w * lanes + l < sets.size() ? w * lanes + l : 0;
+                const FmOperatorSet& set = *sets[q];
+                for (std::size_t i = 0; i < frames; ++i) {
+                    const std::size_t at = set.ahead_next + i;
+                    for (std::size_t k = 0; k < fm_operator_count; ++k)
+                        moving.env_level[w][i][k][l] = set.envelopes_steady ? set.ops[k].env_level : set.env_ahead[k][at];
+                    moving.silent_bits[w][i][l] = set.envelopes_steady ? silent_ops[q] : set.silent_ahead[at];
+                }
+            }
+        }
     }
 
     // What the last sample leaves in each set, as its compiled passes store it.
@@ -372,18 +418,55 @@ template <class V, std::size_t W, class Steps>
 [[gnu::always_inline]] inline std::size_t samples_in_lanes(const Steps& steps, std::span<FmOperatorSet* const> sets,
                                                            std::span<float* const> outs, std::size_t frames) {
     const SineSteps& sine = sine_steps();
-    LaneRun<V, W> run{sets, outs, {}, {}, {}};
-    for (std::size_t q = 0; q < sets.size(); ++q) run.silent_ops[q] = silent_operators_of(*sets[q]);
-    run.gather_sets(steps.program);
-    std::size_t taken = run.samples(steps, sine, frames);
-    if (taken < frames) {
-        // A NaN met: the samples before it again from the start, which the sets still hold.
-        if (taken == 0) return 0;
+    LaneRun<V, W> run{sets, outs, 0, {}, {}, {}};
+    MovingFrames<V, W> moving;  // filled only where some set's envelopes move
+    std::size_t total = 0;
+    // Runs as far as every moving set has frames stepped ahead, each stepping its next ones where
+    // it has none left, as its next sample would.
+    while (total < frames) {
+        std::size_t run_frames = frames - total;
+        bool any_moving = false;
+        for (std::size_t q = 0; q < sets.size(); ++q) {
+            FmOperatorSet& set = *sets[q];
+            if (set.envelopes_steady) {
+                run.silent_ops[q] = silent_operators_of(set);
+                continue;
+            }
+            any_moving = true;
+            if (set.ahead_next == set.ahead_count) fill_envelopes_ahead(set);
+            run_frames = std::min<std::size_t>(run_frames, set.ahead_count - set.ahead_next);
+        }
+        if (any_moving) run.fill_moving_frames(moving, run_frames);
+        const MovingFrames<V, W>* frames_moving = any_moving ? &moving : nullptr;
         run.gather_sets(steps.program);
-        taken = run.samples(steps, sine, taken);
+        std::size_t taken = run.samples(steps, sine, run_frames, frames_moving);
+        if (taken == 0) return total;
+        if (taken < run_frames) {
+            // A NaN met: the samples before it again from the start, which the sets still hold.
+            run.gather_sets(steps.program);
+            taken = run.samples(steps, sine, taken, frames_moving);
+        }
+        // A moving set leaves its envelopes at the last frame taken.
+        for (std::size_t q = 0; q < sets.size() && any_moving; ++q) {
+            FmOperatorSet& set = *sets[q];
+            if (set.envelopes_steady) continue;
+            const std::size_t last = set.ahead_next + taken - 1;
+            for (std::size_t k = 0; k < fm_operator_count; ++k) set.ops[k].env_level = set.env_ahead[k][last];
+            set.silent_ops = run.silent_ops[q] = set.silent_ahead[last];
+            set.silent_known = true;
+        }
+        run.store_sets(steps.program);
+        for (std::size_t q = 0; q < sets.size() && any_moving; ++q) {
+            FmOperatorSet& set = *sets[q];
+            if (set.envelopes_steady) continue;
+            set.ahead_next = static_cast<std::uint8_t>(set.ahead_next + taken);
+            if (set.ahead_next == set.ahead_count) finish_envelopes_ahead(set);
+        }
+        total += taken;
+        run.first_frame = total;
+        if (taken < run_frames) return total;
     }
-    run.store_sets(steps.program);
-    return taken;
+    return total;
 }
 
 using LanesFunction = std::size_t (*)(std::span<FmOperatorSet* const>, std::span<float* const>, std::size_t);

@@ -13,9 +13,13 @@ namespace tamberline::engine {
 // with AVX2.
 inline constexpr std::size_t fm_lane_sets = 8;
 
-// Whether a set's samples can run in lanes: it is set up and every operator envelope holds (a
-// sustain or idle), so its levels and silent operators stand through the samples.
+// Whether a set's samples can run in lanes: it is set up. Its operator envelopes may move: the
+// lanes then take each frame's levels from the frames stepped ahead.
 bool fm_lanes_fit(const FmOperatorSet& set);
+
+// Whether a set in lanes costs least: it fits and every operator envelope holds (a sustain or
+// idle), so its levels and silent operators stand through the samples.
+bool fm_lanes_hold(const FmOperatorSet& set);
 
 // Up to `frames` samples of each of at most fm_lane_sets sets that fit the lanes, all of one
 // algorithm and all fed back or none, their sample controls (gate, increments) taken: outs[s]

@@ -472,6 +472,8 @@ constexpr auto routed_together_table = []<std::size_t... A>(std::index_sequence<
 }  // namespace
 
 std::uint8_t fm_detail::silent_operators_of(FmOperatorSet& set) { return silent_operators(set); }
+void fm_detail::fill_envelopes_ahead(FmOperatorSet& set) { step_envelopes_ahead(set); }
+void fm_detail::finish_envelopes_ahead(FmOperatorSet& set) { end_envelopes_ahead(set); }
 
 void make_fm_operators(FmOperatorSet& set, const PatchOscillator& settings, float sample_rate) {
     set.sample_rate = sample_rate;
@@ -545,8 +547,8 @@ void fm_samples(FmOperatorSet& set, float frequency, bool released, std::span<fl
 void fm_samples_together(std::span<const FmChunkRequest> requests, std::size_t frames) {
     if (frames == 0) return;
     for (const FmChunkRequest& r : requests) take_sample_controls(*r.set, r.frequency, r.released);
-    // Requests already taken, by position. Sets of one algorithm and feedback go together: in
-    // vector lanes where their envelopes hold, else a frame of each in turn.
+    // Requests already taken, by position. Sets of one algorithm and feedback go together in
+    // vector lanes; a set alone takes its own samples.
     std::uint32_t taken = 0;
     for (std::size_t r = 0; r < requests.size(); ++r) {
         if ((taken >> r) & 1u) continue;
@@ -557,23 +559,19 @@ void fm_samples_together(std::span<const FmChunkRequest> requests, std::size_t f
         }
         const std::uint8_t algorithm = first.set->algorithm;
         const bool fed = feedback_on(*first.set);
-        const bool lanes = fm_lanes_fit(*first.set);
-        const std::size_t most = lanes ? fm_lane_sets : fm_sets_in_turn;
-        std::array<FmOperatorSet*, fm_sets_in_turn> sets;
-        std::array<float*, fm_sets_in_turn> outs;
+        std::array<FmOperatorSet*, fm_lane_sets> sets;
+        std::array<float*, fm_lane_sets> outs;
         std::size_t count = 0;
-        for (std::size_t q = r; q < requests.size() && q < 32 && count < most; ++q) {
+        for (std::size_t q = r; q < requests.size() && q < 32 && count < fm_lane_sets; ++q) {
             const FmChunkRequest& other = requests[q];
-            if ((taken >> q) & 1u || other.set->algorithm != algorithm ||
-                feedback_on(*other.set) != fed || fm_lanes_fit(*other.set) != lanes)
-                continue;
+            if ((taken >> q) & 1u || other.set->algorithm != algorithm || feedback_on(*other.set) != fed) continue;
             sets[count] = other.set;
             outs[count] = other.out;
             count += 1;
             taken |= 1u << q;
         }
         const std::span<FmOperatorSet* const> group(sets.data(), count);
-        const std::size_t done = lanes && count > 1 ? fm_samples_in_lanes(group, {outs.data(), count}, frames) : 0;
+        const std::size_t done = count > 1 ? fm_samples_in_lanes(group, {outs.data(), count}, frames) : 0;
         for (std::size_t s = 0; s < count; ++s) outs[s] += done;
         routed_together_table[algorithm](group, {outs.data(), count}, frames - done, fed);
     }

@@ -144,9 +144,9 @@ struct FmChunkRequest {
 };
 
 // fm_samples(*r.set, r.frequency, r.released, {r.out, frames}) for every request, bit for bit.
-// Sets of one algorithm and feedback go together, so that one set's chain of passes runs while
-// another's waits on its last sine: in vector lanes where their envelopes hold (fm_lanes), else
-// a frame of each in turn.
+// Sets of one algorithm and feedback go together in vector lanes (fm_lanes), so that one set's
+// chain of passes runs while another's waits on its last sine; what the lanes leave after an
+// input went NaN runs a frame of each in turn.
 void fm_samples_together(std::span<const FmChunkRequest> requests, std::size_t frames);
 
 // Operator k's envelope as the samples taken so far leave it, stepped one at a time.

@@ -321,4 +321,11 @@ inline bool feedback_on(const FmOperatorSet& set) { return set.feedback * 0.9f !
 // Which operators are silent, worked out afresh only when an envelope stepped or a level moved.
 std::uint8_t silent_operators_of(FmOperatorSet& set);
 
+// The operator envelopes' next frames stepped ahead (FmOperatorSet::env_ahead), as a sample does
+// when it finds none left.
+void fill_envelopes_ahead(FmOperatorSet& set);
+
+// Every frame stepped ahead is taken: as a sample does after taking the last of them.
+void finish_envelopes_ahead(FmOperatorSet& set);
+
 }  // namespace tamberline::engine::fm_detail

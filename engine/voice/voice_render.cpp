@@ -785,15 +785,15 @@ void render_voice(Voice& voice, std::span<float> left, std::span<float> right, f
 
 namespace {
 
-// Eight voices go together when at least five of them hold an FM source that fits the vector
-// lanes: their samples then run in one call of eight lanes. Otherwise four, whose scratch stays
+// Eight voices go together when at least five of them hold an FM source whose envelopes hold
+// in the vector lanes: their samples then run in one call of eight lanes. Otherwise four, whose scratch stays
 // small enough for the first-level cache while every frame is worked out on its own.
 std::size_t group_size_for(std::span<Voice* const> voices) {
     std::size_t fitting = 0;
     for (std::size_t v = 0; v < std::min(voices.size(), group_size); ++v) {
         const Voice& voice = *voices[v];
         const std::size_t k = fm_slot_ahead(voice);
-        if (k < oscillator_count && fm_lanes_fit(voice.oscs[k].source.fm)) fitting += 1;
+        if (k < oscillator_count && fm_lanes_hold(voice.oscs[k].source.fm)) fitting += 1;
     }
     return fitting > voices_per_lane_block ? group_size : voices_per_lane_block;
 }
