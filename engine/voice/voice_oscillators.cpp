@@ -195,6 +195,106 @@ struct SlotOutput {
     std::array<float, oscillator_count> ring;  // filled with 1 before the modulators
 };
 
+// An FM slot's chunk from its samples: each clamped to ±2, as special_slot_sample gives it at
+// amplitude `a`, its left and right (the same) into the rows and its heard size into `peak`.
+// In vector lanes the frames make the same operations; the peak, a running maximum of values
+// that are never NaN (std::max keeps the peak against a NaN), comes out the same in any order.
+void fm_slot_rows(const OscillatorState& osc, const float* samples, std::size_t n, float a, float level, float& peak,
+                  float* left, float* right) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 lo = _mm_set1_ps(-2.0f);
+    const __m128 hi = _mm_set1_ps(2.0f);
+    const __m128 sign = _mm_set1_ps(osc.invert ? -0.0f : 0.0f);
+    const __m128 amplitude = _mm_set1_ps(a);
+    const __m128 levels = _mm_set1_ps(level);
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 peaks = _mm_set1_ps(peak);
+    for (; i + 4 <= n; i += 4) {
+        // max(lo, y) and min(hi, r) keep y and r where the scalar tests are false, NaN among them.
+        const __m128 y = _mm_min_ps(hi, _mm_max_ps(lo, _mm_loadu_ps(samples + i)));
+        const __m128 l = _mm_mul_ps(_mm_xor_ps(y, sign), amplitude);
+        const __m128 mono = _mm_div_ps(_mm_add_ps(l, l), two);
+        // max(v, peak) keeps the peak where v > peak is false, as std::max(peak, v) does.
+        peaks = _mm_max_ps(_mm_and_ps(_mm_mul_ps(levels, mono), magnitude), peaks);
+        _mm_storeu_ps(left + i, l);
+        _mm_storeu_ps(right + i, l);
+    }
+    alignas(16) std::array<float, 4> lanes;
+    _mm_store_ps(lanes.data(), peaks);
+    for (const float p : lanes) peak = std::max(peak, p);
+#endif
+    for (; i < n; ++i) {
+        const float y = safe_clamp(samples[i], -2.0f, 2.0f);
+        const SlotSample s = special_slot_sample(osc, a, y, y);
+        peak = std::max(peak, std::fabs(level * s.mono));
+        left[i] = s.left;
+        right[i] = s.right;
+    }
+}
+
+// Adds a heard slot's rows into the chunk's mix, frame by frame: a plain slot's sample `s`
+// (the rings' product times its mono sample and level) times its pans, a special one's left
+// and right times its level, each product in doubles as a frame makes it. With `rings` null
+// the slot takes no rings (a product of none is 1, and 1 × x is x).
+void add_plain_rows(std::span<StereoSum> mix, const float* mono, float level, double pan_left, double pan_right,
+                    const std::array<const float*, oscillator_count>& rings, std::size_t ring_count) {
+    const std::size_t n = mix.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(StereoSum) == 2 * sizeof(double));
+    double* const m = &mix.data()->left;
+    const __m128 levels = _mm_set1_ps(level);
+    const __m128d pans = _mm_set_pd(pan_right, pan_left);
+    for (; i + 4 <= n; i += 4) {
+        __m128 ring = _mm_set1_ps(1.0f);
+        for (std::size_t t = 0; t < ring_count; ++t) ring = _mm_mul_ps(ring, _mm_loadu_ps(rings[t] + i));
+        const __m128 s = _mm_mul_ps(_mm_mul_ps(ring, _mm_loadu_ps(mono + i)), levels);
+        const __m128 low = _mm_unpacklo_ps(s, s);   // s0 s0 s1 s1
+        const __m128 high = _mm_unpackhi_ps(s, s);  // s2 s2 s3 s3
+        const __m128d each[4] = {_mm_cvtps_pd(low), _mm_cvtps_pd(_mm_movehl_ps(low, low)), _mm_cvtps_pd(high),
+                                 _mm_cvtps_pd(_mm_movehl_ps(high, high))};
+        for (std::size_t f = 0; f < 4; ++f) {
+            double* const at = m + 2 * (i + f);
+            _mm_storeu_pd(at, _mm_add_pd(_mm_loadu_pd(at), _mm_mul_pd(each[f], pans)));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        float ring = 1.0f;
+        for (std::size_t t = 0; t < ring_count; ++t) ring *= rings[t][i];
+        const float s = ring * mono[i] * level;
+        mix[i].left += static_cast<double>(s) * pan_left;
+        mix[i].right += static_cast<double>(s) * pan_right;
+    }
+}
+
+void add_special_rows(std::span<StereoSum> mix, const float* left, const float* right, float level) {
+    const std::size_t n = mix.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    double* const m = &mix.data()->left;
+    const __m128d levels = _mm_set1_pd(static_cast<double>(level));
+    for (; i + 4 <= n; i += 4) {
+        const __m128 l = _mm_loadu_ps(left + i);
+        const __m128 r = _mm_loadu_ps(right + i);
+        const __m128 low = _mm_unpacklo_ps(l, r);   // l0 r0 l1 r1
+        const __m128 high = _mm_unpackhi_ps(l, r);  // l2 r2 l3 r3
+        const __m128d each[4] = {_mm_cvtps_pd(low), _mm_cvtps_pd(_mm_movehl_ps(low, low)), _mm_cvtps_pd(high),
+                                 _mm_cvtps_pd(_mm_movehl_ps(high, high))};
+        for (std::size_t f = 0; f < 4; ++f) {
+            double* const at = m + 2 * (i + f);
+            _mm_storeu_pd(at, _mm_add_pd(_mm_loadu_pd(at), _mm_mul_pd(levels, each[f])));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        mix[i].left += static_cast<double>(level) * left[i];
+        mix[i].right += static_cast<double>(level) * right[i];
+    }
+}
+
 }  // namespace
 
 void plan_slot_roles(Voice& voice) {
@@ -703,10 +803,15 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
                     fm_samples(osc.source.fm, ctl.frequency[k], voice.released, std::span<float>(fm.data(), n));
                     samples = fm.data();
                 }
-                for (std::size_t i = 0; i < n; ++i) {
-                    const float y = safe_clamp(samples[i], -2.0f, 2.0f);
-                    take(i, special_slot_sample(osc, ctl.amplitude[k], y, y));
+                // The samples do not move the phase: it runs on after them, with the idle slots'
+                // where nothing shifts it.
+                fm_slot_rows(osc, samples, n, ctl.amplitude[k], level, peak, left[k].data(), right[k].data());
+                if (slot_shifts == 0) {
+                    peaks[k] = peak;
+                    idle.slots[idle.count++] = static_cast<std::uint8_t>(k);
+                    continue;
                 }
+                for (std::size_t i = 0; i < n; ++i) shift_and_advance(i);
             } else {
                 for (std::size_t i = 0; i < n; ++i) {
                     osc.phase = phase;
@@ -725,26 +830,17 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
     advance_idle_phases(voice, idle, ctl, pitch_ratio, n);
     // The mix of what is heard, frame by frame in the slots' order.
     for (std::size_t i = 0; i < n; ++i) mix[i] = StereoSum{};
+    std::array<const float*, oscillator_count> ring_acts{};
+    for (std::size_t t = 0; t < rings; ++t) ring_acts[t] = acts[ring_rows[t]].data();
+    const std::span<StereoSum> chunk = mix.first(n);
     for (const std::uint8_t k : roles.heard) {
         const OscillatorState& osc = voice.oscs[k];
         const float level = ctl.mix_level[k];
-        if (osc.source.kind == source_kind_table) {
-            const std::size_t slot_rings = voice.slot_on[k] ? rings : 0;
-            const double pan_left = osc.pan_left;
-            const double pan_right = osc.pan_right;
-            for (std::size_t i = 0; i < n; ++i) {
-                float ring = 1.0f;
-                for (std::size_t t = 0; t < slot_rings; ++t) ring *= acts[ring_rows[t]][i];
-                const float s = ring * mono[k][i] * level;
-                mix[i].left += static_cast<double>(s) * pan_left;
-                mix[i].right += static_cast<double>(s) * pan_right;
-            }
-        } else {
-            for (std::size_t i = 0; i < n; ++i) {
-                mix[i].left += static_cast<double>(level) * left[k][i];
-                mix[i].right += static_cast<double>(level) * right[k][i];
-            }
-        }
+        if (osc.source.kind == source_kind_table)
+            add_plain_rows(chunk, mono[k].data(), level, osc.pan_left, osc.pan_right, ring_acts,
+                           voice.slot_on[k] ? rings : 0);
+        else
+            add_special_rows(chunk, left[k].data(), right[k].data(), level);
     }
 }
 
