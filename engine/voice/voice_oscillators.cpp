@@ -813,7 +813,24 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
                 }
                 for (std::size_t i = 0; i < n; ++i) shift_and_advance(i);
             } else {
-                for (std::size_t i = 0; i < n; ++i) {
+                std::size_t i = 0;
+                if (osc.source.kind == source_kind_table && ctl.feedback[k] == 0.0f) {
+                    // Without feedback a finite previous sample adds ±0 to the phase, which leaves
+                    // any phase but −0 and NaN as it is, so a frame need not wait for the sample
+                    // before it. The increment holds: the first frame's level serves the chunk.
+                    choose_level(osc, tables, ctl.increment[k]);
+                    const float a = ctl.amplitude[k];
+                    for (; i < n && std::isfinite(osc.prev_out) && phase == phase &&
+                           std::bit_cast<std::uint32_t>(phase) != std::bit_cast<std::uint32_t>(-0.0f);
+                         ++i) {
+                        float v = plain_sample(osc, tables, phase, ctl.scan, ctl.width[k]);
+                        if (osc.invert) v = -v;
+                        osc.prev_out = v;
+                        const float y = v * a;
+                        take(i, {y, y, y});
+                    }
+                }
+                for (; i < n; ++i) {
                     osc.phase = phase;
                     take(i, slot_sample(voice, k, ctl, tables));
                 }
