@@ -136,30 +136,52 @@ inline void advance_slot(OscillatorState& osc, float ratio, float pitch_ratio) {
     osc.phase = wrap_once(osc.phase + osc.phase_inc * ratio * pitch_ratio);
 }
 
-// Slots that are off and take no shifts: only their phases run on, each its own step a frame.
+// Slots that are off: only their phases run on, each its own step a frame, after the shifts of
+// the modulators for those that are carriers.
 struct IdleSlots {
     std::array<std::uint8_t, oscillator_count> slots{};
+    std::array<bool, oscillator_count> shifted{};  // a carrier: the shifts below move it
     std::size_t count = 0;
 };
 
-// `n` frames of advance_slot for each idle slot, side by side in vector lanes: the same addition
-// and wrap in every lane (NaN stays NaN, as wrap_once leaves it).
-void advance_idle_phases(Voice& voice, const IdleSlots& idle, const SlotControls& ctl, float pitch_ratio,
-                         std::size_t n) {
+// The modulators' shifts of every carrier, in their order: row t's value a at each frame, added
+// as a × the carrier's increment where `by_increment[t]`, else as it is.
+struct CarrierShifts {
+    std::array<const float*, oscillator_count> rows{};
+    std::array<bool, oscillator_count> by_increment{};
+    std::size_t count = 0;
+};
+
+// `n` frames of each idle slot's phase, side by side in vector lanes: in every lane the same
+// shifts, addition and wrap as the slot alone makes (NaN stays NaN, as wrap_once leaves it); a
+// lane that takes no shifts keeps its phase through them.
+void advance_idle_phases(Voice& voice, const IdleSlots& idle, const CarrierShifts& shifts, const SlotControls& ctl,
+                         float pitch_ratio, std::size_t n) {
     if (idle.count == 0) return;
     alignas(16) std::array<float, oscillator_count> phases{};
     alignas(16) std::array<float, oscillator_count> steps{};
+    alignas(16) std::array<float, oscillator_count> increments{};
+    alignas(16) std::array<std::int32_t, oscillator_count> shifted{};
+    bool any_shifted = false;
     for (std::size_t j = 0; j < idle.count; ++j) {
         const OscillatorState& osc = voice.oscs[idle.slots[j]];
         phases[j] = osc.phase;
         steps[j] = osc.phase_inc * ctl.ratio[idle.slots[j]] * pitch_ratio;
+        increments[j] = osc.phase_inc;
+        shifted[j] = idle.shifted[j] ? -1 : 0;
+        any_shifted = any_shifted || idle.shifted[j];
     }
+    const std::size_t shift_count = any_shifted ? shifts.count : 0;
 #if defined(__SSE2__)
     static_assert(oscillator_count == 8);
     __m128 low = _mm_load_ps(phases.data());
     __m128 high = _mm_load_ps(phases.data() + 4);
     const __m128 low_step = _mm_load_ps(steps.data());
     const __m128 high_step = _mm_load_ps(steps.data() + 4);
+    const __m128 low_inc = _mm_load_ps(increments.data());
+    const __m128 high_inc = _mm_load_ps(increments.data() + 4);
+    const __m128 low_shifted = _mm_load_ps(reinterpret_cast<const float*>(shifted.data()));
+    const __m128 high_shifted = _mm_load_ps(reinterpret_cast<const float*>(shifted.data() + 4));
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 zero = _mm_setzero_ps();
     auto wrap = [&](__m128 x) {
@@ -170,16 +192,31 @@ void advance_idle_phases(Voice& voice, const IdleSlots& idle, const SlotControls
         const __m128 kept = _mm_andnot_ps(_mm_or_ps(above, below), x);
         return _mm_or_ps(_mm_or_ps(_mm_and_ps(above, down), _mm_and_ps(below, up)), kept);
     };
+    auto shift = [](__m128 x, __m128 by, __m128 mask) {
+        return _mm_or_ps(_mm_and_ps(mask, _mm_add_ps(x, by)), _mm_andnot_ps(mask, x));
+    };
     const bool two = idle.count > 4;
     for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t t = 0; t < shift_count; ++t) {
+            const __m128 a = _mm_set1_ps(shifts.rows[t][i]);
+            low = shift(low, shifts.by_increment[t] ? _mm_mul_ps(a, low_inc) : a, low_shifted);
+            if (two) high = shift(high, shifts.by_increment[t] ? _mm_mul_ps(a, high_inc) : a, high_shifted);
+        }
         low = wrap(_mm_add_ps(low, low_step));
         if (two) high = wrap(_mm_add_ps(high, high_step));
     }
     _mm_store_ps(phases.data(), low);
     _mm_store_ps(phases.data() + 4, high);
 #else
-    for (std::size_t j = 0; j < idle.count; ++j)
-        for (std::size_t i = 0; i < n; ++i) phases[j] = wrap_once(phases[j] + steps[j]);
+    for (std::size_t j = 0; j < idle.count; ++j) {
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t t = 0; idle.shifted[j] && t < shift_count; ++t) {
+                const float a = shifts.rows[t][i];
+                phases[j] += shifts.by_increment[t] ? a * increments[j] : a;
+            }
+            phases[j] = wrap_once(phases[j] + steps[j]);
+        }
+    }
 #endif
     for (std::size_t j = 0; j < idle.count; ++j) voice.oscs[idle.slots[j]].phase = phases[j];
 }
@@ -808,7 +845,8 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
                 fm_slot_rows(osc, samples, n, ctl.amplitude[k], level, peak, left[k].data(), right[k].data());
                 if (slot_shifts == 0) {
                     peaks[k] = peak;
-                    idle.slots[idle.count++] = static_cast<std::uint8_t>(k);
+                    idle.slots[idle.count] = static_cast<std::uint8_t>(k);
+                    idle.shifted[idle.count++] = false;
                     continue;
                 }
                 for (std::size_t i = 0; i < n; ++i) shift_and_advance(i);
@@ -836,15 +874,21 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
                 }
             }
             peaks[k] = peak;
-        } else if (slot_shifts == 0) {
-            idle.slots[idle.count++] = static_cast<std::uint8_t>(k);  // runs on below, with the others
-            continue;
         } else {
-            for (std::size_t i = 0; i < n; ++i) shift_and_advance(i);
+            // Runs on below, with the others.
+            idle.slots[idle.count] = static_cast<std::uint8_t>(k);
+            idle.shifted[idle.count++] = slot_shifts > 0;
+            continue;
         }
         osc.phase = phase;
     }
-    advance_idle_phases(voice, idle, ctl, pitch_ratio, n);
+    CarrierShifts carrier_shifts;
+    for (std::size_t t = 0; t < shifts; ++t) {
+        carrier_shifts.rows[t] = acts[shift_rows[t]].data();
+        carrier_shifts.by_increment[t] = by_increment[t];
+    }
+    carrier_shifts.count = shifts;
+    advance_idle_phases(voice, idle, carrier_shifts, ctl, pitch_ratio, n);
     // The mix of what is heard, frame by frame in the slots' order.
     for (std::size_t i = 0; i < n; ++i) mix[i] = StereoSum{};
     std::array<const float*, oscillator_count> ring_acts{};
