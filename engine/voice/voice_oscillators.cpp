@@ -232,6 +232,32 @@ struct SlotOutput {
     std::array<float, oscillator_count> ring;  // filled with 1 before the modulators
 };
 
+// Frames from 0 of a table slot `k` whose feedback is 0, phase `phase` at the first, handing
+// each frame's sample to `take`, which moves `phase` on; returns the frame it stopped at, from
+// which the slot goes on through slot_sample. A finite previous sample times the feedback adds
+// ±0 to the phase, which leaves any phase but −0 and NaN as it is: while the previous sample is
+// finite and the phase is neither, a frame need not wait for the sample before it. The
+// increment holds through the chunk, so the first frame's level choice serves every frame.
+template <class Take>
+[[gnu::always_inline]] inline std::size_t unfed_table_frames(OscillatorState& osc, std::size_t k,
+                                                             const SlotControls& ctl, const BasicWaveTables* tables,
+                                                             const float& phase, std::size_t n, Take take) {
+    if (osc.source.kind != source_kind_table || !(ctl.feedback[k] == 0.0f)) return 0;
+    choose_level(osc, tables, ctl.increment[k]);
+    const float a = ctl.amplitude[k];
+    std::size_t i = 0;
+    for (; i < n && std::isfinite(osc.prev_out) && phase == phase &&
+           std::bit_cast<std::uint32_t>(phase) != std::bit_cast<std::uint32_t>(-0.0f);
+         ++i) {
+        float v = plain_sample(osc, tables, phase, ctl.scan, ctl.width[k]);
+        if (osc.invert) v = -v;
+        osc.prev_out = v;
+        const float y = v * a;
+        take(i, SlotSample{y, y, y});
+    }
+    return i;
+}
+
 // An FM slot's chunk from its samples: each clamped to ±2, as special_slot_sample gives it at
 // amplitude `a`, its left and right (the same) into the rows and its heard size into `peak`.
 // In vector lanes the frames make the same operations; the peak, a running maximum of values
@@ -792,13 +818,18 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
             const float level = ctl.mix_level[m];
             const float step = mod.phase_inc * ctl.ratio[m] * pitch_ratio;
             float peak = peaks[m];
-            for (std::size_t i = 0; i < n; ++i) {
-                const SlotSample s = slot_sample(voice, m, ctl, tables);
+            float phase = mod.phase;
+            auto take = [&](std::size_t i, const SlotSample& s) {
                 peak = std::max(peak, std::fabs(level * s.mono));
                 mono[m][i] = s.mono;
                 acts[j][i] = s.mono * level * fm_depth;
-                mod.phase = wrap_once(mod.phase + step);
+                phase = wrap_once(phase + step);
+            };
+            for (std::size_t i = unfed_table_frames(mod, m, ctl, tables, phase, n, take); i < n; ++i) {
+                mod.phase = phase;
+                take(i, slot_sample(voice, m, ctl, tables));
             }
+            mod.phase = phase;
             peaks[m] = peak;
             done[m] = true;
         }
@@ -851,24 +882,7 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
                 }
                 for (std::size_t i = 0; i < n; ++i) shift_and_advance(i);
             } else {
-                std::size_t i = 0;
-                if (osc.source.kind == source_kind_table && ctl.feedback[k] == 0.0f) {
-                    // Without feedback a finite previous sample adds ±0 to the phase, which leaves
-                    // any phase but −0 and NaN as it is, so a frame need not wait for the sample
-                    // before it. The increment holds: the first frame's level serves the chunk.
-                    choose_level(osc, tables, ctl.increment[k]);
-                    const float a = ctl.amplitude[k];
-                    for (; i < n && std::isfinite(osc.prev_out) && phase == phase &&
-                           std::bit_cast<std::uint32_t>(phase) != std::bit_cast<std::uint32_t>(-0.0f);
-                         ++i) {
-                        float v = plain_sample(osc, tables, phase, ctl.scan, ctl.width[k]);
-                        if (osc.invert) v = -v;
-                        osc.prev_out = v;
-                        const float y = v * a;
-                        take(i, {y, y, y});
-                    }
-                }
-                for (; i < n; ++i) {
+                for (std::size_t i = unfed_table_frames(osc, k, ctl, tables, phase, n, take); i < n; ++i) {
                     osc.phase = phase;
                     take(i, slot_sample(voice, k, ctl, tables));
                 }
