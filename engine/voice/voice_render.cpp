@@ -794,9 +794,8 @@ void render_group(std::span<Voice* const> voices, std::span<float> left, std::sp
     alignas(VoiceRun) unsigned char storage[group_size * sizeof(VoiceRun)];
     VoiceRun* runs = reinterpret_cast<VoiceRun*>(storage);
     for (std::size_t v = 0; v < count; ++v) new (&runs[v]) VoiceRun(*voices[v]);
-    // Only the blocks in use are cleared: a group of one block keeps its scratch as small as it was.
-    // Only the blocks whose voices may run the ladder lanes are cleared: the lanes of the others
-    // are never read.
+    // Only the blocks in use whose voices may run the ladder lanes are cleared: a group of one
+    // block keeps its scratch as small as it was, and no other block's lanes are ever read.
     std::array<LadderLaneBlock, group_size / voices_per_lane_block> lanes;
     for (std::size_t b = 0; b * voices_per_lane_block < count; ++b) {
         bool used = false;
