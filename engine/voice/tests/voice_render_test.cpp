@@ -637,6 +637,12 @@ TEST(VoiceRender, HeldChunksInLanesRenderWhatEveryFrameWorksOut) {
              c.analog_filter.cutoff = 80.0f;
              c.analog_filter.reso = 70.0f;
          }},
+        {"an FM slot whose operators are infinitely loud: infinities and NaN in its output",
+         [&](EngineConfig& c) {
+             fm_alone(c);
+             for (std::size_t k = 0; k < fm_operator_count; ++k)
+                 c.oscillators[7].special_params[fm_operator_param(k, 2)] = std::numeric_limits<float>::infinity();
+         }},
         {"sums beyond the float range", [&](EngineConfig& c) {
              fm_alone(c);
              c.vca.oscs_level = 1e38f;
