@@ -297,10 +297,9 @@ void fm_slot_rows(const OscillatorState& osc, const float* samples, std::size_t 
     }
 }
 
-// Adds a heard slot's rows into the chunk's mix, frame by frame: a plain slot's sample `s`
-// (the rings' product times its mono sample and level) times its pans, a special one's left
-// and right times its level, each product in doubles as a frame makes it. With `rings` null
-// the slot takes no rings (a product of none is 1, and 1 × x is x).
+// Adds a heard plain slot's row into the chunk's mix: each frame's sample s (the product of the
+// first `ring_count` ring rows, from 1, times its mono sample and level) times its pans, in
+// doubles as a frame makes it; four frames to a loop, one frame's pair to a register.
 void add_plain_rows(std::span<StereoSum> mix, const float* mono, float level, double pan_left, double pan_right,
                     const std::array<const float*, oscillator_count>& rings, std::size_t ring_count) {
     const std::size_t n = mix.size();
@@ -333,6 +332,8 @@ void add_plain_rows(std::span<StereoSum> mix, const float* mono, float level, do
     }
 }
 
+// Adds a heard special slot's rows into the chunk's mix: its left and right times its level, in
+// doubles as a frame makes them.
 void add_special_rows(std::span<StereoSum> mix, const float* left, const float* right, float level) {
     const std::size_t n = mix.size();
     std::size_t i = 0;
