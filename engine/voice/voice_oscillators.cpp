@@ -136,30 +136,52 @@ inline void advance_slot(OscillatorState& osc, float ratio, float pitch_ratio) {
     osc.phase = wrap_once(osc.phase + osc.phase_inc * ratio * pitch_ratio);
 }
 
-// Slots that are off and take no shifts: only their phases run on, each its own step a frame.
+// Slots that are off: only their phases run on, each its own step a frame, after the shifts of
+// the modulators for those that are carriers.
 struct IdleSlots {
     std::array<std::uint8_t, oscillator_count> slots{};
+    std::array<bool, oscillator_count> shifted{};  // a carrier: the shifts below move it
     std::size_t count = 0;
 };
 
-// `n` frames of advance_slot for each idle slot, side by side in vector lanes: the same addition
-// and wrap in every lane (NaN stays NaN, as wrap_once leaves it).
-void advance_idle_phases(Voice& voice, const IdleSlots& idle, const SlotControls& ctl, float pitch_ratio,
-                         std::size_t n) {
+// The modulators' shifts of every carrier, in their order: row t's value a at each frame, added
+// as a × the carrier's increment where `by_increment[t]`, else as it is.
+struct CarrierShifts {
+    std::array<const float*, oscillator_count> rows{};
+    std::array<bool, oscillator_count> by_increment{};
+    std::size_t count = 0;
+};
+
+// `n` frames of each idle slot's phase, side by side in vector lanes: in every lane the same
+// shifts, addition and wrap as the slot alone makes (NaN stays NaN, as wrap_once leaves it); a
+// lane that takes no shifts keeps its phase through them.
+void advance_idle_phases(Voice& voice, const IdleSlots& idle, const CarrierShifts& shifts, const SlotControls& ctl,
+                         float pitch_ratio, std::size_t n) {
     if (idle.count == 0) return;
     alignas(16) std::array<float, oscillator_count> phases{};
     alignas(16) std::array<float, oscillator_count> steps{};
+    alignas(16) std::array<float, oscillator_count> increments{};
+    alignas(16) std::array<std::int32_t, oscillator_count> shifted{};
+    bool any_shifted = false;
     for (std::size_t j = 0; j < idle.count; ++j) {
         const OscillatorState& osc = voice.oscs[idle.slots[j]];
         phases[j] = osc.phase;
         steps[j] = osc.phase_inc * ctl.ratio[idle.slots[j]] * pitch_ratio;
+        increments[j] = osc.phase_inc;
+        shifted[j] = idle.shifted[j] ? -1 : 0;
+        any_shifted = any_shifted || idle.shifted[j];
     }
+    const std::size_t shift_count = any_shifted ? shifts.count : 0;
 #if defined(__SSE2__)
     static_assert(oscillator_count == 8);
     __m128 low = _mm_load_ps(phases.data());
     __m128 high = _mm_load_ps(phases.data() + 4);
     const __m128 low_step = _mm_load_ps(steps.data());
     const __m128 high_step = _mm_load_ps(steps.data() + 4);
+    const __m128 low_inc = _mm_load_ps(increments.data());
+    const __m128 high_inc = _mm_load_ps(increments.data() + 4);
+    const __m128 low_shifted = _mm_load_ps(reinterpret_cast<const float*>(shifted.data()));
+    const __m128 high_shifted = _mm_load_ps(reinterpret_cast<const float*>(shifted.data() + 4));
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 zero = _mm_setzero_ps();
     auto wrap = [&](__m128 x) {
@@ -170,16 +192,31 @@ void advance_idle_phases(Voice& voice, const IdleSlots& idle, const SlotControls
         const __m128 kept = _mm_andnot_ps(_mm_or_ps(above, below), x);
         return _mm_or_ps(_mm_or_ps(_mm_and_ps(above, down), _mm_and_ps(below, up)), kept);
     };
+    auto shift = [](__m128 x, __m128 by, __m128 mask) {
+        return _mm_or_ps(_mm_and_ps(mask, _mm_add_ps(x, by)), _mm_andnot_ps(mask, x));
+    };
     const bool two = idle.count > 4;
     for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t t = 0; t < shift_count; ++t) {
+            const __m128 a = _mm_set1_ps(shifts.rows[t][i]);
+            low = shift(low, shifts.by_increment[t] ? _mm_mul_ps(a, low_inc) : a, low_shifted);
+            if (two) high = shift(high, shifts.by_increment[t] ? _mm_mul_ps(a, high_inc) : a, high_shifted);
+        }
         low = wrap(_mm_add_ps(low, low_step));
         if (two) high = wrap(_mm_add_ps(high, high_step));
     }
     _mm_store_ps(phases.data(), low);
     _mm_store_ps(phases.data() + 4, high);
 #else
-    for (std::size_t j = 0; j < idle.count; ++j)
-        for (std::size_t i = 0; i < n; ++i) phases[j] = wrap_once(phases[j] + steps[j]);
+    for (std::size_t j = 0; j < idle.count; ++j) {
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t t = 0; idle.shifted[j] && t < shift_count; ++t) {
+                const float a = shifts.rows[t][i];
+                phases[j] += shifts.by_increment[t] ? a * increments[j] : a;
+            }
+            phases[j] = wrap_once(phases[j] + steps[j]);
+        }
+    }
 #endif
     for (std::size_t j = 0; j < idle.count; ++j) voice.oscs[idle.slots[j]].phase = phases[j];
 }
@@ -194,6 +231,133 @@ struct SlotOutput {
     std::array<float, oscillator_count> amplitude{};
     std::array<float, oscillator_count> ring;  // filled with 1 before the modulators
 };
+
+// Frames from 0 of a table slot `k` whose feedback is 0, phase `phase` at the first, handing
+// each frame's sample to `take`, which moves `phase` on; returns the frame it stopped at, from
+// which the slot goes on through slot_sample. A finite previous sample times the feedback adds
+// ±0 to the phase, which leaves any phase but −0 and NaN as it is: while the previous sample is
+// finite and the phase is neither, a frame need not wait for the sample before it. The
+// increment holds through the chunk, so the first frame's level choice serves every frame.
+template <class Take>
+[[gnu::always_inline]] inline std::size_t unfed_table_frames(OscillatorState& osc, std::size_t k,
+                                                             const SlotControls& ctl, const BasicWaveTables* tables,
+                                                             const float& phase, std::size_t n, Take take) {
+    if (osc.source.kind != source_kind_table || !(ctl.feedback[k] == 0.0f)) return 0;
+    choose_level(osc, tables, ctl.increment[k]);
+    const float a = ctl.amplitude[k];
+    std::size_t i = 0;
+    for (; i < n && std::isfinite(osc.prev_out) && phase == phase &&
+           std::bit_cast<std::uint32_t>(phase) != std::bit_cast<std::uint32_t>(-0.0f);
+         ++i) {
+        float v = plain_sample(osc, tables, phase, ctl.scan, ctl.width[k]);
+        if (osc.invert) v = -v;
+        osc.prev_out = v;
+        const float y = v * a;
+        take(i, SlotSample{y, y, y});
+    }
+    return i;
+}
+
+// An FM slot's chunk from its samples: each clamped to ±2, as special_slot_sample gives it at
+// amplitude `a`, its left and right (the same) into the rows and its heard size into `peak`.
+// In vector lanes the frames make the same operations; the peak, a running maximum of values
+// that are never NaN (std::max keeps the peak against a NaN), comes out the same in any order.
+void fm_slot_rows(const OscillatorState& osc, const float* samples, std::size_t n, float a, float level, float& peak,
+                  float* left, float* right) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 lo = _mm_set1_ps(-2.0f);
+    const __m128 hi = _mm_set1_ps(2.0f);
+    const __m128 sign = _mm_set1_ps(osc.invert ? -0.0f : 0.0f);
+    const __m128 amplitude = _mm_set1_ps(a);
+    const __m128 levels = _mm_set1_ps(level);
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 peaks = _mm_set1_ps(peak);
+    for (; i + 4 <= n; i += 4) {
+        // max(lo, y) and min(hi, r) keep y and r where the scalar tests are false, NaN among them.
+        const __m128 y = _mm_min_ps(hi, _mm_max_ps(lo, _mm_loadu_ps(samples + i)));
+        const __m128 l = _mm_mul_ps(_mm_xor_ps(y, sign), amplitude);
+        const __m128 mono = _mm_div_ps(_mm_add_ps(l, l), two);
+        // max(v, peak) keeps the peak where v > peak is false, as std::max(peak, v) does.
+        peaks = _mm_max_ps(_mm_and_ps(_mm_mul_ps(levels, mono), magnitude), peaks);
+        _mm_storeu_ps(left + i, l);
+        _mm_storeu_ps(right + i, l);
+    }
+    alignas(16) std::array<float, 4> lanes;
+    _mm_store_ps(lanes.data(), peaks);
+    for (const float p : lanes) peak = std::max(peak, p);
+#endif
+    for (; i < n; ++i) {
+        const float y = safe_clamp(samples[i], -2.0f, 2.0f);
+        const SlotSample s = special_slot_sample(osc, a, y, y);
+        peak = std::max(peak, std::fabs(level * s.mono));
+        left[i] = s.left;
+        right[i] = s.right;
+    }
+}
+
+// Adds a heard plain slot's row into the chunk's mix: each frame's sample s (the product of the
+// first `ring_count` ring rows, from 1, times its mono sample and level) times its pans, in
+// doubles as a frame makes it; four frames to a loop, one frame's pair to a register.
+void add_plain_rows(std::span<StereoSum> mix, const float* mono, float level, double pan_left, double pan_right,
+                    const std::array<const float*, oscillator_count>& rings, std::size_t ring_count) {
+    const std::size_t n = mix.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(StereoSum) == 2 * sizeof(double));
+    double* const m = &mix.data()->left;
+    const __m128 levels = _mm_set1_ps(level);
+    const __m128d pans = _mm_set_pd(pan_right, pan_left);
+    for (; i + 4 <= n; i += 4) {
+        __m128 ring = _mm_set1_ps(1.0f);
+        for (std::size_t t = 0; t < ring_count; ++t) ring = _mm_mul_ps(ring, _mm_loadu_ps(rings[t] + i));
+        const __m128 s = _mm_mul_ps(_mm_mul_ps(ring, _mm_loadu_ps(mono + i)), levels);
+        const __m128 low = _mm_unpacklo_ps(s, s);   // s0 s0 s1 s1
+        const __m128 high = _mm_unpackhi_ps(s, s);  // s2 s2 s3 s3
+        const __m128d each[4] = {_mm_cvtps_pd(low), _mm_cvtps_pd(_mm_movehl_ps(low, low)), _mm_cvtps_pd(high),
+                                 _mm_cvtps_pd(_mm_movehl_ps(high, high))};
+        for (std::size_t f = 0; f < 4; ++f) {
+            double* const at = m + 2 * (i + f);
+            _mm_storeu_pd(at, _mm_add_pd(_mm_loadu_pd(at), _mm_mul_pd(each[f], pans)));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        float ring = 1.0f;
+        for (std::size_t t = 0; t < ring_count; ++t) ring *= rings[t][i];
+        const float s = ring * mono[i] * level;
+        mix[i].left += static_cast<double>(s) * pan_left;
+        mix[i].right += static_cast<double>(s) * pan_right;
+    }
+}
+
+// Adds a heard special slot's rows into the chunk's mix: its left and right times its level, in
+// doubles as a frame makes them.
+void add_special_rows(std::span<StereoSum> mix, const float* left, const float* right, float level) {
+    const std::size_t n = mix.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    double* const m = &mix.data()->left;
+    const __m128d levels = _mm_set1_pd(static_cast<double>(level));
+    for (; i + 4 <= n; i += 4) {
+        const __m128 l = _mm_loadu_ps(left + i);
+        const __m128 r = _mm_loadu_ps(right + i);
+        const __m128 low = _mm_unpacklo_ps(l, r);   // l0 r0 l1 r1
+        const __m128 high = _mm_unpackhi_ps(l, r);  // l2 r2 l3 r3
+        const __m128d each[4] = {_mm_cvtps_pd(low), _mm_cvtps_pd(_mm_movehl_ps(low, low)), _mm_cvtps_pd(high),
+                                 _mm_cvtps_pd(_mm_movehl_ps(high, high))};
+        for (std::size_t f = 0; f < 4; ++f) {
+            double* const at = m + 2 * (i + f);
+            _mm_storeu_pd(at, _mm_add_pd(_mm_loadu_pd(at), _mm_mul_pd(levels, each[f])));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        mix[i].left += static_cast<double>(level) * left[i];
+        mix[i].right += static_cast<double>(level) * right[i];
+    }
+}
 
 }  // namespace
 
@@ -655,13 +819,18 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
             const float level = ctl.mix_level[m];
             const float step = mod.phase_inc * ctl.ratio[m] * pitch_ratio;
             float peak = peaks[m];
-            for (std::size_t i = 0; i < n; ++i) {
-                const SlotSample s = slot_sample(voice, m, ctl, tables);
+            float phase = mod.phase;
+            auto take = [&](std::size_t i, const SlotSample& s) {
                 peak = std::max(peak, std::fabs(level * s.mono));
                 mono[m][i] = s.mono;
                 acts[j][i] = s.mono * level * fm_depth;
-                mod.phase = wrap_once(mod.phase + step);
+                phase = wrap_once(phase + step);
+            };
+            for (std::size_t i = unfed_table_frames(mod, m, ctl, tables, phase, n, take); i < n; ++i) {
+                mod.phase = phase;
+                take(i, slot_sample(voice, m, ctl, tables));
             }
+            mod.phase = phase;
             peaks[m] = peak;
             done[m] = true;
         }
@@ -703,48 +872,51 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
                     fm_samples(osc.source.fm, ctl.frequency[k], voice.released, std::span<float>(fm.data(), n));
                     samples = fm.data();
                 }
-                for (std::size_t i = 0; i < n; ++i) {
-                    const float y = safe_clamp(samples[i], -2.0f, 2.0f);
-                    take(i, special_slot_sample(osc, ctl.amplitude[k], y, y));
+                // The samples do not move the phase: it runs on after them, with the idle slots'
+                // where nothing shifts it.
+                fm_slot_rows(osc, samples, n, ctl.amplitude[k], level, peak, left[k].data(), right[k].data());
+                if (slot_shifts == 0) {
+                    peaks[k] = peak;
+                    idle.slots[idle.count] = static_cast<std::uint8_t>(k);
+                    idle.shifted[idle.count++] = false;
+                    continue;
                 }
+                for (std::size_t i = 0; i < n; ++i) shift_and_advance(i);
             } else {
-                for (std::size_t i = 0; i < n; ++i) {
+                for (std::size_t i = unfed_table_frames(osc, k, ctl, tables, phase, n, take); i < n; ++i) {
                     osc.phase = phase;
                     take(i, slot_sample(voice, k, ctl, tables));
                 }
             }
             peaks[k] = peak;
-        } else if (slot_shifts == 0) {
-            idle.slots[idle.count++] = static_cast<std::uint8_t>(k);  // runs on below, with the others
-            continue;
         } else {
-            for (std::size_t i = 0; i < n; ++i) shift_and_advance(i);
+            // Runs on below, with the others.
+            idle.slots[idle.count] = static_cast<std::uint8_t>(k);
+            idle.shifted[idle.count++] = slot_shifts > 0;
+            continue;
         }
         osc.phase = phase;
     }
-    advance_idle_phases(voice, idle, ctl, pitch_ratio, n);
+    CarrierShifts carrier_shifts;
+    for (std::size_t t = 0; t < shifts; ++t) {
+        carrier_shifts.rows[t] = acts[shift_rows[t]].data();
+        carrier_shifts.by_increment[t] = by_increment[t];
+    }
+    carrier_shifts.count = shifts;
+    advance_idle_phases(voice, idle, carrier_shifts, ctl, pitch_ratio, n);
     // The mix of what is heard, frame by frame in the slots' order.
     for (std::size_t i = 0; i < n; ++i) mix[i] = StereoSum{};
+    std::array<const float*, oscillator_count> ring_acts{};
+    for (std::size_t t = 0; t < rings; ++t) ring_acts[t] = acts[ring_rows[t]].data();
+    const std::span<StereoSum> chunk = mix.first(n);
     for (const std::uint8_t k : roles.heard) {
         const OscillatorState& osc = voice.oscs[k];
         const float level = ctl.mix_level[k];
-        if (osc.source.kind == source_kind_table) {
-            const std::size_t slot_rings = voice.slot_on[k] ? rings : 0;
-            const double pan_left = osc.pan_left;
-            const double pan_right = osc.pan_right;
-            for (std::size_t i = 0; i < n; ++i) {
-                float ring = 1.0f;
-                for (std::size_t t = 0; t < slot_rings; ++t) ring *= acts[ring_rows[t]][i];
-                const float s = ring * mono[k][i] * level;
-                mix[i].left += static_cast<double>(s) * pan_left;
-                mix[i].right += static_cast<double>(s) * pan_right;
-            }
-        } else {
-            for (std::size_t i = 0; i < n; ++i) {
-                mix[i].left += static_cast<double>(level) * left[k][i];
-                mix[i].right += static_cast<double>(level) * right[k][i];
-            }
-        }
+        if (osc.source.kind == source_kind_table)
+            add_plain_rows(chunk, mono[k].data(), level, osc.pan_left, osc.pan_right, ring_acts,
+                           voice.slot_on[k] ? rings : 0);
+        else
+            add_special_rows(chunk, left[k].data(), right[k].data(), level);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "engine/voice/voice.hpp"
 #include "engine/voice/voice_modulation.hpp"
 #include "engine/voice/fm_lanes.hpp"
+#include "engine/voice/held_stages.hpp"
 #include "engine/voice/voice_oscillators.hpp"
 
 namespace tamberline::engine {
@@ -338,16 +339,18 @@ void frame_controls(Voice& voice, float level, const BlockConstants& block, ModS
     c.ring = safe_clamp(voice.ring_depth + sums.single(dest_ring), 0.0f, 1.0f);
 }
 
-// A frame's slot mix through the noise, the level, the ring, the analog stage and the digital
-// filters.
-[[gnu::always_inline]] inline void voice_stages(Voice& voice, const FrameControls& c, const BlockConstants& block,
-                                                std::array<float, meter_count>& peaks, const ModSums& sums,
-                                                StereoSum mix, float& left, float& right) {
-    // Most sounds have no noise on: a frame then skips the call.
+bool noise_on(const Voice& voice) {
     static_assert(noise_count == 2);
-    if (voice.noise_settings[0].on || voice.noise_settings[1].on) add_noise(voice, c.frame, sums, mix, peaks);
+    return voice.noise_settings[0].on || voice.noise_settings[1].on;
+}
 
-    const double oscs_level = std::max(voice.vca_settings.oscs_level / 128.0f, 0.0f);
+// The oscillators' level as the mix takes it.
+double oscillators_level(const Voice& voice) { return std::max(voice.vca_settings.oscs_level / 128.0f, 0.0f); }
+
+// A frame's mix, noise added, through the level and the ring, as floats.
+[[gnu::always_inline]] inline void level_and_ring(Voice& voice, const FrameControls& c, const BlockConstants& block,
+                                                  StereoSum mix, float& left, float& right) {
+    const double oscs_level = oscillators_level(voice);
     mix.left *= oscs_level;
     mix.right *= oscs_level;
     if (c.ring > 0.001f) {
@@ -361,8 +364,25 @@ void frame_controls(Voice& voice, float level, const BlockConstants& block, ModS
 
     left = to_float(mix.left);
     right = to_float(mix.right);
-    if (voice.analog_amount > 0.0001f) analog_stage(voice, left, right, block.analog_smoothing);
+}
+
+bool analog_stage_on(const Voice& voice) { return voice.analog_amount > 0.0001f; }
+
+// A frame's floats through the analog stage and the digital filters.
+[[gnu::always_inline]] inline void float_stages(Voice& voice, const BlockConstants& block, float& left, float& right) {
+    if (analog_stage_on(voice)) analog_stage(voice, left, right, block.analog_smoothing);
     if (block.dfilter_on) dfilter_process_pair(voice.dfilters[0], voice.dfilters[1], left, right);
+}
+
+// A frame's slot mix through the noise, the level, the ring, the analog stage and the digital
+// filters.
+[[gnu::always_inline]] inline void voice_stages(Voice& voice, const FrameControls& c, const BlockConstants& block,
+                                                std::array<float, meter_count>& peaks, const ModSums& sums,
+                                                StereoSum mix, float& left, float& right) {
+    // Most sounds have no noise on: a frame then skips the call.
+    if (noise_on(voice)) add_noise(voice, c.frame, sums, mix, peaks);
+    level_and_ring(voice, c, block, mix, left, right);
+    float_stages(voice, block, left, right);
 }
 
 // One frame's samples under `c`, but for the analog filter and the output, which the caller runs.
@@ -460,6 +480,7 @@ struct VoiceRun {
     bool lanes = false;        // this chunk's analog filter runs in the group's ladder lanes
     bool envelopes_hold = false;  // every envelope the chunk reads holds its value (read_envelopes_hold)
     std::size_t frames = 0;    // frames rendered in this chunk
+    bool gains_held = false;   // every frame of the chunk has the first frame's amp and pan gains
     std::array<float, chunk_frames> left;  // filtered output, unless in the lanes
     std::array<float, chunk_frames> right;
     std::array<float, chunk_frames> amp;
@@ -498,26 +519,35 @@ struct VoiceRun {
 
 // Frames `from` to `n` of a chunk whose slots ran ahead under held controls, with no fade, no
 // LFO controls to set and no sums to clear: what frame_signal and render_chunk do to each such
-// frame, with the amplifier and pan gains, which cannot move, taken once.
-void held_frames(VoiceRun& run, const FrameControls& c, std::span<const StereoSum> oscillators,
-                 LadderLaneBlock& lanes, std::size_t lane, std::size_t from, std::size_t n) {
+// frame. The amplifier and pan gains cannot move: the chunk keeps its first frame's. The noise,
+// the ring, the analog stage and each filter keep state of their own and read no other stage's,
+// so each runs over every frame before the next stage does, and without noise or ring the level
+// and the float conversion run in vector lanes.
+void held_frames(VoiceRun& run, const FrameControls& c, std::span<StereoSum> oscillators, LadderLaneBlock& lanes,
+                 std::size_t lane, std::size_t from, std::size_t n) {
     Voice& voice = *run.voice;
-    const float amp = c.gain * voice.fade_gain;
-    const float gain_left = voice.pan_gain_left;
-    const float gain_right = voice.pan_gain_right;
-    for (std::size_t i = from; i < n; ++i) {
-        float left;
-        float right;
-        voice_stages(voice, c, run.block, run.peaks, run.sums.sums(), oscillators[i], left, right);
-        analog_filter_frame(run, lanes, lane, i, left, right);
-        run.left[i] = left;
-        run.right[i] = right;
-        run.amp[i] = amp;
-        run.gain_left[i] = gain_left;
-        run.gain_right[i] = gain_right;
+    float* const left = run.left.data();
+    float* const right = run.right.data();
+    if (noise_on(voice))
+        for (std::size_t i = from; i < n; ++i) add_noise(voice, c.frame, run.sums.sums(), oscillators[i], run.peaks);
+    if (c.ring > 0.001f) {
+        for (std::size_t i = from; i < n; ++i) level_and_ring(voice, c, run.block, oscillators[i], left[i], right[i]);
+    } else {
+        held_mix_floats(oscillators.subspan(from, n - from), oscillators_level(voice), left + from, right + from);
+    }
+    if (analog_stage_on(voice) || run.block.dfilter_on || run.lanes || run.block.afilter_on) {
+        for (std::size_t i = from; i < n; ++i) {
+            float l = left[i];
+            float r = right[i];
+            float_stages(voice, run.block, l, r);
+            analog_filter_frame(run, lanes, lane, i, l, r);
+            left[i] = l;
+            right[i] = r;
+        }
     }
     voice.sample_count += n - from;
     run.frames = n;
+    run.gains_held = true;
 }
 
 // The modulators nothing read in a chunk, moved on through it side by side: the LFOs by the
@@ -621,7 +651,10 @@ void finish_held_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, 
     Voice& voice = *run.voice;
     run.held_pending = false;
     const FrameControls& controls = run.held_controls;
-    std::array<StereoSum, chunk_frames> oscillators;
+    // oscillator_frames writes every frame before anything reads it.
+    alignas(StereoSum) unsigned char storage[chunk_frames * sizeof(StereoSum)];
+    const std::span<StereoSum, chunk_frames> oscillators(std::launder(reinterpret_cast<StereoSum*>(storage)),
+                                                         chunk_frames);
     const std::span<const float> fm_ready = run.fm_slot < oscillator_count
                                                 ? std::span<const float>(run.fm.data(), n - 1)
                                                 : std::span<const float>();
@@ -683,6 +716,27 @@ unsigned step_envelopes_ahead(std::span<VoiceRun> runs, std::size_t frames, std:
 // Adds a chunk of a voice into the output: each channel times its pan gain and the amplifier.
 void add_voice_output(const VoiceRun& run, std::span<float> left, std::span<float> right) {
     std::size_t i = 0;
+    if (run.gains_held) {
+        const float amp = run.amp[0];
+        const float gain_left = run.gain_left[0];
+        const float gain_right = run.gain_right[0];
+#if defined(__SSE2__)
+        const __m128 amps = _mm_set1_ps(amp);
+        const __m128 gains_left = _mm_set1_ps(gain_left);
+        const __m128 gains_right = _mm_set1_ps(gain_right);
+        for (; i + 4 <= left.size(); i += 4) {
+            _mm_storeu_ps(&left[i], _mm_add_ps(_mm_loadu_ps(&left[i]),
+                                               _mm_mul_ps(_mm_mul_ps(gains_left, _mm_loadu_ps(&run.left[i])), amps)));
+            _mm_storeu_ps(&right[i], _mm_add_ps(_mm_loadu_ps(&right[i]),
+                                                _mm_mul_ps(_mm_mul_ps(gains_right, _mm_loadu_ps(&run.right[i])), amps)));
+        }
+#endif
+        for (; i < left.size(); ++i) {
+            left[i] += gain_left * run.left[i] * amp;
+            right[i] += gain_right * run.right[i] * amp;
+        }
+        return;
+    }
 #if defined(__SSE2__)
     for (; i + 4 <= left.size(); i += 4) {
         const __m128 amp = _mm_loadu_ps(&run.amp[i]);
@@ -740,9 +794,15 @@ void render_group(std::span<Voice* const> voices, std::span<float> left, std::sp
     alignas(VoiceRun) unsigned char storage[group_size * sizeof(VoiceRun)];
     VoiceRun* runs = reinterpret_cast<VoiceRun*>(storage);
     for (std::size_t v = 0; v < count; ++v) new (&runs[v]) VoiceRun(*voices[v]);
-    // Only the blocks in use are cleared: a group of one block keeps its scratch as small as it was.
+    // Only the blocks in use whose voices may run the ladder lanes are cleared: a group of one
+    // block keeps its scratch as small as it was, and no other block's lanes are ever read.
     std::array<LadderLaneBlock, group_size / voices_per_lane_block> lanes;
-    for (std::size_t b = 0; b * voices_per_lane_block < count; ++b) lanes[b] = LadderLaneBlock{};
+    for (std::size_t b = 0; b * voices_per_lane_block < count; ++b) {
+        bool used = false;
+        for (std::size_t v = b * voices_per_lane_block; v < std::min(count, (b + 1) * voices_per_lane_block); ++v)
+            used = used || runs[v].block.afilter_on;
+        if (used) lanes[b] = LadderLaneBlock{};
+    }
     auto lanes_of = [&](std::size_t v) -> LadderLaneBlock& { return lanes[v / voices_per_lane_block]; };
     auto lane_of = [](std::size_t v) { return 2 * (v % voices_per_lane_block); };
     std::array<EnvelopeChunk, group_size> ahead;
@@ -758,8 +818,9 @@ void render_group(std::span<Voice* const> voices, std::span<float> left, std::sp
             run_ladder_lanes(std::span<VoiceRun>(runs + first, std::min(voices_per_lane_block, count - first)),
                              lanes_of(first), frames);
         for (std::size_t v = 0; v < count; ++v) {
-            const VoiceRun& run = runs[v];
+            VoiceRun& run = runs[v];
             add_voice_output(run, left.subspan(start, run.frames), right.subspan(start, run.frames));
+            run.gains_held = false;
             if (bad != nullptr) {
                 const bool bad_left = clear_non_finite(left.subspan(start, frames));
                 if (clear_non_finite(right.subspan(start, frames)) || bad_left) bad[v] = true;

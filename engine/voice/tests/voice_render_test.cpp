@@ -6,7 +6,9 @@
 #include <bit>
 #include <memory>
 #include <functional>
+#include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/voice/tests/voice_rig.hpp"
@@ -440,15 +442,17 @@ struct HeldCase {
     std::function<void(EngineConfig&)> envelopes = nullptr;  // after the plain envelopes are set
 };
 
-std::vector<float> chunked_render(const EngineConfig& config, const HeldCase& c, bool frame_by_frame) {
+constexpr std::size_t uneven_blocks[] = {256, 100, 64, 37, 1, 129};
+
+std::vector<float> chunked_render(const EngineConfig& config, const HeldCase& c, bool frame_by_frame,
+                                  std::span<const std::size_t> blocks = uneven_blocks) {
     VoiceRig rig(config);
     Voice& v = rig.start(57, 0.8f, c.last_pitch);
     v.frame_by_frame = frame_by_frame;
     std::vector<float> out;
     std::vector<float> left(256), right(256);
-    const std::size_t blocks[] = {256, 100, 64, 37, 1, 129};
     for (std::size_t b = 0, at = 0; at < 40000; ++b) {
-        const std::size_t n = blocks[b % std::size(blocks)];
+        const std::size_t n = blocks[b % blocks.size()];
         if (at >= 26000 && at < 26000 + n) release_voice(v);
         if (at >= 34000 && at < 34000 + n) v.fade_step = 1.0f / 3000.0f;
         const float level = at < 20000 ? 1.0f : 0.5f;
@@ -464,6 +468,7 @@ std::vector<float> chunked_render(const EngineConfig& config, const HeldCase& c,
             out.push_back(osc.prev_out);
             out.push_back(osc.mod_sign);
         }
+        for (const float m : v.meters) out.push_back(m);
         at += n;
     }
     return out;
@@ -572,6 +577,99 @@ TEST(VoiceRender, ChunkedModulatorsRenderWhatEveryFrameWorksOut) {
             differing += std::bit_cast<std::uint32_t>(held[i]) != std::bit_cast<std::uint32_t>(fresh[i]) ? 1 : 0;
         EXPECT_EQ(differing, 0u);
         EXPECT_GT(*std::max_element(held.begin(), held.end()), 0.01f);
+    }
+}
+
+std::size_t differing_bits(const std::vector<float>& a, const std::vector<float>& b) {
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        differing += std::bit_cast<std::uint32_t>(a[i]) != std::bit_cast<std::uint32_t>(b[i]) ? 1 : 0;
+    return differing;
+}
+
+// A held chunk runs each stage over all its frames, the level and float conversion in vector
+// lanes, the slots' rows and mix too, and adds the output under one set of gains: it renders
+// what every frame worked out on its own renders, through noise, ring, the analog stage, both
+// filters, an FM slot alone and inverted, sums beyond the float range and NaN, a release and a
+// steal fade, in chunks of one, two, three frames and around a full one.
+TEST(VoiceRender, HeldChunksInLanesRenderWhatEveryFrameWorksOut) {
+    const auto fm_alone = [](EngineConfig& c) {
+        c.oscillators[0].on = false;
+        PatchOscillator& fm = c.oscillators[7];
+        fm.on = true;
+        fm.level = 0.6f;
+        fm.invert = true;
+        fm.pan = 0.2f;
+        fm.variant = 5;
+        fm.special_params[0] = 0.5f;
+    };
+    const HeldCase cases[] = {
+        {"one saw", [](EngineConfig& c) { c.oscillators[0].basic_wave = 1; }},
+        {"an inverted FM slot alone", fm_alone},
+        {"an FM slot with a plain slot ringing it",
+         [&](EngineConfig& c) {
+             fm_alone(c);
+             c.fm_algorithm = 1;  // every slot but the second a carrier
+             c.oscillators[1].on = true;
+             c.oscillators[1].mode = 2;
+             c.oscillators[1].level = 0.5f;
+             c.oscillators[2].on = true;
+             c.oscillators[2].level = 0.4f;
+             c.oscillators[2].pan = -0.3f;
+         }},
+        {"both noises", [](EngineConfig& c) {
+             for (NoiseSettings& n : c.noise) {
+                 n.on = true;
+                 n.level = 0.3f;
+             }
+             c.noise[1].kind = 1;
+         }},
+        {"the ring", [](EngineConfig& c) { c.ring_amount = 0.7f; }},
+        {"the analog stage and the digital filter",
+         [](EngineConfig& c) {
+             c.analog_amount = 0.8f;
+             c.digital_filter.bypass = false;
+             c.digital_filter.cutoff = 70.0f;
+             c.digital_filter.reso = 60.0f;
+         }},
+        {"the analog filter", [](EngineConfig& c) {
+             c.analog_filter.bypass = false;
+             c.analog_filter.cutoff = 80.0f;
+             c.analog_filter.reso = 70.0f;
+         }},
+        {"an FM slot whose operators are infinitely loud: infinities and NaN in its output",
+         [&](EngineConfig& c) {
+             fm_alone(c);
+             for (std::size_t k = 0; k < fm_operator_count; ++k)
+                 c.oscillators[7].special_params[fm_operator_param(k, 2)] = std::numeric_limits<float>::infinity();
+         }},
+        {"sums beyond the float range", [&](EngineConfig& c) {
+             fm_alone(c);
+             c.vca.oscs_level = 1e38f;
+         }},
+        {"an infinite level: infinities clamped and NaN where the mix is 0, the right of a slot panned left",
+         [](EngineConfig& c) {
+             c.vca.oscs_level = std::numeric_limits<float>::infinity();
+             c.oscillators[0].pan = -1.0f;
+         }},
+    };
+    constexpr std::size_t short_blocks[] = {1, 2, 3, 63, 64, 65, 130, 256};
+    for (const HeldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineConfig config = testing::init_patch_config();
+        c.shape(config);
+        for (std::size_t k = 0; k < oscillator_count; ++k)
+            config.oscillators[k].envelope = envelope_timing(0.004f, 0.03f, 0.7f, 0.05f);
+        for (EnvelopeSettings& e : config.envelopes) e = envelope_timing(0.004f, 0.03f, 0.6f, 0.05f);
+        set_sample_rate(config, config.sample_rate);
+        for (const std::span<const std::size_t> blocks :
+             {std::span<const std::size_t>(uneven_blocks), std::span<const std::size_t>(short_blocks)}) {
+            const std::vector<float> held = chunked_render(config, c, false, blocks);
+            const std::vector<float> fresh = chunked_render(config, c, true, blocks);
+            ASSERT_EQ(held.size(), fresh.size());
+            EXPECT_EQ(differing_bits(held, fresh), 0u);
+            EXPECT_TRUE(std::any_of(held.begin(), held.end(), [](float x) { return std::fabs(x) > 0.01f; }));
+        }
     }
 }
 
