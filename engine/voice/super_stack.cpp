@@ -437,11 +437,25 @@ template <class V>
     return high_passed(stack, sum[0], sum[1]);
 }
 
+template <class V>
+[[gnu::always_inline]] inline void stack_frames(SuperStack& stack, const BasicWaveTables* tables,
+                                                std::span<const float> increments, std::span<const float> detune_mods,
+                                                std::span<StereoSample> out) {
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = stack_lanes<V>(stack, tables, increments[i], detune_mods[i]);
+}
+
 // The same lanes for processors with AVX2, whose eight-float registers hold all the copies.
 #if defined(__x86_64__) && !defined(__AVX2__)
 [[gnu::target("avx2"), gnu::flatten]] StereoSample stack_lanes_wide(SuperStack& stack, const BasicWaveTables* tables,
                                                                     float increment, float detune_mod) {
     return stack_lanes<Lanes8>(stack, tables, increment, detune_mod);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] void stack_frames_wide(SuperStack& stack, const BasicWaveTables* tables,
+                                                             std::span<const float> increments,
+                                                             std::span<const float> detune_mods,
+                                                             std::span<StereoSample> out) {
+    stack_frames<Lanes8>(stack, tables, increments, detune_mods, out);
 }
 #endif
 
@@ -487,6 +501,22 @@ StereoSample super_stack_sample(SuperStack& stack, const BasicWaveTables* tables
 StereoSample super_stack_sample_baseline(SuperStack& stack, const BasicWaveTables* tables, float increment,
                                          float detune_mod) {
     return stack_lanes<Lanes4>(stack, tables, increment, detune_mod);
+}
+
+void super_stack_samples(SuperStack& stack, const BasicWaveTables* tables, std::span<const float> increments,
+                         std::span<const float> detune_mods, std::span<StereoSample> out) {
+#if defined(__x86_64__) && !defined(__AVX2__)
+    if (cpu_has_avx2) {
+        stack_frames_wide(stack, tables, increments, detune_mods, out);
+        return;
+    }
+#endif
+    stack_frames<Lanes4>(stack, tables, increments, detune_mods, out);
+}
+
+void super_stack_samples_baseline(SuperStack& stack, const BasicWaveTables* tables, std::span<const float> increments,
+                                  std::span<const float> detune_mods, std::span<StereoSample> out) {
+    stack_frames<Lanes4>(stack, tables, increments, detune_mods, out);
 }
 
 StereoSample super_stack_sample_by_copy(SuperStack& stack, const BasicWaveTables* tables, float increment,
