@@ -774,6 +774,43 @@ bool one_frequency(std::span<const MovingSlotFrame> frames, std::size_t k) {
     return true;
 }
 
+// A table slot's frames as slot_sample reads them, its phase in `phase` (which `take` moves
+// on), with the wave's reader resolved once for as long as its level (and a wavetable's scan)
+// stays: band_limited_shape and wavetable_sample are those readers' reads.
+template <class Take>
+[[gnu::always_inline]] inline void table_slot_frames(OscillatorState& osc, const BasicWaveTables* tables,
+                                                     std::span<const MovingSlotFrame> frames, std::size_t k,
+                                                     const float& phase, Take& take) {
+    const bool table = plays_table(osc);
+    BandLimitedReader shape;
+    WavetableReader wave;
+    bool resolved = false;
+    std::uint64_t level = 0;
+    std::uint32_t scan = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const MovingSlotFrame& f = frames[i];
+        const float at = fed_back_phase(phase, f.feedback[k], osc.prev_out);
+        choose_level(osc, tables, f.increment[k]);
+        float v;
+        if (table) {
+            if (!resolved || osc.mip_level != level || std::bit_cast<std::uint32_t>(f.scan) != scan) {
+                wave = wavetable_reader(*osc.table, f.scan, osc.mip_level);
+                scan = std::bit_cast<std::uint32_t>(f.scan);
+            }
+            v = wavetable_read(wave, at);
+        } else {
+            if (!resolved || osc.mip_level != level) shape = band_limited_reader(tables, osc.shape, osc.mip_level);
+            v = band_limited_read(shape, at, f.width[k]);
+        }
+        resolved = true;
+        level = osc.mip_level;
+        if (osc.invert) v = -v;
+        osc.prev_out = v;
+        const float y = v * f.amplitude[k];
+        take(i, SlotSample{y, y, y});
+    }
+}
+
 }  // namespace
 
 void oscillator_frames_moving(Voice& voice, std::span<const MovingSlotFrame> frames, std::span<StereoSum> mix,
@@ -873,6 +910,8 @@ void oscillator_frames_moving(Voice& voice, std::span<const MovingSlotFrame> fra
                     const float y = safe_clamp(samples[i], -2.0f, 2.0f);
                     take(i, special_slot_sample(osc, frames[i].amplitude[k], y, y));
                 }
+            } else if (kind == source_kind_table) {
+                table_slot_frames(osc, tables, frames.first(n), k, phase, take);
             } else {
                 for (std::size_t i = 0; i < n; ++i) {
                     osc.phase = phase;

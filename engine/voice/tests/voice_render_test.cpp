@@ -705,6 +705,29 @@ TEST(VoiceRender, MovingChunksRunSlotBySlotAsEveryFrameRendersThem) {
              c.routes.push_back(route(dest_all_osc_level, 0, source_envelope, 2, -0.5f));
              c.routes.push_back(route(dest_osc_env_level, 6, source_envelope, 0, 40.0f));
          }},
+        {"wavetables in a plain slot and a stack, their scan moved by an LFO and an envelope",
+         [&](EngineConfig& c) {
+             all_slots(c);
+             auto table = std::make_shared<LoadedWavetable>();
+             table->frame_count = 3;
+             for (const std::uint64_t length : {256u, 64u}) {
+                 MipLevel level;
+                 level.table_length = length;
+                 level.samples.resize(3 * length);
+                 for (std::size_t i = 0; i < level.samples.size(); ++i)
+                     level.samples[i] = std::sin(0.1f * static_cast<float>(i)) + 0.01f * static_cast<float>(i % length);
+                 level.top_ratio = length == 256u ? 0.01f : 0.5f;
+                 table->levels.push_back(level);
+             }
+             for (const std::size_t k : {1u, 4u}) {
+                 c.oscillators[k].has_table = true;
+                 c.oscillators[k].table = table;
+             }
+             c.lfos[1].rate = 7.0f;
+             c.scan_position = 0.3f;  // the scan moves across the table's three frames
+             c.routes.push_back(route(dest_scan, 0, source_lfo, 1, 0.8f));
+             c.routes.push_back(route(dest_scan, 0, source_envelope, 1, 1.5f));
+         }},
         {"a glide into a new level, pitch and stack detune",
          all_slots,
          [](Voice& v) {
