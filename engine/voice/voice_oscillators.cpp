@@ -723,6 +723,17 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
                     const float y = safe_clamp(samples[i], -2.0f, 2.0f);
                     take(i, special_slot_sample(osc, ctl.amplitude[k], y, y));
                 }
+            } else if (osc.source.kind == source_kind_super_stack) {
+                // The stack runs the chunk in one call too: it does not read the slot's phase.
+                std::array<float, oscillator_chunk_frames> increments;
+                std::array<float, oscillator_chunk_frames> detunes;
+                std::array<StereoSample, oscillator_chunk_frames> samples;
+                increments.fill(ctl.increment[k]);
+                detunes.fill(ctl.detune[k]);
+                super_stack_samples(osc.source.stack, tables, std::span<const float>(increments.data(), n),
+                                    std::span<const float>(detunes.data(), n), std::span<StereoSample>(samples.data(), n));
+                for (std::size_t i = 0; i < n; ++i)
+                    take(i, special_slot_sample(osc, ctl.amplitude[k], samples[i].left, samples[i].right));
             } else {
                 for (std::size_t i = 0; i < n; ++i) {
                     osc.phase = phase;
