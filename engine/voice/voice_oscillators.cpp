@@ -787,38 +787,58 @@ bool one_frequency(std::span<const MovingSlotFrame> frames, std::size_t k) {
 
 // A table slot's frames as slot_sample reads them, its phase in `phase` (which `take` moves
 // on), with the wave's reader resolved once for as long as its level (and a wavetable's scan)
-// stays: band_limited_shape and wavetable_sample are those readers' reads.
+// stays, and band_limited_read's choice of shape made once for the chunk: band_limited_shape and
+// wavetable_sample are those readers' reads.
 template <class Take>
 [[gnu::always_inline]] inline void table_slot_frames(OscillatorState& osc, const BasicWaveTables* tables,
                                                      std::span<const MovingSlotFrame> frames, std::size_t k,
                                                      const float& phase, Take& take) {
-    const bool table = plays_table(osc);
-    BandLimitedReader shape;
-    WavetableReader wave;
     bool resolved = false;
     std::uint64_t level = 0;
-    std::uint32_t scan = 0;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const MovingSlotFrame& f = frames[i];
-        const float at = fed_back_phase(phase, f.feedback[k], osc.prev_out);
-        choose_level(osc, tables, f.increment[k]);
-        float v;
-        if (table) {
-            if (!resolved || osc.mip_level != level || std::bit_cast<std::uint32_t>(f.scan) != scan) {
-                wave = wavetable_reader(*osc.table, f.scan, osc.mip_level);
-                scan = std::bit_cast<std::uint32_t>(f.scan);
-            }
-            v = wavetable_read(wave, at);
-        } else {
-            if (!resolved || osc.mip_level != level) shape = band_limited_reader(tables, osc.shape, osc.mip_level);
-            v = band_limited_read(shape, at, f.width[k]);
+    auto run = [&](auto resolve, auto read) {
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const MovingSlotFrame& f = frames[i];
+            const float at = fed_back_phase(phase, f.feedback[k], osc.prev_out);
+            choose_level(osc, tables, f.increment[k]);
+            resolve(f, !resolved || osc.mip_level != level);
+            resolved = true;
+            level = osc.mip_level;
+            float v = read(f, at);
+            if (osc.invert) v = -v;
+            osc.prev_out = v;
+            const float y = v * f.amplitude[k];
+            take(i, SlotSample{y, y, y});
         }
-        resolved = true;
-        level = osc.mip_level;
-        if (osc.invert) v = -v;
-        osc.prev_out = v;
-        const float y = v * f.amplitude[k];
-        take(i, SlotSample{y, y, y});
+    };
+    if (plays_table(osc)) {
+        WavetableReader wave;
+        std::uint32_t scan = 0;
+        run([&](const MovingSlotFrame& f, bool moved) {
+                if (moved || std::bit_cast<std::uint32_t>(f.scan) != scan) {
+                    wave = wavetable_reader(*osc.table, f.scan, osc.mip_level);
+                    scan = std::bit_cast<std::uint32_t>(f.scan);
+                }
+            },
+            [&](const MovingSlotFrame&, float at) { return wavetable_read(wave, at); });
+        return;
+    }
+    BandLimitedReader shape;
+    auto resolve = [&](const MovingSlotFrame&, bool moved) {
+        if (moved) shape = band_limited_reader(tables, osc.shape, osc.mip_level);
+    };
+    switch (osc.shape) {
+    case basic_wave_triangle:
+    case basic_wave_saw:
+        run(resolve, [&](const MovingSlotFrame&, float at) { return shape.has_level ? triangle_or_saw_read(shape, at) : 0.0f; });
+        break;
+    case basic_wave_square:
+        run(resolve, [&](const MovingSlotFrame& f, float at) {
+            return shape.has_level ? square_read(shape, at, f.width[k]) : 0.0f;
+        });
+        break;
+    default:
+        run([](const MovingSlotFrame&, bool) {}, [](const MovingSlotFrame&, float at) { return sine_lookup(phase_fraction(at)); });
+        break;
     }
 }
 

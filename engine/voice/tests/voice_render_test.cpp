@@ -693,13 +693,15 @@ TEST(VoiceRender, MovingChunksRunSlotBySlotAsEveryFrameRendersThem) {
              c.lfos[2].rate = 9.0f;
              c.lfos[2].wave = 3;
              c.routes.push_back(route(dest_osc_detune, 4, source_lfo, 2, 0.4f));
-             c.routes.push_back(route(dest_osc_width, 0, source_lfo, 2, 0.3f));
+             c.routes.push_back(route(dest_osc_width, 2, source_lfo, 2, 0.3f));  // slot 3's square
              c.routes.push_back(route(dest_scan, 0, source_lfo, 0, 30.0f));
              c.routes.push_back(route(dest_lfo_rate, 2, source_envelope, 1, 4.0f));
          }},
-        {"envelope routes on a ratio, a feedback and every slot's level",
+        {"envelope routes on a ratio, a feedback and every slot's level, a sine and an unknown shape",
          [&](EngineConfig& c) {
              all_slots(c);
+             c.oscillators[0].basic_wave = 0;
+             c.oscillators[1].basic_wave = 9;
              c.routes.push_back(route(dest_osc_ratio, 3, source_osc_envelope, 3, 5.0f));
              c.routes.push_back(route(dest_osc_feedback, 2, source_envelope, 1, 0.5f));
              c.routes.push_back(route(dest_all_osc_level, 0, source_envelope, 2, -0.5f));
