@@ -464,17 +464,9 @@ bool fade_lasts(const Voice& voice, std::size_t frames) {
     return true;
 }
 
-// Whether a voice's steal fade, if any, leaves it sounding through all `frames` frames of the
-// chunk: the same subtraction and test as frame_signal makes, frame for frame.
-bool fade_outlasts(const Voice& voice, std::size_t frames) {
-    if (!(voice.fade_step > 0.0f)) return true;
-    float gain = voice.fade_gain;
-    for (std::size_t i = 0; i < frames; ++i) {
-        gain -= voice.fade_step;
-        if (gain <= 0.0f) return false;
-    }
-    return true;
-}
+// Whether a voice's steal fade, if any, leaves it sounding after all `frames` frames of the
+// chunk, the last one's subtraction too.
+bool fade_outlasts(const Voice& voice, std::size_t frames) { return fade_lasts(voice, frames + 1); }
 
 // A voice of a group rendering a block chunk by chunk.
 struct VoiceRun {
@@ -567,7 +559,6 @@ void advance_unread(Voice& voice, const ModulatorPlan& plan, std::size_t lfo_fra
     for (const std::uint8_t g : plan.noise_unread) envelopes[envelope_n++] = &voice.envs[noise_envelope_index(g)];
     envelope_advance_many(std::span<Envelope* const>(envelopes.data(), envelope_n), frames);
 }
-
 
 // What the frames of a moving chunk keep of their controls for the stages after the slots.
 struct MovingFrame {
