@@ -59,5 +59,24 @@ void BM_SuperStack(benchmark::State& state) {
 }
 BENCHMARK(BM_SuperStack)->ArgsProduct({{0, 1, 2, 3}, {0, 1}, {0, 1}});
 
+// The same stack a chunk of 64 frames at a time through super_stack_samples, as a voice's moving
+// chunk runs it; the arguments as BM_SuperStack's.
+void BM_SuperStackChunks(benchmark::State& state) {
+    const auto form = state.range(2) != 0 ? super_stack_samples_baseline : super_stack_samples;
+    ScopedFlushToZero ftz;
+    const stack_bench::Setup setup{static_cast<std::uint8_t>(state.range(0)), state.range(1) != 0};
+    bench::StackRun run(setup);
+    std::vector<float> left(block), right(block);
+    double now_ns = 0.0;
+    for (auto _ : state) {
+        now_ns += timed([&] { run.render_chunks(left, right, 64, form); });
+        benchmark::DoNotOptimize(left.data());
+        benchmark::ClobberMemory();
+    }
+    const double frames = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)) * block;
+    state.counters["ns_per_sample"] = now_ns / frames;
+}
+BENCHMARK(BM_SuperStackChunks)->ArgsProduct({{0, 1, 2, 3}, {0, 1}, {0, 1}});
+
 }  // namespace
 }  // namespace tamberline::engine

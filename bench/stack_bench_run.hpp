@@ -2,6 +2,7 @@
 // One super stack rendering blocks of frames for the stack benchmark. The same code builds it on
 // the engine before the voice speed-up (bench/reference/), so its set-up is plain numbers outside
 // the engine's namespace.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -53,8 +54,26 @@ public:
         }
     }
 
+    // The same frames `chunk` at a time through `form`, super_stack_samples or another form with
+    // its arguments.
+    template <class ChunkForm>
+    void render_chunks(std::span<float> left, std::span<float> right, std::size_t chunk, ChunkForm form) {
+        std::vector<StereoSample>& out = chunk_out_;
+        out.resize(chunk);
+        for (std::size_t at = 0; at < left.size(); at += chunk) {
+            const std::size_t n = std::min(chunk, left.size() - at);
+            form(stack_, tables_.get(), std::span<const float>(increments_).subspan(at, n),
+                 std::span<const float>(detune_mods_).subspan(at, n), std::span<StereoSample>(out).first(n));
+            for (std::size_t i = 0; i < n; ++i) {
+                left[at + i] = out[i].left;
+                right[at + i] = out[i].right;
+            }
+        }
+    }
+
 private:
     SharedBasicWaveTables tables_;
+    std::vector<StereoSample> chunk_out_;
     SuperStack stack_;
     std::vector<float> increments_;
     std::vector<float> detune_mods_;

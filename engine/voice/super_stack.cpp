@@ -413,11 +413,84 @@ template <class V>
     return high_passed(stack, sum[0], sum[1]);
 }
 
+// Frames from `from` on for as long as each leaves the level, the high-pass, the spread and the
+// wave read as they stand (prepare_frame would change nothing): stack_lanes' operations with the
+// phases, gains, rates and filter memories held in registers from frame to frame. Returns the
+// first frame it did not run.
+template <class V>
+[[gnu::always_inline]] inline std::size_t steady_frames(SuperStack& stack, std::span<const float> increments,
+                                                        std::span<const float> detune_mods,
+                                                        std::span<StereoSample> out, std::size_t from) {
+    constexpr std::size_t rows = stack_lane_count / width<V>;
+    const StackWaveRead& wave = stack.wave_read;
+    V phases[rows];
+    V rates[rows];
+    V to_left[rows];
+    V to_right[rows];
+    for (std::size_t r = 0; r < rows; ++r) {
+        phases[r] = load_at<V>(stack.phases.data() + r * width<V>);
+        rates[r] = load_at<V>(stack.copy_rate.data() + r * width<V>);
+        to_left[r] = gains_at<V>(stack.copy_left, r * width<V>);
+        to_right[r] = gains_at<V>(stack.copy_right, r * width<V>);
+    }
+    OnePoleHighPass left_pass = stack.high_pass[0];
+    OnePoleHighPass right_pass = stack.high_pass[1];
+    const float checked = stack.checked_increment;
+    const float spread_setting = stack.spread_setting;
+    const bool level_kept = stack.cached_freq > 0.0f;
+    std::size_t i = from;
+    for (; i < out.size(); ++i) {
+        const float increment = increments[i];
+        if (!(level_kept && increment == checked) || unit_setting(stack.detune + detune_mods[i]) != spread_setting) break;
+        Lanes4 sum{};
+        for (std::size_t r = 0; r < rows; ++r) {
+            const V u = read_lanes(wave, phases[r]);
+            const std::size_t count = std::min(width<V>, stack_copy_count - r * width<V>);
+            add_in_copy_order(sum, u * to_left[r], u * to_right[r], count);
+            phases[r] = wrap_once_lanes(phases[r] + increment * rates[r]);
+        }
+        const float left = (left_pass.out + sum[0] - left_pass.in) * left_pass.coef;
+        left_pass.in = sum[0];
+        left_pass.out = left;
+        const float right = (right_pass.out + sum[1] - right_pass.in) * right_pass.coef;
+        right_pass.in = sum[1];
+        right_pass.out = right;
+        out[i] = {left, right};
+    }
+    for (std::size_t r = 0; r < rows; ++r) std::memcpy(stack.phases.data() + r * width<V>, &phases[r], sizeof(V));
+    stack.high_pass[0] = left_pass;
+    stack.high_pass[1] = right_pass;
+    return i;
+}
+
+template <class V>
+[[gnu::always_inline]] inline void stack_frames(SuperStack& stack, const BasicWaveTables* tables,
+                                                std::span<const float> increments, std::span<const float> detune_mods,
+                                                std::span<StereoSample> out) {
+    for (std::size_t i = 0; i < out.size();) {
+        // A frame that moves the level, the spread or the wave goes alone; the frames after it
+        // that move nothing run in the steady loop.
+        out[i] = stack_lanes<V>(stack, tables, increments[i], detune_mods[i]);
+        i += 1;
+        if (i < out.size() && stack.wave_read.kind != ReadKind::by_copy && stack.wave_read.tables == tables &&
+            stack.cached_freq > 0.0f && increments[i] == stack.checked_increment &&
+            unit_setting(stack.detune + detune_mods[i]) == stack.spread_setting)
+            i = steady_frames<V>(stack, increments, detune_mods, out, i);
+    }
+}
+
 // The same lanes for processors with AVX2, whose eight-float registers hold all the copies.
 #if defined(__x86_64__) && !defined(__AVX2__)
 [[gnu::target("avx2"), gnu::flatten]] StereoSample stack_lanes_wide(SuperStack& stack, const BasicWaveTables* tables,
                                                                     float increment, float detune_mod) {
     return stack_lanes<Lanes8>(stack, tables, increment, detune_mod);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] void stack_frames_wide(SuperStack& stack, const BasicWaveTables* tables,
+                                                             std::span<const float> increments,
+                                                             std::span<const float> detune_mods,
+                                                             std::span<StereoSample> out) {
+    stack_frames<Lanes8>(stack, tables, increments, detune_mods, out);
 }
 #endif
 
@@ -463,6 +536,22 @@ StereoSample super_stack_sample(SuperStack& stack, const BasicWaveTables* tables
 StereoSample super_stack_sample_baseline(SuperStack& stack, const BasicWaveTables* tables, float increment,
                                          float detune_mod) {
     return stack_lanes<Lanes4>(stack, tables, increment, detune_mod);
+}
+
+void super_stack_samples(SuperStack& stack, const BasicWaveTables* tables, std::span<const float> increments,
+                         std::span<const float> detune_mods, std::span<StereoSample> out) {
+#if defined(__x86_64__) && !defined(__AVX2__)
+    if (cpu_has_avx2) {
+        stack_frames_wide(stack, tables, increments, detune_mods, out);
+        return;
+    }
+#endif
+    stack_frames<Lanes4>(stack, tables, increments, detune_mods, out);
+}
+
+void super_stack_samples_baseline(SuperStack& stack, const BasicWaveTables* tables, std::span<const float> increments,
+                                  std::span<const float> detune_mods, std::span<StereoSample> out) {
+    stack_frames<Lanes4>(stack, tables, increments, detune_mods, out);
 }
 
 StereoSample super_stack_sample_by_copy(SuperStack& stack, const BasicWaveTables* tables, float increment,

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 #include "engine/tables/basic_wave_tables.hpp"
 #include "engine/voice/source_settings.hpp"
@@ -79,6 +80,15 @@ StereoSample super_stack_sample(SuperStack& stack, const BasicWaveTables* tables
 // bit for bit, kept callable so tests can hold each form to the others.
 StereoSample super_stack_sample_baseline(SuperStack& stack, const BasicWaveTables* tables, float increment,
                                          float detune_mod);
+// out.size() successive frames of super_stack_sample, frame i at increments[i] and
+// detune_mods[i]: out[i] is the i-th call's result, bit for bit, for one call instead of many.
+void super_stack_samples(SuperStack& stack, const BasicWaveTables* tables, std::span<const float> increments,
+                         std::span<const float> detune_mods, std::span<StereoSample> out);
+
+// The same frames in the baseline (SSE2) lanes whatever the processor has.
+void super_stack_samples_baseline(SuperStack& stack, const BasicWaveTables* tables, std::span<const float> increments,
+                                  std::span<const float> detune_mods, std::span<StereoSample> out);
+
 StereoSample super_stack_sample_by_copy(SuperStack& stack, const BasicWaveTables* tables, float increment,
                                         float detune_mod);
 

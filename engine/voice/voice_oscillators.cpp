@@ -1,5 +1,6 @@
 #include "engine/voice/voice_oscillators.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -93,14 +94,29 @@ struct SlotSample {
     return {(left + right) / 2.0f, left, right};
 }
 
-// One sample of slot `k`, which is on, under the controls.
-[[gnu::always_inline]] inline SlotSample slot_sample(Voice& voice, std::size_t k, const SlotControls& ctl, const BasicWaveTables* tables) {
+[[gnu::noinline]] float phase_with_feedback(float phase, float feedback, float prev_out) {
+    return phase + feedback * prev_out;
+}
+
+// phase + feedback × prev_out. With no feedback that is the phase itself, but for a phase of −0
+// and a last sample that is not finite (0 × it is NaN): the branch, rather than the sum, then
+// lets a slot's next read start before its last one has ended.
+[[gnu::always_inline]] inline float fed_back_phase(float phase, float feedback, float prev_out) {
+    const bool unchanged = feedback == 0.0f && std::isfinite(prev_out) &&
+                           std::bit_cast<std::uint32_t>(phase) != std::bit_cast<std::uint32_t>(-0.0f);
+    if (__builtin_expect(unchanged, 1)) return phase;
+    return phase_with_feedback(phase, feedback, prev_out);
+}
+
+// One sample of slot `k`, which is on, under the controls (a SlotControls or a MovingSlotFrame).
+template <class Controls>
+[[gnu::always_inline]] inline SlotSample slot_sample(Voice& voice, std::size_t k, const Controls& ctl, const BasicWaveTables* tables) {
     OscillatorState& osc = voice.oscs[k];
     const float a = ctl.amplitude[k];
     const float d = ctl.increment[k];
     SpecialSource& source = osc.source;
     if (source.kind == source_kind_table) {
-        const float phase = osc.phase + ctl.feedback[k] * osc.prev_out;
+        const float phase = fed_back_phase(osc.phase, ctl.feedback[k], osc.prev_out);
         choose_level(osc, tables, d);
         float v = plain_sample(osc, tables, phase, ctl.scan, ctl.width[k]);
         if (osc.invert) v = -v;
@@ -882,6 +898,17 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
                     continue;
                 }
                 for (std::size_t i = 0; i < n; ++i) shift_and_advance(i);
+            } else if (osc.source.kind == source_kind_super_stack) {
+                // The stack runs the chunk in one call too: it does not read the slot's phase.
+                std::array<float, oscillator_chunk_frames> increments;
+                std::array<float, oscillator_chunk_frames> detunes;
+                std::array<StereoSample, oscillator_chunk_frames> samples;
+                increments.fill(ctl.increment[k]);
+                detunes.fill(ctl.detune[k]);
+                super_stack_samples(osc.source.stack, tables, std::span<const float>(increments.data(), n),
+                                    std::span<const float>(detunes.data(), n), std::span<StereoSample>(samples.data(), n));
+                for (std::size_t i = 0; i < n; ++i)
+                    take(i, special_slot_sample(osc, ctl.amplitude[k], samples[i].left, samples[i].right));
             } else {
                 for (std::size_t i = unfed_table_frames(osc, k, ctl, tables, phase, n, take); i < n; ++i) {
                     osc.phase = phase;
@@ -917,6 +944,210 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
                            voice.slot_on[k] ? rings : 0);
         else
             add_special_rows(chunk, left[k].data(), right[k].data(), level);
+    }
+}
+
+namespace {
+
+// Whether slot k has the same frequency, every bit, in each frame.
+bool one_frequency(std::span<const MovingSlotFrame> frames, std::size_t k) {
+    const auto first = std::bit_cast<std::uint32_t>(frames[0].frequency[k]);
+    for (const MovingSlotFrame& f : frames)
+        if (std::bit_cast<std::uint32_t>(f.frequency[k]) != first) return false;
+    return true;
+}
+
+// A table slot's frames as slot_sample reads them, its phase in `phase` (which `take` moves
+// on), with the wave's reader resolved once for as long as its level (and a wavetable's scan)
+// stays, and band_limited_read's choice of shape made once for the chunk: band_limited_shape and
+// wavetable_sample are those readers' reads.
+template <class Take>
+[[gnu::always_inline]] inline void table_slot_frames(OscillatorState& osc, const BasicWaveTables* tables,
+                                                     std::span<const MovingSlotFrame> frames, std::size_t k,
+                                                     const float& phase, Take& take) {
+    bool resolved = false;
+    std::uint64_t level = 0;
+    auto run = [&](auto resolve, auto read) {
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const MovingSlotFrame& f = frames[i];
+            const float at = fed_back_phase(phase, f.feedback[k], osc.prev_out);
+            choose_level(osc, tables, f.increment[k]);
+            resolve(f, !resolved || osc.mip_level != level);
+            resolved = true;
+            level = osc.mip_level;
+            float v = read(f, at);
+            if (osc.invert) v = -v;
+            osc.prev_out = v;
+            const float y = v * f.amplitude[k];
+            take(i, SlotSample{y, y, y});
+        }
+    };
+    if (plays_table(osc)) {
+        WavetableReader wave;
+        std::uint32_t scan = 0;
+        run([&](const MovingSlotFrame& f, bool moved) {
+                if (moved || std::bit_cast<std::uint32_t>(f.scan) != scan) {
+                    wave = wavetable_reader(*osc.table, f.scan, osc.mip_level);
+                    scan = std::bit_cast<std::uint32_t>(f.scan);
+                }
+            },
+            [&](const MovingSlotFrame&, float at) { return wavetable_read(wave, at); });
+        return;
+    }
+    BandLimitedReader shape;
+    auto resolve = [&](const MovingSlotFrame&, bool moved) {
+        if (moved) shape = band_limited_reader(tables, osc.shape, osc.mip_level);
+    };
+    switch (osc.shape) {
+    case basic_wave_triangle:
+    case basic_wave_saw:
+        run(resolve, [&](const MovingSlotFrame&, float at) { return shape.has_level ? triangle_or_saw_read(shape, at) : 0.0f; });
+        break;
+    case basic_wave_square:
+        run(resolve, [&](const MovingSlotFrame& f, float at) {
+            return shape.has_level ? square_read(shape, at, f.width[k]) : 0.0f;
+        });
+        break;
+    default:
+        run([](const MovingSlotFrame&, bool) {}, [](const MovingSlotFrame&, float at) { return sine_lookup(phase_fraction(at)); });
+        break;
+    }
+}
+
+}  // namespace
+
+void oscillator_frames_moving(Voice& voice, std::span<const MovingSlotFrame> frames, std::span<StereoSum> mix,
+                              std::span<float, oscillator_count> peaks) {
+    const BasicWaveTables* tables = voice.tables.get();
+    const SlotRoles& roles = voice.slot_roles;
+    const std::size_t n = std::min({mix.size(), frames.size(), oscillator_chunk_frames});
+    if (n == 0) return;
+    std::array<std::array<float, oscillator_chunk_frames>, oscillator_count> mono;
+    std::array<std::array<float, oscillator_chunk_frames>, oscillator_count> left;
+    std::array<std::array<float, oscillator_chunk_frames>, oscillator_count> right;
+    std::array<std::array<float, oscillator_chunk_frames>, oscillator_count> acts;  // each modulator's a, in list order
+    std::array<bool, oscillator_count> done{};
+    std::array<std::uint8_t, oscillator_count> shift_rows{};
+    std::array<bool, oscillator_count> by_increment{};
+    std::array<std::uint8_t, oscillator_count> ring_rows{};
+    std::size_t shifts = 0;
+    std::size_t rings = 0;
+    const float fm_depth = voice.fm_depth;
+    // The step advance_phases takes in frame i.
+    auto step = [&](const OscillatorState& osc, std::size_t k, std::size_t i) {
+        return osc.phase_inc * frames[i].ratio[k] * frames[i].pitch_ratio;
+    };
+
+    // The modulators first: nothing acts on them, and the carriers take what they give.
+    for (std::size_t j = 0; j < roles.modulators.size(); ++j) {
+        const std::uint8_t m = roles.modulators[j];
+        OscillatorState& mod = voice.oscs[m];
+        if (mod.mode == mode_ring) {
+            ring_rows[rings++] = static_cast<std::uint8_t>(j);
+        } else {
+            shift_rows[shifts] = static_cast<std::uint8_t>(j);
+            by_increment[shifts++] = mod.mode == mode_freq;
+        }
+        if (!mod.on) {
+            acts[j].fill(0.0f);
+        } else {
+            float peak = peaks[m];
+            for (std::size_t i = 0; i < n; ++i) {
+                const float level = frames[i].mix_level[m];
+                const SlotSample s = slot_sample(voice, m, frames[i], tables);
+                peak = std::max(peak, std::fabs(level * s.mono));
+                mono[m][i] = s.mono;
+                acts[j][i] = s.mono * level * fm_depth;
+                mod.phase = wrap_once(mod.phase + step(mod, m, i));
+            }
+            peaks[m] = peak;
+            done[m] = true;
+        }
+        mod.mod_sign = std::signbit(acts[j][n - 1]) ? -1.0f : 1.0f;
+    }
+    // Every other slot: its sample at the frame's phase, then the modulators' shifts of a
+    // carrier in their order, then the advance, as a frame does them.
+    for (std::size_t k = 0; k < oscillator_count; ++k) {
+        if (done[k]) continue;
+        OscillatorState& osc = voice.oscs[k];
+        const bool carrier = voice.slot_on[k];
+        const std::size_t slot_shifts = carrier ? shifts : 0;
+        const float inc = osc.phase_inc;
+        float phase = osc.phase;
+        auto shift_and_advance = [&](std::size_t i) {
+            for (std::size_t t = 0; t < slot_shifts; ++t) {
+                const float a = acts[shift_rows[t]][i];
+                phase += by_increment[t] ? a * inc : a;
+            }
+            phase = wrap_once(phase + step(osc, k, i));
+        };
+        if (osc.on) {
+            float peak = peaks[k];
+            auto take = [&](std::size_t i, const SlotSample& s) {
+                peak = std::max(peak, std::fabs(frames[i].mix_level[k] * s.mono));
+                mono[k][i] = s.mono;
+                left[k][i] = s.left;
+                right[k][i] = s.right;
+                shift_and_advance(i);
+            };
+            // A stack's samples and an FM source's at one frequency come from one call for the
+            // chunk: neither reads the slot's phase.
+            const std::uint8_t kind = osc.source.kind;
+            if (kind == source_kind_super_stack) {
+                std::array<float, oscillator_chunk_frames> increments;
+                std::array<float, oscillator_chunk_frames> detunes;
+                std::array<StereoSample, oscillator_chunk_frames> samples;
+                for (std::size_t i = 0; i < n; ++i) {
+                    increments[i] = frames[i].increment[k];
+                    detunes[i] = frames[i].detune[k];
+                }
+                super_stack_samples(osc.source.stack, tables, std::span<const float>(increments.data(), n),
+                                    std::span<const float>(detunes.data(), n),
+                                    std::span<StereoSample>(samples.data(), n));
+                for (std::size_t i = 0; i < n; ++i)
+                    take(i, special_slot_sample(osc, frames[i].amplitude[k], samples[i].left, samples[i].right));
+            } else if (kind == source_kind_fm && one_frequency(frames.first(n), k)) {
+                std::array<float, oscillator_chunk_frames> samples;
+                fm_samples(osc.source.fm, frames[0].frequency[k], voice.released, std::span<float>(samples.data(), n));
+                for (std::size_t i = 0; i < n; ++i) {
+                    const float y = safe_clamp(samples[i], -2.0f, 2.0f);
+                    take(i, special_slot_sample(osc, frames[i].amplitude[k], y, y));
+                }
+            } else if (kind == source_kind_table) {
+                table_slot_frames(osc, tables, frames.first(n), k, phase, take);
+            } else {
+                for (std::size_t i = 0; i < n; ++i) {
+                    osc.phase = phase;
+                    take(i, slot_sample(voice, k, frames[i], tables));
+                }
+            }
+            peaks[k] = peak;
+        } else {
+            for (std::size_t i = 0; i < n; ++i) shift_and_advance(i);
+        }
+        osc.phase = phase;
+    }
+    // The mix of what is heard, frame by frame in the slots' order.
+    for (std::size_t i = 0; i < n; ++i) mix[i] = StereoSum{};
+    for (const std::uint8_t k : roles.heard) {
+        const OscillatorState& osc = voice.oscs[k];
+        if (osc.source.kind == source_kind_table) {
+            const std::size_t slot_rings = voice.slot_on[k] ? rings : 0;
+            const double pan_left = osc.pan_left;
+            const double pan_right = osc.pan_right;
+            for (std::size_t i = 0; i < n; ++i) {
+                float ring = 1.0f;
+                for (std::size_t t = 0; t < slot_rings; ++t) ring *= acts[ring_rows[t]][i];
+                const float s = ring * mono[k][i] * frames[i].mix_level[k];
+                mix[i].left += static_cast<double>(s) * pan_left;
+                mix[i].right += static_cast<double>(s) * pan_right;
+            }
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                mix[i].left += static_cast<double>(frames[i].mix_level[k]) * left[k][i];
+                mix[i].right += static_cast<double>(frames[i].mix_level[k]) * right[k][i];
+            }
+        }
     }
 }
 

@@ -113,6 +113,41 @@ inline constexpr std::size_t oscillator_chunk_frames = 64;
 void oscillator_frames(Voice& voice, const SlotControls& controls, float pitch_ratio, std::span<StereoSum> mix,
                        std::span<float, oscillator_count> peaks, std::span<const float> fm_ready = {});
 
+// Each frame's slot controls of a chunk whose controls move from frame to frame: what
+// SlotControls gives the slots' samples and phase advances, with the frame's pitch ratio.
+struct MovingSlotFrame {
+    std::array<float, oscillator_count> ratio;
+    std::array<float, oscillator_count> amplitude;
+    std::array<float, oscillator_count> increment;
+    std::array<float, oscillator_count> frequency;
+    std::array<float, oscillator_count> feedback;
+    std::array<float, oscillator_count> width;
+    std::array<float, oscillator_count> detune;
+    std::array<float, oscillator_count> mix_level;
+    float scan;
+    float pitch_ratio;
+};
+
+inline void keep_moving_slot_frame(const SlotControls& c, float pitch_ratio, MovingSlotFrame& to) {
+    to.ratio = c.ratio;
+    to.amplitude = c.amplitude;
+    to.increment = c.increment;
+    to.frequency = c.frequency;
+    to.feedback = c.feedback;
+    to.width = c.width;
+    to.detune = c.detune;
+    to.mix_level = c.mix_level;
+    to.scan = c.scan;
+    to.pitch_ratio = pitch_ratio;
+}
+
+// oscillator_frames for a chunk whose frame i has controls frames[i]: the frames of
+// oscillator_signal and advance_phases, slot after slot, mix[i] frame i's mix bit for bit. Only
+// for voices that oscillator_frames_fit. The FM source is sampled frame by frame, as
+// oscillator_signal samples it.
+void oscillator_frames_moving(Voice& voice, std::span<const MovingSlotFrame> frames, std::span<StereoSum> mix,
+                              std::span<float, oscillator_count> peaks);
+
 // The slot whose FM source oscillator_frames runs a chunk at a time through fm_samples, so its
 // samples can be taken beforehand beside other voices'; oscillator_count when there is none.
 std::size_t fm_slot_ahead(const Voice& voice);

@@ -88,6 +88,15 @@ public:
     void clear() {
         for (std::size_t i = 0; i < count_; ++i) sums_[slots_[i]] = 0.0f;
     }
+    // The frame's values, all that clear() sets back to 0, kept aside and put back.
+    static constexpr std::size_t most = max_route_count + lfo_count;
+    std::size_t size() const { return count_; }
+    void save(float* to) const {
+        for (std::size_t i = 0; i < count_; ++i) to[i] = sums_[slots_[i]];
+    }
+    void restore(const float* from) {
+        for (std::size_t i = 0; i < count_; ++i) sums_[slots_[i]] = from[i];
+    }
 
 private:
     ModSums sums_;
@@ -293,12 +302,19 @@ struct FrameControls {
     float ring;
 };
 
-// The frame's modulators, routes and controls: steps what the frame reads and sets the filters.
+// The filters' controls for the frame.
+void frame_filters(Voice& voice, const ModFrame& frame, const ModSums& sums, const BlockConstants& block) {
+    if (block.dfilter_on) control_digital_filters(voice, frame, sums, block);
+    control_analog_filters(voice, frame, sums);
+}
+
+// The frame's modulators, routes and controls: steps what the frame reads and, with
+// `set_filters`, sets the filters (nothing else in the frame reads them before its filters run).
 // With `ahead` the read envelopes were stepped ahead of the chunk and frame `i` takes their
 // values; with `lfos_ahead` the read LFOs too.
 void frame_controls(Voice& voice, float level, const BlockConstants& block, ModSums& sums, const PlannedRoutes& routes,
                     const ModulatorPlan& plan, bool defer_unread_lfos, const EnvelopeChunk* ahead,
-                    const LfoChunk* lfos_ahead, std::size_t i, FrameControls& c) {
+                    const LfoChunk* lfos_ahead, std::size_t i, FrameControls& c, bool set_filters = true) {
     // Modulators nothing reads advance after the chunk; their frame values stay 0, never used.
     ModFrame& frame = c.frame;
     // Each envelope's value: the one stepped ahead at row `row`, or a step of its own now.
@@ -324,8 +340,7 @@ void frame_controls(Voice& voice, float level, const BlockConstants& block, ModS
     add_lfo_destinations(voice, plan.lfo_routed, frame, sums, lfo_amplitude);
     apply_planned_routes(voice, routes, frame, sums);
 
-    if (block.dfilter_on) control_digital_filters(voice, frame, sums, block);
-    control_analog_filters(voice, frame, sums);
+    if (set_filters) frame_filters(voice, frame, sums, block);
     c.gain = amplifier_gain(voice, frame, sums, level, lfo_amplitude);
 
     if (voice.glide_offset != 0.0f) {
@@ -385,6 +400,15 @@ bool analog_stage_on(const Voice& voice) { return voice.analog_amount > 0.0001f;
     float_stages(voice, block, left, right);
 }
 
+// The LFOs' rates and levels from the frame's sums, for the next frame's steps.
+void set_lfo_controls(Voice& voice, const ModSums& sums) {
+    for (std::size_t k = 0; k < lfo_count; ++k) {
+        const float rate = safe_clamp(voice.lfo_rates[k] + sums[mod_sum::lfo_rate + k], 0.0f, 200.0f);
+        if (std::fabs(rate - voice.lfos[k].rate) > 0.000001f) voice.lfos[k].rate = rate;
+        voice.lfo_depths[k] = safe_clamp(1.0f + sums[mod_sum::lfo_level + k], 0.0f, 1.0f);
+    }
+}
+
 // One frame's samples under `c`, but for the analog filter and the output, which the caller runs.
 FrameOut frame_signal(Voice& voice, const FrameControls& c, const BlockConstants& block,
                       std::array<float, meter_count>& peaks, const ModSums& sums, bool lfo_controls) {
@@ -410,11 +434,7 @@ FrameOut frame_signal(Voice& voice, const FrameControls& c, const BlockConstants
         }
     }
 
-    for (std::size_t k = 0; lfo_controls && k < lfo_count; ++k) {
-        const float rate = safe_clamp(voice.lfo_rates[k] + sums[mod_sum::lfo_rate + k], 0.0f, 200.0f);
-        if (std::fabs(rate - voice.lfos[k].rate) > 0.000001f) voice.lfos[k].rate = rate;
-        voice.lfo_depths[k] = safe_clamp(1.0f + sums[mod_sum::lfo_level + k], 0.0f, 1.0f);
-    }
+    if (lfo_controls) set_lfo_controls(voice, sums);
     advance_phases(voice, c.slots, osc_frame, c.pitch_ratio);
     voice.sample_count += 1;
     return out;
@@ -463,6 +483,10 @@ bool fade_lasts(const Voice& voice, std::size_t frames) {
     }
     return true;
 }
+
+// Whether a voice's steal fade, if any, leaves it sounding after all `frames` frames of the
+// chunk, the last one's subtraction too.
+bool fade_outlasts(const Voice& voice, std::size_t frames) { return fade_lasts(voice, frames + 1); }
 
 // A voice of a group rendering a block chunk by chunk.
 struct VoiceRun {
@@ -566,6 +590,88 @@ void advance_unread(Voice& voice, const ModulatorPlan& plan, std::size_t lfo_fra
     envelope_advance_many(std::span<Envelope* const>(envelopes.data(), envelope_n), frames);
 }
 
+// What the frames of a moving chunk keep of their controls for the stages after the slots.
+struct MovingFrame {
+    ModFrame frame;
+    float gain;
+    float pitch_ratio;
+    float pan;
+    float ring;
+};
+
+// A chunk whose controls move from frame to frame, for a voice whose slots oscillator_frames_fit
+// and whose fade outlasts the chunk, with no setting gliding: every frame's controls first (the
+// modulators and routes read no slot's sample), then the slots slot by slot under each frame's
+// own, then frame by frame the stages after them. Each frame's sums are kept aside and put back
+// for the filters and the noise, which run in their frame as before; the LFOs' controls of a
+// frame reach only the next frame's steps.
+void render_moving_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::size_t n, float level,
+                         const EnvelopeChunk* ahead, bool lfos_may_run_ahead) {
+    Voice& voice = *run.voice;
+    std::array<MovingSlotFrame, chunk_frames> slot_frames;
+    std::array<MovingFrame, chunk_frames> frames;
+    std::array<float, chunk_frames * FrameSums::most> kept_sums;
+    const std::size_t sum_count = run.sums.size();
+    LfoChunk lfo_values;
+    std::size_t lfos_from = n;
+    auto step_lfos_ahead = [&](std::size_t from) {
+        for (const std::uint8_t k : run.modulators.lfo_read)
+            lfo_step_frames(voice.lfos[k], std::span<float>(lfo_values.values[k].data() + from, n - from));
+        lfos_from = from;
+    };
+    if (lfos_may_run_ahead && run.lfo_controls_set) step_lfos_ahead(0);
+    std::size_t deferred = 0;
+    FrameControls controls;
+    controls.frame = ModFrame{};
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool defer = run.lfo_controls_set && !run.lfo_controls_routed;
+        const bool lfo_controls = run.lfo_controls_routed || !run.lfo_controls_set;
+        controls.slots.amplitude = {};
+        frame_controls(voice, step_setting_ramps(voice, level), run.block, run.sums.sums(), run.routes, run.modulators,
+                       defer, ahead, i >= lfos_from ? &lfo_values : nullptr, i, controls, false);
+        keep_moving_slot_frame(controls.slots, controls.pitch_ratio, slot_frames[i]);
+        frames[i] = {controls.frame, controls.gain, controls.pitch_ratio, controls.pan, controls.ring};
+        run.sums.save(kept_sums.data() + i * sum_count);
+        if (lfo_controls) set_lfo_controls(voice, run.sums.sums());
+        deferred += defer ? 1 : 0;
+        run.lfo_controls_set = true;
+        if (i == 0 && lfos_may_run_ahead && lfos_from == n) step_lfos_ahead(1);
+        run.sums.clear();
+    }
+    std::array<StereoSum, chunk_frames> mix;
+    oscillator_frames_moving(voice, std::span<const MovingSlotFrame>(slot_frames.data(), n),
+                             std::span<StereoSum>(mix.data(), n),
+                             std::span<float, oscillator_count>(run.peaks.data(), oscillator_count));
+    for (std::size_t i = 0; i < n; ++i) {
+        const MovingFrame& f = frames[i];
+        run.sums.restore(kept_sums.data() + i * sum_count);
+        controls.frame = f.frame;
+        controls.pitch_ratio = f.pitch_ratio;
+        controls.ring = f.ring;
+        frame_filters(voice, f.frame, run.sums.sums(), run.block);
+        if (i == 0) run.lanes = ladders_on(voice, run.block);
+        float left;
+        float right;
+        voice_stages(voice, controls, run.block, run.peaks, run.sums.sums(), mix[i], left, right);
+        run.amp[i] = f.gain * voice.fade_gain;
+        if (!(f.pan == voice.pan_gain_for)) {
+            voice.pan_gain_for = f.pan;
+            voice.pan_gain_left = std::sqrt(1.0f - f.pan);
+            voice.pan_gain_right = std::sqrt(f.pan);
+        }
+        run.gain_left[i] = voice.pan_gain_left;
+        run.gain_right[i] = voice.pan_gain_right;
+        if (voice.fade_step > 0.0f) voice.fade_gain -= voice.fade_step;  // stays above 0 (fade_outlasts)
+        analog_filter_frame(run, lanes, lane, i, left, right);
+        run.left[i] = left;
+        run.right[i] = right;
+        run.sums.clear();
+    }
+    voice.sample_count += n;
+    run.frames = n;
+    advance_unread(voice, run.modulators, deferred, n);
+}
+
 // Up to this chunk's `n` frames of one voice, all but the ladder lanes and the output.
 void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::size_t n, float level,
                   const EnvelopeChunk* ahead) {
@@ -585,6 +691,11 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
     const bool lfos_may_run_ahead = !voice.frame_by_frame && !run.lfo_controls_routed &&
                                     !run.modulators.lfo_read.empty() && voice.setting_ramps.total == 0 &&
                                     fade_lasts(voice, n);
+    if (!may_hold && !voice.frame_by_frame && n > 1 && voice.setting_ramps.total == 0 && fade_outlasts(voice, n) &&
+        oscillator_frames_fit(voice)) {
+        render_moving_chunk(run, lanes, lane, n, level, ahead, lfos_may_run_ahead);
+        return;
+    }
     LfoChunk lfo_values;
     std::size_t lfos_from = n;  // the first frame whose LFO values were stepped ahead
     auto step_lfos_ahead = [&](std::size_t from) {

@@ -2,11 +2,13 @@
 // copy-by-copy form: every output sample and every phase equal bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/tables/basic_wave_tables.hpp"
@@ -74,7 +76,12 @@ void set_edge_phases(SuperStack& stack) {
     for (std::size_t j = 0; j < stack_copy_count; ++j) stack.phases[j] = edge[j];
 }
 
-void expect_forms_agree(const StackCase& c, StackForm form, bool edge_phases) {
+using ChunkForm = void (*)(SuperStack&, const BasicWaveTables*, std::span<const float>, std::span<const float>,
+                          std::span<StereoSample>);
+
+// `form` takes frames one at a time; `chunk_form`, when given, takes them in chunks of uneven
+// sizes, each ending before the frames where the settings or tables change.
+void expect_forms_agree(const StackCase& c, StackForm form, bool edge_phases, ChunkForm chunk_form = nullptr) {
     const SharedBasicWaveTables tables = basic_tables_for_rate(rate);
     prepare_basic_tables(44100.0f);
     const SharedBasicWaveTables other_tables = basic_tables_for_rate(44100.0f);
@@ -92,6 +99,11 @@ void expect_forms_agree(const StackCase& c, StackForm form, bool edge_phases) {
     SuperStack lanes = by_copy;
 
     const std::vector<FrameInput> in = frame_inputs();
+    const std::size_t chunk_sizes[] = {64, 1, 63, 37, 2, 64};
+    std::size_t chunk_start = 0;
+    std::size_t chunk_end = 0;
+    std::size_t chunks = 0;
+    std::vector<StereoSample> chunk(64);
     for (std::size_t i = 0; i < in.size(); ++i) {
         if (i == 700) {  // a glide writes the detune and a side gain between frames
             by_copy.detune = lanes.detune = 0.9f;
@@ -107,16 +119,35 @@ void expect_forms_agree(const StackCase& c, StackForm form, bool edge_phases) {
         }
         if (i == 1400 && t != nullptr) t = other_tables.get();  // another rate's tables
         const StereoSample a = super_stack_sample_by_copy(by_copy, t, in[i].increment, in[i].detune_mod);
-        const StereoSample b = form(lanes, t, in[i].increment, in[i].detune_mod);
+        StereoSample b;
+        if (chunk_form == nullptr) {
+            b = form(lanes, t, in[i].increment, in[i].detune_mod);
+        } else {
+            if (i == chunk_end) {
+                std::size_t end = std::min(in.size(), i + chunk_sizes[chunks++ % std::size(chunk_sizes)]);
+                for (const std::size_t change : {700u, 1000u, 1400u})
+                    if (i < change && end > change) end = change;
+                std::vector<float> increments, detunes;
+                for (std::size_t f = i; f < end; ++f) {
+                    increments.push_back(in[f].increment);
+                    detunes.push_back(in[f].detune_mod);
+                }
+                chunk_form(lanes, t, increments, detunes, std::span<StereoSample>(chunk).first(end - i));
+                chunk_start = i;
+                chunk_end = end;
+            }
+            b = chunk[i - chunk_start];
+        }
         ASSERT_EQ(bits(a.left), bits(b.left)) << "frame " << i;
         ASSERT_EQ(bits(a.right), bits(b.right)) << "frame " << i;
+        if (chunk_form != nullptr && i + 1 != chunk_end) continue;
         for (std::size_t j = 0; j < stack_copy_count; ++j)
             ASSERT_EQ(bits(by_copy.phases[j]), bits(lanes.phases[j])) << "frame " << i << " copy " << j;
     }
 }
 
-TEST(SuperStackLanes, EveryWaveGivesTheCopyByCopyResultInBothLaneForms) {
-    const StackCase cases[] = {
+std::vector<StackCase> stack_cases() {
+    return {
         {"sine", basic_wave_sine, nullptr, 0.0f, false},
         {"triangle", basic_wave_triangle, nullptr, 0.0f, false},
         {"saw", basic_wave_saw, nullptr, 0.0f, false},
@@ -130,6 +161,10 @@ TEST(SuperStackLanes, EveryWaveGivesTheCopyByCopyResultInBothLaneForms) {
         {"wavetable of one sample", 0, test_wavetable(1, 2), 0.5f, false},
         {"empty wavetable", 0, std::make_shared<LoadedWavetable>(), 0.0f, false},
     };
+}
+
+TEST(SuperStackLanes, EveryWaveGivesTheCopyByCopyResultInBothLaneForms) {
+    const std::vector<StackCase> cases = stack_cases();
     const struct {
         const char* name;
         StackForm form;
@@ -139,6 +174,22 @@ TEST(SuperStackLanes, EveryWaveGivesTheCopyByCopyResultInBothLaneForms) {
             for (const bool edge : {false, true}) {
                 SCOPED_TRACE(::testing::Message() << form.name << ", " << c.name << (edge ? ", edge phases" : ""));
                 expect_forms_agree(c, form.form, edge);
+            }
+        }
+    }
+}
+
+// A chunk of frames in one call gives what the frames give one at a time, in both lane forms.
+TEST(SuperStackLanes, ChunksOfFramesGiveTheCopyByCopyResultInBothLaneForms) {
+    const struct {
+        const char* name;
+        ChunkForm form;
+    } forms[] = {{"baseline", super_stack_samples_baseline}, {"chosen", super_stack_samples}};
+    for (const auto& form : forms) {
+        for (const StackCase& c : stack_cases()) {
+            for (const bool edge : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << form.name << ", " << c.name << (edge ? ", edge phases" : ""));
+                expect_forms_agree(c, nullptr, edge, form.form);
             }
         }
     }

@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <memory>
+#include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "engine/core/voice_setting_glide.hpp"
 #include "engine/voice/tests/voice_rig.hpp"
 #include "engine/voice/tests/voice_signal_analysis.hpp"
 #include "engine/voice/voice_modulation.hpp"
@@ -670,6 +671,198 @@ TEST(VoiceRender, HeldChunksInLanesRenderWhatEveryFrameWorksOut) {
             EXPECT_EQ(differing_bits(held, fresh), 0u);
             EXPECT_TRUE(std::any_of(held.begin(), held.end(), [](float x) { return std::fabs(x) > 0.01f; }));
         }
+    }
+}
+
+// Chunks whose controls move run their slots slot by slot under each frame's own controls; a
+// voice renders the same as when every frame works out its own and runs its slots together:
+// every kind of slot through attack, decay, release and a steal fade that ends the voice within
+// a chunk, with LFOs read, a setting gliding, cross-modulation, values that are not finite, and
+// chunks of 1, 2, 63, 64 and 65 frames.
+struct MovingCase {
+    const char* name;
+    std::function<void(EngineConfig&)> shape;
+    std::function<void(Voice&)> at_glide = nullptr;  // a settings change that glides, 6000 frames in
+};
+
+std::vector<float> moving_render(const EngineConfig& config, const MovingCase& c, bool frame_by_frame) {
+    VoiceRig rig(config);
+    Voice& v = rig.start(50, 0.7f);
+    v.frame_by_frame = frame_by_frame;
+    std::vector<float> out;
+    std::vector<float> left(256), right(256);
+    const std::size_t blocks[] = {63, 1, 64, 127, 2, 256, 65, 190};
+    for (std::size_t b = 0, at = 0; at < 16000; ++b) {
+        const std::size_t n = blocks[b % std::size(blocks)];
+        if (c.at_glide && at >= 6000 && at < 6000 + n) {
+            SmoothedSettings before;
+            capture_smoothed_settings(v, before);
+            c.at_glide(v);
+            start_setting_ramps(v, before);
+        }
+        if (at >= 9000 && at < 9000 + n) release_voice(v);
+        if (at >= 12000 && at < 12000 + n) v.fade_step = 1.0f / 1777.0f;  // ends the voice within a chunk
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        render_voice(v, std::span<float>(left).first(n), std::span<float>(right).first(n), 0.9f);
+        out.insert(out.end(), left.begin(), left.begin() + static_cast<std::ptrdiff_t>(n));
+        out.insert(out.end(), right.begin(), right.begin() + static_cast<std::ptrdiff_t>(n));
+        for (const OscillatorState& osc : v.oscs) {
+            out.push_back(osc.phase);
+            out.push_back(osc.prev_out);
+            out.push_back(osc.mod_sign);
+        }
+        out.insert(out.end(), v.meters.begin(), v.meters.end());
+        at += n;
+    }
+    return out;
+}
+
+TEST(VoiceRender, MovingChunksRunSlotBySlotAsEveryFrameRendersThem) {
+    const auto all_slots = [](EngineConfig& c) {
+        for (std::size_t k = 0; k < oscillator_count; ++k) {
+            c.oscillators[k].on = true;
+            c.oscillators[k].level = 0.3f;
+            c.oscillators[k].basic_wave = static_cast<std::uint8_t>(1 + k % 3);
+            c.oscillators[k].pan = 0.2f * static_cast<float>(k % 3) - 0.2f;
+        }
+        c.oscillators[6].variant = 1;
+        c.digital_filter.bypass = false;
+        c.digital_filter.cutoff = 90.0f;
+        c.digital_filter.reso = 40.0f;
+        c.analog_filter.bypass = false;
+        c.analog_filter.cutoff = 100.0f;
+        c.analog_filter.reso = 30.0f;
+    };
+    const auto route = [](std::uint8_t dest, std::uint64_t index, std::uint8_t source, std::uint64_t source_index,
+                          float amount) {
+        return ModRoute{.dest_code = dest, .dest_index = index, .source_kind = source, .source_index = source_index,
+                        .amount = amount};
+    };
+    const MovingCase cases[] = {
+        {"all eight slots, noise, ring, analog stage and both filters",
+         [&](EngineConfig& c) {
+             all_slots(c);
+             c.noise[1].on = true;
+             c.noise[1].level = 0.1f;
+             c.ring_amount = 0.3f;
+             c.analog_amount = 0.4f;
+         }},
+        {"phase, frequency and ring modulators beside the stacks, the string and FM",
+         [&](EngineConfig& c) {
+             all_slots(c);
+             c.fm_algorithm = 100;  // slot 1 the only carrier
+             c.oscillators[1].mode = 0;
+             c.oscillators[2].mode = 2;
+             c.oscillators[2].pitch = 7.0f;
+             c.fm_index = 0.6f;
+             c.oscillators[0].feedback = 0.4f;
+         }},
+        {"frequency and ring modulators, one of them off",
+         [&](EngineConfig& c) {
+             all_slots(c);
+             c.fm_algorithm = 100;
+             c.oscillators[1].mode = 1;
+             c.oscillators[2].mode = 2;
+             c.oscillators[2].on = false;
+             c.oscillators[4].on = false;
+             c.fm_index = 0.5f;
+         }},
+        {"width and sync modulators, frame by frame",
+         [&](EngineConfig& c) {
+             all_slots(c);
+             c.fm_algorithm = 100;
+             c.oscillators[0].basic_wave = 3;
+             c.oscillators[1].mode = 3;
+             c.oscillators[2].mode = 4;
+             c.fm_index = 0.5f;
+         }},
+        {"LFOs read on the pitch, a stack's detune, a width, the scan and the cutoff",
+         [&](EngineConfig& c) {
+             all_slots(c);
+             c.lfos[0].dest = 1;
+             c.lfos[0].amount = 0.5f;
+             c.lfos[0].rate = 6.0f;
+             c.lfos[1].dest = 2;
+             c.lfos[1].amount = 20.0f;
+             c.lfos[1].delay = 0.03f;
+             c.lfos[1].fade_in = 0.1f;
+             c.lfos[2].rate = 9.0f;
+             c.lfos[2].wave = 3;
+             c.routes.push_back(route(dest_osc_detune, 4, source_lfo, 2, 0.4f));
+             c.routes.push_back(route(dest_osc_width, 2, source_lfo, 2, 0.3f));  // slot 3's square
+             c.routes.push_back(route(dest_scan, 0, source_lfo, 0, 30.0f));
+             c.routes.push_back(route(dest_lfo_rate, 2, source_envelope, 1, 4.0f));
+         }},
+        {"envelope routes on a ratio, a feedback and every slot's level, a sine and an unknown shape",
+         [&](EngineConfig& c) {
+             all_slots(c);
+             c.oscillators[0].basic_wave = 0;
+             c.oscillators[1].basic_wave = 9;
+             c.routes.push_back(route(dest_osc_ratio, 3, source_osc_envelope, 3, 5.0f));
+             c.routes.push_back(route(dest_osc_feedback, 2, source_envelope, 1, 0.5f));
+             c.routes.push_back(route(dest_all_osc_level, 0, source_envelope, 2, -0.5f));
+             c.routes.push_back(route(dest_osc_env_level, 6, source_envelope, 0, 40.0f));
+         }},
+        {"wavetables in a plain slot and a stack, their scan moved by an LFO and an envelope",
+         [&](EngineConfig& c) {
+             all_slots(c);
+             auto table = std::make_shared<LoadedWavetable>();
+             table->frame_count = 3;
+             for (const std::uint64_t length : {256u, 64u}) {
+                 MipLevel level;
+                 level.table_length = length;
+                 level.samples.resize(3 * length);
+                 for (std::size_t i = 0; i < level.samples.size(); ++i)
+                     level.samples[i] = std::sin(0.1f * static_cast<float>(i)) + 0.01f * static_cast<float>(i % length);
+                 level.top_ratio = length == 256u ? 0.01f : 0.5f;
+                 table->levels.push_back(level);
+             }
+             for (const std::size_t k : {1u, 4u}) {
+                 c.oscillators[k].has_table = true;
+                 c.oscillators[k].table = table;
+             }
+             c.lfos[1].rate = 7.0f;
+             c.scan_position = 0.3f;  // the scan moves across the table's three frames
+             c.routes.push_back(route(dest_scan, 0, source_lfo, 1, 0.8f));
+             c.routes.push_back(route(dest_scan, 0, source_envelope, 1, 1.5f));
+         }},
+        {"a glide into a new level, pitch and stack detune",
+         all_slots,
+         [](Voice& v) {
+             v.oscs[0].level = 0.9f;
+             v.oscs[2].phase_inc *= 1.5f;
+             v.oscs[3].source.stack.detune = 0.8f;
+         }},
+        {"an infinite route amount and a NaN LFO amount",
+         [&](EngineConfig& c) {
+             all_slots(c);
+             c.routes.push_back(route(dest_osc_ratio, 1, source_envelope, 1, std::numeric_limits<float>::infinity()));
+             c.routes.push_back(route(dest_osc_env_level, 5, source_envelope, 0, -std::numeric_limits<float>::infinity()));
+             c.lfos[0].dest = 6;
+             c.lfos[0].amount = std::numeric_limits<float>::quiet_NaN();
+         }},
+    };
+    for (const MovingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineConfig config = testing::init_patch_config();
+        c.shape(config);
+        for (std::size_t k = 0; k < oscillator_count; ++k)
+            config.oscillators[k].envelope = envelope_timing(0.01f, 0.08f, 0.6f, 0.04f);
+        for (EnvelopeSettings& e : config.envelopes) e = envelope_timing(0.005f, 0.1f, 0.5f, 0.05f);
+        set_sample_rate(config, config.sample_rate);
+        const std::vector<float> moving = moving_render(config, c, false);
+        const std::vector<float> fresh = moving_render(config, c, true);
+        ASSERT_EQ(moving.size(), fresh.size());
+        std::size_t differing = 0;
+        std::size_t first = moving.size();
+        for (std::size_t i = 0; i < moving.size(); ++i) {
+            if (std::bit_cast<std::uint32_t>(moving[i]) == std::bit_cast<std::uint32_t>(fresh[i])) continue;
+            differing += 1;
+            first = std::min(first, i);
+        }
+        EXPECT_EQ(differing, 0u) << "first at " << first;
+        EXPECT_TRUE(std::any_of(moving.begin(), moving.end(), [](float x) { return std::fabs(x) > 0.01f; }));
     }
 }
 
