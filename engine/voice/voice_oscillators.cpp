@@ -800,12 +800,10 @@ std::size_t fm_slot_ahead(const Voice& voice) {
     return oscillator_count;
 }
 
-void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio, std::span<StereoSum> mix,
-                       std::span<float, oscillator_count> peaks, std::span<const float> fm_ready) {
-    const BasicWaveTables* tables = voice.tables.get();
-    const SlotRoles& roles = voice.slot_roles;
-    const std::size_t n = std::min(mix.size(), oscillator_chunk_frames);
-    if (n == 0) return;
+namespace {
+
+// A chunk's slots row by row, as oscillator_frames and oscillator_frames_moving fill them.
+struct SlotRows {
     std::array<std::array<float, oscillator_chunk_frames>, oscillator_count> mono;
     std::array<std::array<float, oscillator_chunk_frames>, oscillator_count> left;
     std::array<std::array<float, oscillator_chunk_frames>, oscillator_count> right;
@@ -817,18 +815,35 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
     std::array<std::uint8_t, oscillator_count> ring_rows{};
     std::size_t shifts = 0;
     std::size_t rings = 0;
+
+    // Modulator j of the list, by its mode: it rings the carriers, or shifts their phases.
+    void add_modulator(std::size_t j, std::uint8_t mode) {
+        if (mode == mode_ring) {
+            ring_rows[rings++] = static_cast<std::uint8_t>(j);
+        } else {
+            shift_rows[shifts] = static_cast<std::uint8_t>(j);
+            by_increment[shifts++] = mode == mode_freq;
+        }
+    }
+};
+
+}  // namespace
+
+void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio, std::span<StereoSum> mix,
+                       std::span<float, oscillator_count> peaks, std::span<const float> fm_ready) {
+    const BasicWaveTables* tables = voice.tables.get();
+    const SlotRoles& roles = voice.slot_roles;
+    const std::size_t n = std::min(mix.size(), oscillator_chunk_frames);
+    if (n == 0) return;
+    SlotRows rows;
+    auto& [mono, left, right, acts, done, shift_rows, by_increment, ring_rows, shifts, rings] = rows;
     const float fm_depth = voice.fm_depth;
 
     // The modulators first: nothing acts on them, and the carriers take what they give.
     for (std::size_t j = 0; j < roles.modulators.size(); ++j) {
         const std::uint8_t m = roles.modulators[j];
         OscillatorState& mod = voice.oscs[m];
-        if (mod.mode == mode_ring) {
-            ring_rows[rings++] = static_cast<std::uint8_t>(j);
-        } else {
-            shift_rows[shifts] = static_cast<std::uint8_t>(j);
-            by_increment[shifts++] = mod.mode == mode_freq;
-        }
+        rows.add_modulator(j, mod.mode);
         if (!mod.on) {
             acts[j].fill(0.0f);
         } else {
@@ -1022,16 +1037,8 @@ void oscillator_frames_moving(Voice& voice, std::span<const MovingSlotFrame> fra
     const SlotRoles& roles = voice.slot_roles;
     const std::size_t n = std::min({mix.size(), frames.size(), oscillator_chunk_frames});
     if (n == 0) return;
-    std::array<std::array<float, oscillator_chunk_frames>, oscillator_count> mono;
-    std::array<std::array<float, oscillator_chunk_frames>, oscillator_count> left;
-    std::array<std::array<float, oscillator_chunk_frames>, oscillator_count> right;
-    std::array<std::array<float, oscillator_chunk_frames>, oscillator_count> acts;  // each modulator's a, in list order
-    std::array<bool, oscillator_count> done{};
-    std::array<std::uint8_t, oscillator_count> shift_rows{};
-    std::array<bool, oscillator_count> by_increment{};
-    std::array<std::uint8_t, oscillator_count> ring_rows{};
-    std::size_t shifts = 0;
-    std::size_t rings = 0;
+    SlotRows rows;
+    auto& [mono, left, right, acts, done, shift_rows, by_increment, ring_rows, shifts, rings] = rows;
     const float fm_depth = voice.fm_depth;
     // The step advance_phases takes in frame i.
     auto step = [&](const OscillatorState& osc, std::size_t k, std::size_t i) {
@@ -1042,12 +1049,7 @@ void oscillator_frames_moving(Voice& voice, std::span<const MovingSlotFrame> fra
     for (std::size_t j = 0; j < roles.modulators.size(); ++j) {
         const std::uint8_t m = roles.modulators[j];
         OscillatorState& mod = voice.oscs[m];
-        if (mod.mode == mode_ring) {
-            ring_rows[rings++] = static_cast<std::uint8_t>(j);
-        } else {
-            shift_rows[shifts] = static_cast<std::uint8_t>(j);
-            by_increment[shifts++] = mod.mode == mode_freq;
-        }
+        rows.add_modulator(j, mod.mode);
         if (!mod.on) {
             acts[j].fill(0.0f);
         } else {
