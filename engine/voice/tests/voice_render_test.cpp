@@ -445,6 +445,25 @@ struct HeldCase {
 
 constexpr std::size_t uneven_blocks[] = {256, 100, 64, 37, 1, 129};
 
+std::size_t differing_bits(const std::vector<float>& a, const std::vector<float>& b) {
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        differing += std::bit_cast<std::uint32_t>(a[i]) != std::bit_cast<std::uint32_t>(b[i]) ? 1 : 0;
+    return differing;
+}
+
+// A case's sound with short envelopes, so a render passes through attack, decay, sustain and release.
+EngineConfig held_case_config(const HeldCase& c) {
+    EngineConfig config = testing::init_patch_config();
+    c.shape(config);
+    for (std::size_t k = 0; k < oscillator_count; ++k)
+        config.oscillators[k].envelope = envelope_timing(0.004f, 0.03f, 0.7f, 0.05f);
+    for (EnvelopeSettings& e : config.envelopes) e = envelope_timing(0.004f, 0.03f, 0.6f, 0.05f);
+    set_sample_rate(config, config.sample_rate);
+    if (c.envelopes) c.envelopes(config);
+    return config;
+}
+
 std::vector<float> chunked_render(const EngineConfig& config, const HeldCase& c, bool frame_by_frame,
                                   std::span<const std::size_t> blocks = uneven_blocks) {
     VoiceRig rig(config);
@@ -563,29 +582,13 @@ TEST(VoiceRender, ChunkedModulatorsRenderWhatEveryFrameWorksOut) {
     };
     for (const HeldCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EngineConfig config = testing::init_patch_config();
-        c.shape(config);
-        for (std::size_t k = 0; k < oscillator_count; ++k)
-            config.oscillators[k].envelope = envelope_timing(0.004f, 0.03f, 0.7f, 0.05f);
-        for (EnvelopeSettings& e : config.envelopes) e = envelope_timing(0.004f, 0.03f, 0.6f, 0.05f);
-        set_sample_rate(config, config.sample_rate);
-        if (c.envelopes) c.envelopes(config);
+        const EngineConfig config = held_case_config(c);
         const std::vector<float> held = chunked_render(config, c, false);
         const std::vector<float> fresh = chunked_render(config, c, true);
         ASSERT_EQ(held.size(), fresh.size());
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < held.size(); ++i)
-            differing += std::bit_cast<std::uint32_t>(held[i]) != std::bit_cast<std::uint32_t>(fresh[i]) ? 1 : 0;
-        EXPECT_EQ(differing, 0u);
+        EXPECT_EQ(differing_bits(held, fresh), 0u);
         EXPECT_GT(*std::max_element(held.begin(), held.end()), 0.01f);
     }
-}
-
-std::size_t differing_bits(const std::vector<float>& a, const std::vector<float>& b) {
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        differing += std::bit_cast<std::uint32_t>(a[i]) != std::bit_cast<std::uint32_t>(b[i]) ? 1 : 0;
-    return differing;
 }
 
 // A held chunk runs each stage over all its frames, the level and float conversion in vector
@@ -657,12 +660,7 @@ TEST(VoiceRender, HeldChunksInLanesRenderWhatEveryFrameWorksOut) {
     constexpr std::size_t short_blocks[] = {1, 2, 3, 63, 64, 65, 130, 256};
     for (const HeldCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EngineConfig config = testing::init_patch_config();
-        c.shape(config);
-        for (std::size_t k = 0; k < oscillator_count; ++k)
-            config.oscillators[k].envelope = envelope_timing(0.004f, 0.03f, 0.7f, 0.05f);
-        for (EnvelopeSettings& e : config.envelopes) e = envelope_timing(0.004f, 0.03f, 0.6f, 0.05f);
-        set_sample_rate(config, config.sample_rate);
+        const EngineConfig config = held_case_config(c);
         for (const std::span<const std::size_t> blocks :
              {std::span<const std::size_t>(uneven_blocks), std::span<const std::size_t>(short_blocks)}) {
             const std::vector<float> held = chunked_render(config, c, false, blocks);
