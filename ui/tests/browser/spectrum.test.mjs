@@ -38,8 +38,12 @@ test('with a null sink a held note draws bands, and no call starts while one is 
       assert.match(await note(page).textContent(), /^Bars · 48\.0 kHz$/);
       const quiet = await drawnRows(page);
       await server.command('note_on', { note: 57, velocity: 1 });
-      await page.waitForTimeout(600);
-      const loud = await drawnRows(page);
+      // A null sink just started can hold the stream back for most of a second before it flows.
+      let loud = 0;
+      for (let waited = 0; waited < 5000 && loud <= quiet + 10; waited += 100) {
+        await page.waitForTimeout(100);
+        loud = await drawnRows(page);
+      }
       assert.ok(loud > quiet + 10, `rows drawn: ${quiet} quiet, ${loud} with the note`);
       const dir = ensureOutputDir();
       for (const [width, height] of [[1200, 1000], [760, 620]]) {
