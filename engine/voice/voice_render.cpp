@@ -409,6 +409,15 @@ void set_lfo_controls(Voice& voice, const ModSums& sums) {
     }
 }
 
+// The pan gains for `pan`, worked out again only when it moved.
+void take_pan(Voice& voice, float pan) {
+    if (!(pan == voice.pan_gain_for)) {
+        voice.pan_gain_for = pan;
+        voice.pan_gain_left = std::sqrt(1.0f - pan);
+        voice.pan_gain_right = std::sqrt(pan);
+    }
+}
+
 // One frame's samples under `c`, but for the analog filter and the output, which the caller runs.
 FrameOut frame_signal(Voice& voice, const FrameControls& c, const BlockConstants& block,
                       std::array<float, meter_count>& peaks, const ModSums& sums, bool lfo_controls) {
@@ -419,11 +428,7 @@ FrameOut frame_signal(Voice& voice, const FrameControls& c, const BlockConstants
     float right;
     voice_stages(voice, c, block, peaks, sums, mix, left, right);
     const float amp = c.gain * voice.fade_gain;
-    if (!(c.pan == voice.pan_gain_for)) {
-        voice.pan_gain_for = c.pan;
-        voice.pan_gain_left = std::sqrt(1.0f - c.pan);
-        voice.pan_gain_right = std::sqrt(c.pan);
-    }
+    take_pan(voice, c.pan);
     FrameOut out{left, right, amp, voice.pan_gain_left, voice.pan_gain_right, false};
     if (voice.fade_step > 0.0f) {
         voice.fade_gain -= voice.fade_step;
@@ -654,11 +659,7 @@ void render_moving_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane
         float right;
         voice_stages(voice, controls, run.block, run.peaks, run.sums.sums(), mix[i], left, right);
         run.amp[i] = f.gain * voice.fade_gain;
-        if (!(f.pan == voice.pan_gain_for)) {
-            voice.pan_gain_for = f.pan;
-            voice.pan_gain_left = std::sqrt(1.0f - f.pan);
-            voice.pan_gain_right = std::sqrt(f.pan);
-        }
+        take_pan(voice, f.pan);
         run.gain_left[i] = voice.pan_gain_left;
         run.gain_right[i] = voice.pan_gain_right;
         if (voice.fade_step > 0.0f) voice.fade_gain -= voice.fade_step;  // stays above 0 (fade_outlasts)
@@ -958,8 +959,8 @@ void render_voice(Voice& voice, std::span<float> left, std::span<float> right, f
 namespace {
 
 // Eight voices go together when at least five of them hold an FM source whose envelopes hold
-// in the vector lanes: their samples then run in one call of eight lanes. Otherwise four, whose scratch stays
-// small enough for the first-level cache while every frame is worked out on its own.
+// in the vector lanes: their samples then run in one call of eight lanes. Otherwise four, whose
+// scratch stays small enough for the first-level cache while every frame is worked out on its own.
 std::size_t group_size_for(std::span<Voice* const> voices) {
     std::size_t fitting = 0;
     for (std::size_t v = 0; v < std::min(voices.size(), group_size); ++v) {
