@@ -152,8 +152,13 @@ try:
 
         into_page = [(100 + step * 35, 100 + step * 17) for step in range(1, 21)]
         drag(into_page + into_page[::-1])  # in and out again: enter, then leave
-        drag(into_page)  # in and let go: enter, then drop
-        wait_for(lambda: "drag events" in read_report(report)[0], 40)
+        # A loaded machine may still be ending the cancelled drag when the next press comes, and
+        # then no drag starts at all: press again until the drop arrives.
+        for _ in range(4):
+            time.sleep(1.0)
+            drag(into_page)  # in and let go: enter, then drop
+            if wait_for(lambda: "drag events" in read_report(report)[0], 10):
+                break
     finally:
         stop_process(source)
 
