@@ -7,7 +7,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Checks, XServer, stop_process, temporary_home  # noqa: E402
+from harness import Checks, XServer, stop_process, temporary_home, wait_for  # noqa: E402
 
 probe = os.path.abspath(sys.argv[1])
 check = Checks()
@@ -35,7 +35,11 @@ try:
     def pick(mode, keys, *args):
         process = subprocess.Popen([probe, mode, *args], env=env, cwd=root, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
-            found = x.run("xdotool", "search", "--sync", "--onlyvisible", "--pid", str(process.pid), timeout=60).stdout.split()
+            # Looks again and again: --sync gives up when the X server is briefly too busy to answer.
+            found = wait_for(lambda: x.run("xdotool", "search", "--onlyvisible", "--pid", str(process.pid),
+                                           check=False, timeout=30).stdout.split(), 60, step=0.25)
+            if not found:
+                return None
             dialog = found[-1]
             # A dialog still reading its folder may drop keys: the keys are sent again until it answers.
             for attempt in range(4):
