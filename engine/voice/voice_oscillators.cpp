@@ -1032,7 +1032,7 @@ template <class Take>
 }  // namespace
 
 void oscillator_frames_moving(Voice& voice, std::span<const MovingSlotFrame> frames, std::span<StereoSum> mix,
-                              std::span<float, oscillator_count> peaks) {
+                              std::span<float, oscillator_count> peaks, const FmSamplesAhead* fm_ahead) {
     const BasicWaveTables* tables = voice.tables.get();
     const SlotRoles& roles = voice.slot_roles;
     const std::size_t n = std::min({mix.size(), frames.size(), oscillator_chunk_frames});
@@ -1109,8 +1109,17 @@ void oscillator_frames_moving(Voice& voice, std::span<const MovingSlotFrame> fra
                 for (std::size_t i = 0; i < n; ++i)
                     take(i, special_slot_sample(osc, frames[i].amplitude[k], samples[i].left, samples[i].right));
             } else if (kind == source_kind_fm && one_frequency(frames.first(n), k)) {
-                std::array<float, oscillator_chunk_frames> samples;
-                fm_samples(osc.source.fm, frames[0].frequency[k], voice.released, std::span<float>(samples.data(), n));
+                std::array<float, oscillator_chunk_frames> own;
+                const float frequency = frames[0].frequency[k];
+                const float* samples = own.data();
+                if (fm_ahead != nullptr && fm_ahead->ready && fm_ahead->slot == k && fm_ahead->frames == n &&
+                    std::bit_cast<std::uint32_t>(fm_ahead->frequency) == std::bit_cast<std::uint32_t>(frequency) &&
+                    fm_ahead->released == voice.released) {
+                    osc.source.fm = fm_ahead->set;
+                    samples = fm_ahead->samples.data();
+                } else {
+                    fm_samples(osc.source.fm, frequency, voice.released, std::span<float>(own.data(), n));
+                }
                 for (std::size_t i = 0; i < n; ++i) {
                     const float y = safe_clamp(samples[i], -2.0f, 2.0f);
                     take(i, special_slot_sample(osc, frames[i].amplitude[k], y, y));

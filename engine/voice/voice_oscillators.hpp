@@ -8,6 +8,7 @@
 #include <span>
 
 #include "engine/core/config.hpp"
+#include "engine/voice/fm_operators.hpp"
 #include "engine/voice/voice_modulation.hpp"
 
 namespace tamberline::engine {
@@ -141,12 +142,26 @@ inline void keep_moving_slot_frame(const SlotControls& c, float pitch_ratio, Mov
     to.pitch_ratio = pitch_ratio;
 }
 
+// A moving chunk's FM samples taken beforehand beside other voices', on a copy of the source:
+// they stand for the chunk's own when it samples slot `slot` at `frequency` for `frames` frames
+// as the voice is now released or not, and the chunk then takes the copy as its source.
+struct FmSamplesAhead {
+    bool ready = false;
+    std::size_t slot = oscillator_count;
+    float frequency = 0.0f;
+    bool released = false;
+    std::size_t frames = 0;
+    FmOperatorSet set;
+    std::array<float, oscillator_chunk_frames> samples;
+};
+
 // oscillator_frames for a chunk whose frame i has controls frames[i]: the frames of
 // oscillator_signal and advance_phases, slot after slot, mix[i] frame i's mix bit for bit. Only
 // for voices that oscillator_frames_fit. The FM source is sampled frame by frame, as
-// oscillator_signal samples it.
+// oscillator_signal samples it, or at one frequency in one call; `fm_ahead`, when given and
+// ready, holds that call's samples if it matches them.
 void oscillator_frames_moving(Voice& voice, std::span<const MovingSlotFrame> frames, std::span<StereoSum> mix,
-                              std::span<float, oscillator_count> peaks);
+                              std::span<float, oscillator_count> peaks, const FmSamplesAhead* fm_ahead = nullptr);
 
 // The slot whose FM source oscillator_frames runs a chunk at a time through fm_samples, so its
 // samples can be taken beforehand beside other voices'; oscillator_count when there is none.

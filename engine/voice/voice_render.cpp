@@ -523,6 +523,9 @@ struct VoiceRun {
     std::size_t held_deferred = 0;
     std::size_t fm_slot = oscillator_count;
     std::array<float, chunk_frames> fm;
+    // A moving chunk's FM samples, taken beside the group's other moving voices' at the frequency
+    // the source last ran at.
+    FmSamplesAhead fm_ahead;
 
     explicit VoiceRun(Voice& v)
         : voice(&v),
@@ -646,7 +649,7 @@ void render_moving_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane
     std::array<StereoSum, chunk_frames> mix;
     oscillator_frames_moving(voice, std::span<const MovingSlotFrame>(slot_frames.data(), n),
                              std::span<StereoSum>(mix.data(), n),
-                             std::span<float, oscillator_count>(run.peaks.data(), oscillator_count));
+                             std::span<float, oscillator_count>(run.peaks.data(), oscillator_count), &run.fm_ahead);
     for (std::size_t i = 0; i < n; ++i) {
         const MovingFrame& f = frames[i];
         run.sums.restore(kept_sums.data() + i * sum_count);
@@ -673,6 +676,20 @@ void render_moving_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane
     advance_unread(voice, run.modulators, deferred, n);
 }
 
+// With no LFO read, no LFO control routed and every read envelope holding, the first frame's
+// controls serve the whole chunk once that frame leaves no setting or glide moving.
+bool chunk_may_hold(const VoiceRun& run, const EnvelopeChunk* ahead) {
+    return ahead == nullptr && !run.voice->frame_by_frame && run.modulators.lfo_read.empty() &&
+           !run.lfo_controls_routed && run.envelopes_hold;
+}
+
+// Whether render_chunk runs the chunk's `n` frames through render_moving_chunk.
+bool chunk_moves(const VoiceRun& run, std::size_t n, const EnvelopeChunk* ahead) {
+    const Voice& voice = *run.voice;
+    return !run.ended && !chunk_may_hold(run, ahead) && !voice.frame_by_frame && n > 1 &&
+           voice.setting_ramps.total == 0 && fade_outlasts(voice, n) && oscillator_frames_fit(voice);
+}
+
 // Up to this chunk's `n` frames of one voice, all but the ladder lanes and the output.
 void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::size_t n, float level,
                   const EnvelopeChunk* ahead) {
@@ -683,17 +700,13 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
     // Once the block's first frame has set the LFOs' controls for good, an LFO nobody reads
     // advances after the chunk, all its frames in one loop.
     std::size_t deferred = 0;
-    // With no LFO read, no LFO control routed and every read envelope holding, the first
-    // frame's controls serve the whole chunk once that frame leaves no setting or glide moving.
-    const bool may_hold = ahead == nullptr && !voice.frame_by_frame && run.modulators.lfo_read.empty() &&
-                          !run.lfo_controls_routed && run.envelopes_hold;
+    const bool may_hold = chunk_may_hold(run, ahead);
     // Once their controls are set for the block, no setting glides and the voice cannot end
     // within the chunk, the read LFOs step the rest of the chunk ahead, each in one loop.
     const bool lfos_may_run_ahead = !voice.frame_by_frame && !run.lfo_controls_routed &&
                                     !run.modulators.lfo_read.empty() && voice.setting_ramps.total == 0 &&
                                     fade_lasts(voice, n);
-    if (!may_hold && !voice.frame_by_frame && n > 1 && voice.setting_ramps.total == 0 && fade_outlasts(voice, n) &&
-        oscillator_frames_fit(voice)) {
+    if (chunk_moves(run, n, ahead)) {
         render_moving_chunk(run, lanes, lane, n, level, ahead, lfos_may_run_ahead);
         return;
     }
@@ -789,6 +802,40 @@ void take_held_fm_samples(std::span<VoiceRun> runs, std::size_t n) {
                              voice.released, run.fm.data()};
     }
     fm_samples_together(std::span<const FmChunkRequest>(requests.data(), count), n - 1);
+}
+
+// The FM samples of the group's moving chunks, taken together beforehand: each at the frequency
+// its source last ran at, which a chunk of a held pitch samples it at again. A chunk that samples
+// it otherwise leaves them and takes its own.
+void take_moving_fm_samples(std::span<VoiceRun> runs, std::span<const EnvelopeChunk> ahead, unsigned stepped,
+                            std::size_t n) {
+    std::array<FmChunkRequest, group_size> requests;
+    std::array<VoiceRun*, group_size> taking;
+    std::size_t count = 0;
+    for (std::size_t v = 0; v < runs.size(); ++v) {
+        VoiceRun& run = runs[v];
+        run.fm_ahead.ready = false;
+        if (!chunk_moves(run, n, (stepped >> v) & 1u ? &ahead[v] : nullptr)) continue;
+        const Voice& voice = *run.voice;
+        const std::size_t k = fm_slot_ahead(voice);
+        if (k >= oscillator_count) continue;
+        const FmOperatorSet& set = voice.oscs[k].source.fm;
+        if (!fm_lanes_fit(set) || std::isnan(set.increment_frequency)) continue;
+        run.fm_ahead.slot = k;
+        run.fm_ahead.frequency = set.increment_frequency;
+        run.fm_ahead.released = voice.released;
+        run.fm_ahead.frames = n;
+        requests[count] = {&run.fm_ahead.set, set.increment_frequency, voice.released, run.fm_ahead.samples.data()};
+        taking[count++] = &run;
+    }
+    // Alone, a source takes its own samples in its chunk at no cost of copying.
+    if (count < 2) return;
+    for (std::size_t r = 0; r < count; ++r) {
+        VoiceRun& run = *taking[r];
+        run.fm_ahead.set = run.voice->oscs[run.fm_ahead.slot].source.fm;
+        run.fm_ahead.ready = true;
+    }
+    fm_samples_together(std::span<const FmChunkRequest>(requests.data(), count), n);
 }
 
 // Steps the read envelopes of the group's voices through the chunk, all in one call so that
@@ -921,6 +968,8 @@ void render_group(std::span<Voice* const> voices, std::span<float> left, std::sp
     for (std::size_t start = 0; start < n; start += chunk_frames) {
         const std::size_t frames = std::min(chunk_frames, n - start);
         const unsigned stepped = step_envelopes_ahead(std::span<VoiceRun>(runs, count), frames, ahead);
+        take_moving_fm_samples(std::span<VoiceRun>(runs, count), std::span<const EnvelopeChunk>(ahead.data(), count),
+                               stepped, frames);
         for (std::size_t v = 0; v < count; ++v)
             render_chunk(runs[v], lanes_of(v), lane_of(v), frames, level, (stepped >> v) & 1u ? &ahead[v] : nullptr);
         take_held_fm_samples(std::span<VoiceRun>(runs, count), frames);
@@ -958,15 +1007,16 @@ void render_voice(Voice& voice, std::span<float> left, std::span<float> right, f
 
 namespace {
 
-// Eight voices go together when at least five of them hold an FM source whose envelopes hold
-// in the vector lanes: their samples then run in one call of eight lanes. Otherwise four, whose
-// scratch stays small enough for the first-level cache while every frame is worked out on its own.
+// Eight voices go together when at least five of them hold an FM source that fits the vector
+// lanes: their held or moving chunks' samples then run in one call of eight lanes. Otherwise
+// four, whose scratch stays small enough for the first-level cache while every frame is worked
+// out on its own.
 std::size_t group_size_for(std::span<Voice* const> voices) {
     std::size_t fitting = 0;
     for (std::size_t v = 0; v < std::min(voices.size(), group_size); ++v) {
         const Voice& voice = *voices[v];
         const std::size_t k = fm_slot_ahead(voice);
-        if (k < oscillator_count && fm_lanes_hold(voice.oscs[k].source.fm)) fitting += 1;
+        if (k < oscillator_count && fm_lanes_fit(voice.oscs[k].source.fm)) fitting += 1;
     }
     return fitting > voices_per_lane_block ? group_size : voices_per_lane_block;
 }

@@ -864,73 +864,86 @@ TEST(VoiceRender, MovingChunksRunSlotBySlotAsEveryFrameRendersThem) {
     }
 }
 
-// Voices whose FM sources run their held chunks side by side render what each gives alone,
-// every frame worked out on its own: six voices (a group of four and one of two) of one FM
-// sound through attack, decay, the held sustain, a release of some and a steal fade, in blocks
-// of uneven lengths, for long chains with feedback, none, and six carriers.
+// Voices whose FM sources run their chunks side by side render what each gives alone, every
+// frame worked out on its own: six voices (a group of four and one of two) of one FM sound
+// through attack, decay, the held sustain, a release of some and a steal fade, in blocks of
+// uneven lengths, for long chains with feedback, none, and six carriers. With the voice's own
+// envelope moving, its chunks move too, and two voices retuned between blocks move their FM
+// sources off the frequency they last ran at.
 TEST(VoiceRender, FmVoicesRenderedTogetherGiveWhatEachGivesAlone) {
     constexpr std::size_t voice_count = 6;
     for (const std::uint8_t algorithm : {0, 3, 17, 31}) {
         for (const float feedback : {0.0f, 0.8f}) {
-            SCOPED_TRACE(::testing::Message() << "algorithm " << int(algorithm) << ", feedback " << feedback);
-            EngineConfig config = testing::init_patch_config();
-            config.oscillators[0].on = false;
-            PatchOscillator& fm = config.oscillators[7];
-            fm.on = true;
-            fm.level = 0.5f;
-            fm.variant = algorithm;
-            fm.special_params[0] = feedback;
-            for (std::size_t k = 0; k < fm_operator_count; ++k) {
-                fm.special_params[fm_operator_param(k, 0)] = 1.0f + static_cast<float>(k % 3);
-                fm.special_params[fm_operator_param(k, 4)] = 0.02f + 0.01f * static_cast<float>(k);  // decay
-            }
-            config.envelopes[0].release = 0.05f;
-            VoiceRig together_rig(config);
-            VoiceRig alone_rig(config);
-            auto build = [&](VoiceRig& rig, std::vector<std::unique_ptr<Voice>>& voices, bool frame_by_frame) {
-                reset_seed_counters_for_testing();
-                for (std::size_t v = 0; v < voice_count; ++v) {
-                    voices.push_back(std::make_unique<Voice>(config.sample_rate));
-                    build_voice(*voices.back(), config, rig.tables, static_cast<std::uint8_t>(45 + 5 * v),
-                                0.5f + 0.08f * static_cast<float>(v), 0, std::nullopt, 0.0f, rig.retired);
-                    voices.back()->frame_by_frame = frame_by_frame;
+            for (const bool moving : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "algorithm " << int(algorithm) << ", feedback " << feedback
+                                                  << (moving ? ", moving chunks" : ""));
+                EngineConfig config = testing::init_patch_config();
+                config.oscillators[0].on = false;
+                PatchOscillator& fm = config.oscillators[7];
+                fm.on = true;
+                fm.level = 0.5f;
+                fm.variant = algorithm;
+                fm.special_params[0] = feedback;
+                for (std::size_t k = 0; k < fm_operator_count; ++k) {
+                    fm.special_params[fm_operator_param(k, 0)] = 1.0f + static_cast<float>(k % 3);
+                    fm.special_params[fm_operator_param(k, 4)] = 0.02f + 0.01f * static_cast<float>(k);  // decay
                 }
-            };
-            std::vector<std::unique_ptr<Voice>> together, alone;
-            build(together_rig, together, false);
-            build(alone_rig, alone, true);
-            std::array<Voice*, voice_count> group;
-            for (std::size_t v = 0; v < voice_count; ++v) group[v] = together[v].get();
-            std::vector<float> left(256), right(256), left_alone(256), right_alone(256);
-            std::array<bool, voice_count> bad{};
-            const std::size_t blocks[] = {256, 100, 64, 37, 1, 129};
-            bool same = true;
-            for (std::size_t b = 0, at = 0; at < 12000 && same; ++b) {
-                const std::size_t n = blocks[b % std::size(blocks)];
-                if (at >= 9000 && at < 9000 + n) {
-                    for (std::size_t v : {1u, 4u}) {
-                        release_voice(*together[v]);
-                        release_voice(*alone[v]);
+                config.envelopes[0].release = 0.05f;
+                if (moving) config.envelopes[0] = envelope_timing(0.005f, 0.2f, 0.6f, 0.05f);
+                VoiceRig together_rig(config);
+                VoiceRig alone_rig(config);
+                auto build = [&](VoiceRig& rig, std::vector<std::unique_ptr<Voice>>& voices, bool frame_by_frame) {
+                    reset_seed_counters_for_testing();
+                    for (std::size_t v = 0; v < voice_count; ++v) {
+                        voices.push_back(std::make_unique<Voice>(config.sample_rate));
+                        build_voice(*voices.back(), config, rig.tables, static_cast<std::uint8_t>(45 + 5 * v),
+                                    0.5f + 0.08f * static_cast<float>(v), 0, std::nullopt, 0.0f, rig.retired);
+                        voices.back()->frame_by_frame = frame_by_frame;
                     }
-                    together[2]->fade_step = alone[2]->fade_step = 1.0f / 2000.0f;
+                };
+                std::vector<std::unique_ptr<Voice>> together, alone;
+                build(together_rig, together, false);
+                build(alone_rig, alone, true);
+                std::array<Voice*, voice_count> group;
+                for (std::size_t v = 0; v < voice_count; ++v) group[v] = together[v].get();
+                std::vector<float> left(256), right(256), left_alone(256), right_alone(256);
+                std::array<bool, voice_count> bad{};
+                const std::size_t blocks[] = {256, 100, 64, 37, 1, 129};
+                bool same = true;
+                for (std::size_t b = 0, at = 0; at < 12000 && same; ++b) {
+                    const std::size_t n = blocks[b % std::size(blocks)];
+                    if (moving && at <= 3000 && 3000 < at + n) {
+                        for (std::size_t v : {0u, 3u}) {
+                            const auto note = static_cast<std::uint8_t>(52 + 5 * v);
+                            retune_voice(*together[v], note, note_pitch(config, note), 0.0f);
+                            retune_voice(*alone[v], note, note_pitch(config, note), 0.0f);
+                        }
+                    }
+                    if (at >= 9000 && at < 9000 + n) {
+                        for (std::size_t v : {1u, 4u}) {
+                            release_voice(*together[v]);
+                            release_voice(*alone[v]);
+                        }
+                        together[2]->fade_step = alone[2]->fade_step = 1.0f / 2000.0f;
+                    }
+                    std::fill(left.begin(), left.end(), 0.0f);
+                    std::fill(right.begin(), right.end(), 0.0f);
+                    std::fill(left_alone.begin(), left_alone.end(), 0.0f);
+                    std::fill(right_alone.begin(), right_alone.end(), 0.0f);
+                    render_voices_guarded(group, std::span<float>(left).first(n), std::span<float>(right).first(n),
+                                          1.0f, bad);
+                    for (const auto& voice : alone)
+                        render_voice(*voice, std::span<float>(left_alone).first(n),
+                                     std::span<float>(right_alone).first(n), 1.0f);
+                    for (std::size_t i = 0; i < n && same; ++i) {
+                        same = std::bit_cast<std::uint32_t>(left[i]) == std::bit_cast<std::uint32_t>(left_alone[i]) &&
+                               std::bit_cast<std::uint32_t>(right[i]) == std::bit_cast<std::uint32_t>(right_alone[i]);
+                        EXPECT_TRUE(same) << "frame " << at + i;
+                    }
+                    at += n;
                 }
-                std::fill(left.begin(), left.end(), 0.0f);
-                std::fill(right.begin(), right.end(), 0.0f);
-                std::fill(left_alone.begin(), left_alone.end(), 0.0f);
-                std::fill(right_alone.begin(), right_alone.end(), 0.0f);
-                render_voices_guarded(group, std::span<float>(left).first(n), std::span<float>(right).first(n), 1.0f,
-                                      bad);
-                for (const auto& voice : alone)
-                    render_voice(*voice, std::span<float>(left_alone).first(n), std::span<float>(right_alone).first(n),
-                                 1.0f);
-                for (std::size_t i = 0; i < n && same; ++i) {
-                    same = std::bit_cast<std::uint32_t>(left[i]) == std::bit_cast<std::uint32_t>(left_alone[i]) &&
-                           std::bit_cast<std::uint32_t>(right[i]) == std::bit_cast<std::uint32_t>(right_alone[i]);
-                    EXPECT_TRUE(same) << "frame " << at + i;
-                }
-                at += n;
+                for (std::size_t v = 0; v < voice_count; ++v) EXPECT_FALSE(bad[v]);
             }
-            for (std::size_t v = 0; v < voice_count; ++v) EXPECT_FALSE(bad[v]);
         }
     }
 }
