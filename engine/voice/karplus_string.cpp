@@ -76,8 +76,8 @@ void start_karplus_string(KarplusString& string, const StringSettings& settings,
     string.strike_level = string.strike_coef = string.strike_phase = 0.0f;
     string.sample_rate = sample_rate;
     string.excite_code = settings.excite_code;
-    configure_string(string, settings);
-    excite(string);
+    configure_string(string, settings);  // excites a line that has a period
+    if (string.period == 0) excite(string);
 }
 
 void configure_string(KarplusString& string, const StringSettings& settings) {
@@ -144,7 +144,11 @@ void excite(KarplusString& string) {
     if (period > 4) {
         const std::size_t k = std::max<std::size_t>(
             1, saturating_cast<std::size_t>(std::floor(p.pick_position * static_cast<float>(period))));
-        for (std::size_t l = 0; l < period; ++l) string.line_a[l] += -0.7f * string.line_b[(k + l) % period];
+        std::size_t from = k % period;  // (k + l) mod period, stepped rather than divided
+        for (std::size_t l = 0; l < period; ++l) {
+            string.line_a[l] += -0.7f * string.line_b[from];
+            from = from + 1 == period ? 0 : from + 1;
+        }
     }
 
     string.pos_a = string.pos_b = 0;

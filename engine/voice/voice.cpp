@@ -208,9 +208,6 @@ void build_voice(Voice& voice, const EngineConfig& config, const SharedBasicWave
         case source_kind_super_stack:
             seed_stack_phases(osc.source.stack, c, note, i);
             break;
-        case source_kind_plucked_string:
-            excite(osc.source.string);
-            break;
         case source_kind_fm:
             reset_fm_operators(osc.source.fm);
             break;
