@@ -528,10 +528,14 @@ template <std::size_t N>
     store_lanes<N>(to, select<N>(mask, v, load_lanes<N>(to)));
 }
 
-// Every lane x, sign and all (0 + x would turn −0 into +0).
+// Every lane x, sign and all (0 + x would turn −0 into +0). Lane by lane, which the compiler
+// makes one broadcast: a shuffle of a vector built from x alone went through the stack, its
+// pieces stored apart and loaded back whole.
 template <std::size_t N>
 [[gnu::always_inline]] inline SlotLanes<N> splat(float x) {
-    return __builtin_shuffle(SlotLanes<N>{x}, SlotMask<N>{});
+    SlotLanes<N> v;
+    for (std::size_t i = 0; i < N; ++i) v[i] = x;
+    return v;
 }
 
 // safe_clamp lane by lane, the same comparisons in the same order.
