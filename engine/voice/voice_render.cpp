@@ -820,12 +820,15 @@ void take_moving_fm_samples(std::span<VoiceRun> runs, std::span<const EnvelopeCh
         const std::size_t k = fm_slot_ahead(voice);
         if (k >= oscillator_count) continue;
         const FmOperatorSet& set = voice.oscs[k].source.fm;
-        if (!fm_lanes_fit(set) || std::isnan(set.increment_frequency)) continue;
+        if (!fm_lanes_fit(set)) continue;
+        // A source yet to run guesses the frequency of its slot with no modulation.
+        const float frequency = std::isnan(set.increment_frequency) ? voice.oscs[k].phase_inc * voice.sample_rate
+                                                                    : set.increment_frequency;
         run.fm_ahead.slot = k;
-        run.fm_ahead.frequency = set.increment_frequency;
+        run.fm_ahead.frequency = frequency;
         run.fm_ahead.released = voice.released;
         run.fm_ahead.frames = n;
-        requests[count] = {&run.fm_ahead.set, set.increment_frequency, voice.released, run.fm_ahead.samples.data()};
+        requests[count] = {&run.fm_ahead.set, frequency, voice.released, run.fm_ahead.samples.data()};
         taking[count++] = &run;
     }
     // Alone, a source takes its own samples in its chunk at no cost of copying.
