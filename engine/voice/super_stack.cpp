@@ -54,7 +54,7 @@ float wrap_once(float phase) {
 
 void set_wave(SuperStack& stack, const PatchOscillator& settings) {
     stack.wave = wave_reference(settings);
-    stack.wave_read.kind = StackWaveRead::Kind::unresolved;
+    stack.wave_read.kind = WaveLaneRead::Kind::unresolved;
     stack.detune = unit_setting(settings.special_params[0]);
     stack.mix = unit_setting(settings.special_params[1]);
     const float y = stack.mix;
@@ -93,7 +93,7 @@ bool plays_table(const SuperStack& stack) { return stack.wave.has_table && stack
     if (stack.cached_freq <= 0.0f || std::fabs(increment / stack.cached_freq - 1.0f) > 0.01f) {
         stack.cached_freq = increment;
         stack.mip_level = select_mip_level(levels_for(stack, tables), increment);
-        stack.wave_read.kind = StackWaveRead::Kind::unresolved;
+        stack.wave_read.kind = WaveLaneRead::Kind::unresolved;
         const float coef = high_pass_coef(increment * stack.sample_rate, stack.sample_rate);
         for (auto& hp : stack.high_pass) hp.coef = coef;
     }
@@ -172,14 +172,12 @@ using float_lanes::Lanes4;
 using float_lanes::Lanes8;
 using float_lanes::width;
 
-// Frames longer than this read copy by copy: their indices would not fit the lanes' integers.
-constexpr std::uint64_t longest_lane_frame = std::uint64_t{1} << 24;
+using wave_lanes::load_at;
+using wave_lanes::read_lanes;
 
 template <class V>
-[[gnu::always_inline]] inline V load_at(const float* p) {
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+[[gnu::always_inline]] inline V wrap_once_lanes(V p) {
+    return p >= 1.0f ? p - 1.0f : (p < 0.0f ? p + 1.0f : p);
 }
 
 // The copies' gains from lane `first` on; the unused lane repeats the last copy's.
@@ -194,180 +192,12 @@ template <class V>
     }
 }
 
-template <class V>
-[[gnu::always_inline]] inline IntsOf<V> truncated(V x) {  // lanes within ±2^31
-    return __builtin_convertvector(x, IntsOf<V>);
-}
-
-template <class V>
-[[gnu::always_inline]] inline V as_floats(IntsOf<V> i) {
-    return __builtin_convertvector(i, V);
-}
-
-// phase_fraction in every lane.
-template <class V>
-[[gnu::always_inline]] inline V fraction_lanes(V x) {
-    if (!any_lane(!((x >= 0.0f) & (x < 1.0f)))) return x;  // the common case: already fractions
-    constexpr float whole = 8388608.0f;  // 2^23: every float beyond it is whole
-    const IntsOf<V> finite = (x < whole) & (x > -whole);
-    const V held = finite ? x : V{};
-    const V f = held - as_floats<V>(truncated(held));
-    return finite ? (f < 0.0f ? f + 1.0f : f) : V{};
-}
-
-// phase_fraction again of a fraction: only a fraction that rounded up to 1 changes (to 0).
-template <class V>
-[[gnu::always_inline]] inline V refraction_lanes(V d) {
-    return d < 1.0f ? d : V{};
-}
-
-template <class V>
-[[gnu::always_inline]] inline V wrap_once_lanes(V p) {
-    return p >= 1.0f ? p - 1.0f : (p < 0.0f ? p + 1.0f : p);
-}
-
-// The samples at the lanes' indices, one load after the other (the unused lane's index is in
-// range as every lane's is).
-template <class V>
-[[gnu::always_inline]] inline V gather(const float* base, IntsOf<V> i) {
-    std::uint32_t at[width<V>];
-    std::memcpy(at, &i, sizeof at);
-    if constexpr (width<V> == 8) {
-        return V{base[at[0]], base[at[1]], base[at[2]], base[at[3]],
-                 base[at[4]], base[at[5]], base[at[6]], base[at[7]]};
-    } else {
-        return V{base[at[0]], base[at[1]], base[at[2]], base[at[3]]};
-    }
-}
-
-// base[i] and base[i + 1] at every lane's index i, both in one load; every i + 1 must be in range.
-template <class V>
-[[gnu::always_inline]] inline void gather_pairs(const float* base, IntsOf<V> i, V& first, V& second) {
-    std::uint32_t at[width<V>];
-    std::memcpy(at, &i, sizeof at);
-    auto two_pairs = [&](std::size_t k) {
-        const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(base + at[k]));
-        return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(base + at[k + 1]));
-    };
-    const __m128 p0 = two_pairs(0);
-    const __m128 p1 = two_pairs(2);
-    const auto a0 = reinterpret_cast<Lanes4>(_mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0)));
-    const auto b0 = reinterpret_cast<Lanes4>(_mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1)));
-    if constexpr (width<V> == 8) {
-        const __m128 p2 = two_pairs(4);
-        const __m128 p3 = two_pairs(6);
-        const auto a1 = reinterpret_cast<Lanes4>(_mm_shuffle_ps(p2, p3, _MM_SHUFFLE(2, 0, 2, 0)));
-        const auto b1 = reinterpret_cast<Lanes4>(_mm_shuffle_ps(p2, p3, _MM_SHUFFLE(3, 1, 3, 1)));
-        first = __builtin_shufflevector(a0, a1, 0, 1, 2, 3, 4, 5, 6, 7);
-        second = __builtin_shufflevector(b0, b1, 0, 1, 2, 3, 4, 5, 6, 7);
-    } else {
-        first = a0;
-        second = b0;
-    }
-}
-
-// frame_sample in every lane, `length` at most longest_lane_frame and d in 0..1.
-template <class V>
-[[gnu::always_inline]] inline V frame_lanes(const float* frame, std::uint64_t length, V d) {
-    using I = IntsOf<V>;
-    const V x = index_as<float>(length) * d;
-    const auto n = static_cast<std::int32_t>(length);
-    const I whole = truncated(x);
-    const I i0 = whole < n - 1 ? whole : I{} + (n - 1);
-    const V t = x - as_floats<V>(i0);
-    V a;
-    V b;
-    const I at_end = i0 == n - 1;
-    if (!any_lane(at_end)) {
-        gather_pairs<V>(frame, i0, a, b);
-    } else {  // the sample after the last is the first
-        const I next = i0 + 1;
-        a = gather<V>(frame, i0);
-        b = gather<V>(frame, at_end ? I{} : next);
-    }
-    return a + (b - a) * t;
-}
-
-// sine_interpolate in every lane, d in 0..1.
-template <class V>
-[[gnu::always_inline]] inline V sine_lanes(const float* sine, V d) {
-    using I = IntsOf<V>;
-    const V x = d * static_cast<float>(sine_table_size);
-    constexpr auto last = static_cast<std::int32_t>(sine_table_size - 1);
-    const I whole = truncated(x);
-    const I i = whole < last ? whole : I{} + last;
-    V t = x - as_floats<V>(i);
-    t = t >= 0.0f ? t : V{};
-    t = t > 1.0f ? V{} + 1.0f : t;
-    V a;
-    V b;
-    gather_pairs<V>(sine, i, a, b);  // the table repeats its first entry at its end
-    return a + (b - a) * t;
-}
-
-using ReadKind = StackWaveRead::Kind;
+using ReadKind = WaveLaneRead::Kind;
 
 // What the wave reads now; by_copy when its frames are too long for the lanes.
 [[gnu::noinline]] void resolve_wave_read(SuperStack& stack, const BasicWaveTables* tables) {
-    StackWaveRead& w = stack.wave_read;
-    w = {};
-    w.tables = tables;
-    w.kind = ReadKind::silent;
-    if (plays_table(stack)) {
-        const WavetableReader wave = wavetable_reader(*stack.wave.table, stack.wave.table_position, stack.mip_level);
-        if (wave.frame_a == nullptr) return;
-        w.kind = wave.length <= longest_lane_frame ? ReadKind::wavetable : ReadKind::by_copy;
-        w.frame_a = wave.frame_a;
-        w.frame_b = wave.frame_b;
-        w.length = wave.length;
-        w.blend = wave.blend;
-        return;
-    }
-    const BandLimitedReader shape = band_limited_reader(tables, stack.wave.basic_shape, stack.mip_level);
-    switch (shape.shape) {
-    case basic_wave_triangle:
-    case basic_wave_saw:
-    case basic_wave_square:
-        // A level without samples reads 0, as no level does.
-        if (!shape.has_level || shape.length == 0) return;
-        w.kind = shape.length > longest_lane_frame     ? ReadKind::by_copy
-                 : shape.shape == basic_wave_square ? ReadKind::square
-                                                    : ReadKind::level;
-        w.frame_a = shape.samples;
-        w.length = shape.length;
-        return;
-    default:
-        w.kind = ReadKind::sine;
-        w.frame_a = sine_table().data();
-        return;
-    }
-}
-
-// Every lane's wave sample.
-template <class V>
-[[gnu::always_inline]] inline V read_lanes(const StackWaveRead& w, V phase) {
-    switch (w.kind) {
-    case ReadKind::wavetable: {
-        const V d = fraction_lanes(phase);
-        const V va = frame_lanes(w.frame_a, w.length, d);
-        const V vb = frame_lanes(w.frame_b, w.length, d);
-        return va + (vb - va) * w.blend;
-    }
-    case ReadKind::level:
-        return frame_lanes(w.frame_a, w.length, refraction_lanes(fraction_lanes(phase)));
-    case ReadKind::square: {
-        constexpr float width = 0.5f;
-        const V x = refraction_lanes(fraction_lanes(phase));
-        const V shifted = refraction_lanes(fraction_lanes(phase + width));
-        return (frame_lanes(w.frame_a, w.length, x) - frame_lanes(w.frame_a, w.length, shifted)) * 0.5f /
-               std::max(width, 1.0f - width);
-    }
-    case ReadKind::sine:
-        return sine_lanes(w.frame_a, fraction_lanes(phase));
-    default:
-        break;
-    }
-    return V{};
+    stack.wave_read = wave_lane_read(plays_table(stack) ? stack.wave.table : nullptr, stack.wave.table_position,
+                                     stack.wave.basic_shape, stack.mip_level, tables);
 }
 
 // Adds the first `count` lanes' parts to left and right (the two first lanes of `sum`) one copy
@@ -394,7 +224,7 @@ template <class V>
     prepare_frame(stack, tables, increment, detune_mod);
     if (stack.wave_read.kind == ReadKind::unresolved || stack.wave_read.tables != tables) [[unlikely]]
         resolve_wave_read(stack, tables);
-    const StackWaveRead& wave = stack.wave_read;
+    const WaveLaneRead& wave = stack.wave_read;
     if (wave.kind == ReadKind::by_copy) [[unlikely]] {
         float left = 0.0f;
         float right = 0.0f;
@@ -422,7 +252,7 @@ template <class V>
                                                         std::span<const float> detune_mods,
                                                         std::span<StereoSample> out, std::size_t from) {
     constexpr std::size_t rows = stack_lane_count / width<V>;
-    const StackWaveRead& wave = stack.wave_read;
+    const WaveLaneRead& wave = stack.wave_read;
     V phases[rows];
     V rates[rows];
     V to_left[rows];

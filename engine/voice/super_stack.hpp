@@ -10,6 +10,7 @@
 #include "engine/tables/basic_wave_tables.hpp"
 #include "engine/voice/source_settings.hpp"
 #include "engine/tables/table_sample.hpp"
+#include "engine/tables/wave_lanes.hpp"
 
 namespace tamberline::engine {
 
@@ -21,17 +22,6 @@ struct OnePoleHighPass {
     float coef = 1.0f;
     float in = 0.0f;   // last input
     float out = 0.0f;  // last output
-};
-
-// What the copies read for the current wave, level and tables, resolved when one of them changes.
-struct StackWaveRead {
-    enum class Kind : std::uint8_t { unresolved, silent, wavetable, level, square, sine, by_copy };
-    Kind kind = Kind::unresolved;
-    const float* frame_a = nullptr;  // a wavetable's first frame, a level's samples, the sine table
-    const float* frame_b = nullptr;  // a wavetable's second frame
-    std::uint64_t length = 0;
-    float blend = 0.0f;
-    const BasicWaveTables* tables = nullptr;  // the tables it was resolved with
 };
 
 struct SuperStack {
@@ -52,7 +42,7 @@ struct SuperStack {
     std::array<float, stack_lane_count> copy_rate{};
     std::array<float, stack_copy_count> copy_left{};
     std::array<float, stack_copy_count> copy_right{};
-    StackWaveRead wave_read;
+    WaveLaneRead wave_read;  // what the copies read for the current wave, level and tables
 };
 
 struct StereoSample {

@@ -15,6 +15,7 @@
 #include "engine/tables/mip_levels.hpp"
 #include "engine/numeric/safe_math.hpp"
 #include "engine/tables/table_sample.hpp"
+#include "engine/tables/wave_lanes.hpp"
 #include "engine/voice/voice.hpp"
 
 namespace tamberline::engine {
@@ -266,6 +267,42 @@ template <class Take>
            std::bit_cast<std::uint32_t>(phase) != std::bit_cast<std::uint32_t>(-0.0f);
          ++i) {
         float v = plain_sample(osc, tables, phase, ctl.scan, ctl.width[k]);
+        if (osc.invert) v = -v;
+        osc.prev_out = v;
+        const float y = v * a;
+        take(i, SlotSample{y, y, y});
+    }
+    return i;
+}
+
+// unfed_table_frames for a slot that reads a triangle, a saw or the sine: every frame's phase
+// first, each from the one before through `advance(i, phase)`, which must move it as `take`
+// moves the slot's phase after frame i, then all their reads at once in vector lanes, then each
+// frame as unfed_table_frames takes it. 0 where the slot reads otherwise.
+template <class Advance, class Take>
+[[gnu::always_inline]] inline std::size_t lane_table_frames(OscillatorState& osc, std::size_t k,
+                                                            const SlotControls& ctl, const BasicWaveTables* tables,
+                                                            const float& phase, Advance advance, std::size_t n,
+                                                            Take take) {
+    if (osc.source.kind != source_kind_table || plays_table(osc) || !(ctl.feedback[k] == 0.0f) || n < 4) return 0;
+    choose_level(osc, tables, ctl.increment[k]);
+    const WaveLaneRead read = wave_lane_read(nullptr, 0.0f, osc.shape, osc.mip_level, tables);
+    using Kind = WaveLaneRead::Kind;
+    if (read.kind != Kind::level && read.kind != Kind::sine && read.kind != Kind::silent) return 0;
+    std::array<float, oscillator_chunk_frames> phases;
+    std::array<float, oscillator_chunk_frames> reads;
+    float at = phase;
+    for (std::size_t i = 0; i < n; ++i) {
+        phases[i] = at;
+        at = advance(i, at);
+    }
+    wave_lane_reads(read, std::span<const float>(phases.data(), n), std::span<float>(reads.data(), n));
+    const float a = ctl.amplitude[k];
+    std::size_t i = 0;
+    for (; i < n && std::isfinite(osc.prev_out) && phase == phase &&
+           std::bit_cast<std::uint32_t>(phase) != std::bit_cast<std::uint32_t>(-0.0f);
+         ++i) {
+        float v = reads[i];
         if (osc.invert) v = -v;
         osc.prev_out = v;
         const float y = v * a;
@@ -861,7 +898,10 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
                 acts[j][i] = s.mono * level * fm_depth;
                 phase = wrap_once(phase + step);
             };
-            for (std::size_t i = unfed_table_frames(mod, m, ctl, tables, phase, n, take); i < n; ++i) {
+            std::size_t first = lane_table_frames(
+                mod, m, ctl, tables, phase, [&](std::size_t, float p) { return wrap_once(p + step); }, n, take);
+            if (first == 0) first = unfed_table_frames(mod, m, ctl, tables, phase, n, take);
+            for (std::size_t i = first; i < n; ++i) {
                 mod.phase = phase;
                 take(i, slot_sample(voice, m, ctl, tables));
             }
@@ -882,13 +922,15 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
         const float inc = osc.phase_inc;
         const float step = inc * ctl.ratio[k] * pitch_ratio;
         float phase = osc.phase;
-        auto shift_and_advance = [&](std::size_t i) {
+        // The phase after frame i from the one it had.
+        auto advanced = [&](std::size_t i, float p) {
             for (std::size_t t = 0; t < slot_shifts; ++t) {
                 const float a = acts[shift_rows[t]][i];
-                phase += by_increment[t] ? a * inc : a;
+                p += by_increment[t] ? a * inc : a;
             }
-            phase = wrap_once(phase + step);
+            return wrap_once(p + step);
         };
+        auto shift_and_advance = [&](std::size_t i) { phase = advanced(i, phase); };
         if (osc.on) {
             const float level = ctl.mix_level[k];
             float peak = peaks[k];
@@ -929,7 +971,9 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
                 for (std::size_t i = 0; i < n; ++i)
                     take(i, special_slot_sample(osc, ctl.amplitude[k], samples[i].left, samples[i].right));
             } else {
-                for (std::size_t i = unfed_table_frames(osc, k, ctl, tables, phase, n, take); i < n; ++i) {
+                std::size_t first = lane_table_frames(osc, k, ctl, tables, phase, advanced, n, take);
+                if (first == 0) first = unfed_table_frames(osc, k, ctl, tables, phase, n, take);
+                for (std::size_t i = first; i < n; ++i) {
                     osc.phase = phase;
                     take(i, slot_sample(voice, k, ctl, tables));
                 }
