@@ -248,6 +248,56 @@ void BM_AnalogFilterVoices(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalogFilterVoices)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
 
+// Eight voices' ladders as a group of eight runs them: two blocks of lanes, by two single-block
+// calls or in one loop. ns_per_sample is per channel.
+void BM_AnalogFilterVoicesTwoBlocks(benchmark::State& state) {
+    ScopedFlushToZero ftz;
+    const bool paired = state.range(0) != 0;
+    const bool swept = state.range(1) != 0;
+    AnalogFilterSettings s;
+    s.cutoff = 80.0f;
+    s.reso = 64.0f;
+    std::array<std::array<AnalogFilter, ladder_lane_count>, 2> filters;
+    std::array<std::array<AnalogFilter*, ladder_lane_count>, 2> lanes;
+    for (std::size_t r = 0; r < 2; ++r) {
+        for (std::size_t k = 0; k < ladder_lane_count; ++k) {
+            filters[r][k] = make_analog_filter(s, rate);
+            lanes[r][k] = &filters[r][k];
+        }
+    }
+    std::array<LadderLaneBlock, 2> blocks{};
+    const auto& input = test_signal();
+    std::size_t i = 0;
+    float sum = 0.0f;
+    for (auto _ : state) {
+        for (std::size_t frame = 0; frame < ladder_lane_frames; ++frame, ++i) {
+            for (std::size_t r = 0; r < 2; ++r) {
+                for (std::size_t k = 0; k < ladder_lane_count; ++k) {
+                    AnalogFilter& f = filters[r][k];
+                    const std::size_t lane = r * ladder_lane_count + k;
+                    if (swept) afilter_setup(f, 0.125f, swept_cutoff(i + 7 * lane), 0.5f);
+                    const float x = input[(i + 101 * lane) & (signal_length - 1)];
+                    afilter_ladder_prepare(f, x, blocks[r].input[frame][k], blocks[r].tune[frame][k],
+                                           blocks[r].res[frame][k]);
+                }
+            }
+        }
+        if (paired) {
+            afilter_ladder_lanes_pair(lanes[0], blocks[0], lanes[1], blocks[1], ladder_lane_frames);
+        } else {
+            afilter_ladder_lanes(lanes[0], blocks[0], ladder_lane_frames);
+            afilter_ladder_lanes(lanes[1], blocks[1], ladder_lane_frames);
+        }
+        sum += blocks[0].input[ladder_lane_frames - 1][0] + blocks[1].input[ladder_lane_frames - 1][0];
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(static_cast<double>(2 * ladder_lane_frames * ladder_lane_count),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel(std::string(paired ? "one loop" : "two calls") + (swept ? " swept" : ""));
+}
+BENCHMARK(BM_AnalogFilterVoicesTwoBlocks)->ArgsProduct({{0, 1}, {0, 1}});
+
 // The ladders as BM_AnalogFilterVoices runs them, with the input drive done one sample at a
 // time before the lanes, as the preparation did before the lanes took it over: the figure to
 // hold the mini ladder's lane drive against.

@@ -437,18 +437,17 @@ struct CheckedStages {
 
 // One sample of ladder_tick in every lane, with the stages saturated by `t`.
 template <class Saturate>
-[[gnu::always_inline]] inline LadderLanesState ladder_step(Saturate& t, Lanes x, Lanes tune, Lanes res, Lanes y0,
-                                                           Lanes y1, Lanes y2, Lanes y3, Lanes ty0, Lanes ty1,
-                                                           Lanes ty2, Lanes delay, Lanes last) {
-    const Lanes a = y0 + tune * (t(x - res * delay) - ty0);
+[[gnu::always_inline]] inline LadderLanesState ladder_step(Saturate& t, Lanes x, Lanes tune, Lanes res,
+                                                           const LadderLanesState& s) {
+    const Lanes a = s.y0 + tune * (t(x - res * s.delay) - s.ty0);
     const Lanes ta = t(a);
-    const Lanes b = y1 + tune * (ta - clamp_unit_lanes(ty1));
+    const Lanes b = s.y1 + tune * (ta - clamp_unit_lanes(s.ty1));
     const Lanes tb = t(b);
-    const Lanes c = y2 + tune * (tb - clamp_unit_lanes(ty2));
+    const Lanes c = s.y2 + tune * (tb - clamp_unit_lanes(s.ty2));
     const Lanes tc = t(c);
-    const Lanes d = y3 + tune * (tc - t(y3));
+    const Lanes d = s.y3 + tune * (tc - t(s.y3));
 
-    const Lanes a2 = a + tune * (t(x - res * (last + d) / 2.0f) - ta);
+    const Lanes a2 = a + tune * (t(x - res * (s.last + d) / 2.0f) - ta);
     const Lanes ta2 = t(a2);
     const Lanes b2 = b + tune * (ta2 - tb);
     const Lanes tb2 = t(b2);
@@ -458,74 +457,124 @@ template <class Saturate>
     return {a2, b2, c2, d2, ta2, tb2, tc2, (d + d2) / 2.0f, d2};
 }
 
-[[gnu::always_inline]] inline void ladder_lanes(std::span<AnalogFilter* const, ladder_lane_count> filters,
-                                                LadderLaneBlock& block, std::size_t frames) {
-    drive_lanes(filters, block, frames);
-    Lanes y0{}, y1{}, y2{}, y3{}, ty0{}, ty1{}, ty2{}, delay{}, last{}, dc_in{}, dc_out{};
-    std::array<bool, ladder_lane_count> active{};
-    bool all_active = true;
+// One block's lanes through a run: their states and DC blockers, and which lanes hold a filter.
+struct LadderRow {
+    LadderLanesState s;
+    Lanes dc_in, dc_out;
+    std::array<bool, ladder_lane_count> active;
+    bool all_active;
+};
+
+[[gnu::always_inline]] inline LadderRow load_row(std::span<AnalogFilter* const, ladder_lane_count> filters) {
+    LadderRow row{};
+    row.all_active = true;
     for (std::size_t k = 0; k < ladder_lane_count; ++k) {
-        active[k] = filters[k] != nullptr;
-        if (!active[k]) {
-            all_active = false;
+        row.active[k] = filters[k] != nullptr;
+        if (!row.active[k]) {
+            row.all_active = false;
             continue;
         }
         const AnalogFilter& f = *filters[k];
-        y0[k] = f.ladder_states[0];
-        y1[k] = f.ladder_states[1];
-        y2[k] = f.ladder_states[2];
-        y3[k] = f.ladder_states[3];
-        ty0[k] = f.ladder_tanh[0];
-        ty1[k] = f.ladder_tanh[1];
-        ty2[k] = f.ladder_tanh[2];
-        delay[k] = f.ladder_delay;
-        last[k] = f.ladder_last;
-        dc_in[k] = f.dc_in;
-        dc_out[k] = f.dc_out;
+        row.s.y0[k] = f.ladder_states[0];
+        row.s.y1[k] = f.ladder_states[1];
+        row.s.y2[k] = f.ladder_states[2];
+        row.s.y3[k] = f.ladder_states[3];
+        row.s.ty0[k] = f.ladder_tanh[0];
+        row.s.ty1[k] = f.ladder_tanh[1];
+        row.s.ty2[k] = f.ladder_tanh[2];
+        row.s.delay[k] = f.ladder_delay;
+        row.s.last[k] = f.ladder_last;
+        row.dc_in[k] = f.dc_in;
+        row.dc_out[k] = f.dc_out;
     }
-    for (std::size_t i = 0; i < frames; ++i) {
-        Lanes x, tune, res;
-        std::memcpy(&x, block.input[i], sizeof x);
-        std::memcpy(&tune, block.tune[i], sizeof tune);
-        std::memcpy(&res, block.res[i], sizeof res);
-        // The sample with every stage on the cubic, checked once at its end; when a lane left the
-        // cubic's range anywhere it is run again with each stage checked.
-        CubicStages fast;
-        LadderLanesState next = ladder_step(fast, x, tune, res, y0, y1, y2, y3, ty0, ty1, ty2, delay, last);
-        if (!all_lanes(fast.small)) [[unlikely]] {
-            CheckedStages checked;
-            next = ladder_step(checked, x, tune, res, y0, y1, y2, y3, ty0, ty1, ty2, delay, last);
-        }
-        y0 = next.y0;
-        y1 = next.y1;
-        y2 = next.y2;
-        y3 = next.y3;
-        ty0 = next.ty0;
-        ty1 = next.ty1;
-        ty2 = next.ty2;
-        delay = next.delay;
-        last = next.last;
-        const Lanes e = (0.9f * res + 1.0f) * delay;
-        const Lanes out = 0.995f * dc_out + (e - dc_in);
-        dc_in = e;
-        dc_out = out;
-        if (all_active) {
-            std::memcpy(block.input[i], &out, sizeof out);
-        } else {
-            for (std::size_t k = 0; k < ladder_lane_count; ++k)
-                if (active[k]) block.input[i][k] = out[k];
-        }
-    }
+    return row;
+}
+
+[[gnu::always_inline]] inline void store_row(const LadderRow& row, std::span<AnalogFilter* const, ladder_lane_count> filters) {
     for (std::size_t k = 0; k < ladder_lane_count; ++k) {
         if (filters[k] == nullptr) continue;
         AnalogFilter& f = *filters[k];
-        f.ladder_states = {y0[k], y1[k], y2[k], y3[k]};
-        f.ladder_tanh = {ty0[k], ty1[k], ty2[k]};
-        f.ladder_delay = delay[k];
-        f.ladder_last = last[k];
-        f.dc_in = dc_in[k];
-        f.dc_out = dc_out[k];
+        f.ladder_states = {row.s.y0[k], row.s.y1[k], row.s.y2[k], row.s.y3[k]};
+        f.ladder_tanh = {row.s.ty0[k], row.s.ty1[k], row.s.ty2[k]};
+        f.ladder_delay = row.s.delay[k];
+        f.ladder_last = row.s.last[k];
+        f.dc_in = row.dc_in[k];
+        f.dc_out = row.dc_out[k];
     }
+}
+
+struct FrameLanes {
+    Lanes x, tune, res;
+};
+
+[[gnu::always_inline]] inline FrameLanes frame_lanes(const LadderLaneBlock& block, std::size_t i) {
+    FrameLanes v;
+    std::memcpy(&v.x, block.input[i], sizeof v.x);
+    std::memcpy(&v.tune, block.tune[i], sizeof v.tune);
+    std::memcpy(&v.res, block.res[i], sizeof v.res);
+    return v;
+}
+
+// The sample with every stage on the cubic, checked once at its end; when a lane left the
+// cubic's range anywhere it is run again with each stage checked.
+[[gnu::always_inline]] inline LadderLanesState checked_again(const FrameLanes& v, const LadderLanesState& s,
+                                                             const CubicStages& fast, const LadderLanesState& next) {
+    if (all_lanes(fast.small)) [[likely]]
+        return next;
+    CheckedStages checked;
+    return ladder_step(checked, v.x, v.tune, v.res, s);
+}
+
+// The stepped states taken, and the DC blocker's output of the frame written over its input.
+[[gnu::always_inline]] inline void finish_frame(LadderRow& row, const LadderLanesState& next, Lanes res,
+                                                LadderLaneBlock& block, std::size_t i) {
+    row.s = next;
+    const Lanes e = (0.9f * res + 1.0f) * row.s.delay;
+    const Lanes out = 0.995f * row.dc_out + (e - row.dc_in);
+    row.dc_in = e;
+    row.dc_out = out;
+    if (row.all_active) {
+        std::memcpy(block.input[i], &out, sizeof out);
+    } else {
+        for (std::size_t k = 0; k < ladder_lane_count; ++k)
+            if (row.active[k]) block.input[i][k] = out[k];
+    }
+}
+
+[[gnu::always_inline]] inline void ladder_lanes(std::span<AnalogFilter* const, ladder_lane_count> filters,
+                                                LadderLaneBlock& block, std::size_t frames) {
+    drive_lanes(filters, block, frames);
+    LadderRow row = load_row(filters);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const FrameLanes v = frame_lanes(block, i);
+        CubicStages fast;
+        const LadderLanesState next = ladder_step(fast, v.x, v.tune, v.res, row.s);
+        finish_frame(row, checked_again(v, row.s, fast, next), v.res, block, i);
+    }
+    store_row(row, filters);
+}
+
+// Two blocks' rows stepped frame by frame in one loop: their chains are independent, so the
+// processor works on one while the other waits on its last result.
+[[gnu::always_inline]] inline void ladder_lanes_pair(std::span<AnalogFilter* const, ladder_lane_count> filters_a,
+                                                     LadderLaneBlock& block_a,
+                                                     std::span<AnalogFilter* const, ladder_lane_count> filters_b,
+                                                     LadderLaneBlock& block_b, std::size_t frames) {
+    drive_lanes(filters_a, block_a, frames);
+    drive_lanes(filters_b, block_b, frames);
+    LadderRow row_a = load_row(filters_a);
+    LadderRow row_b = load_row(filters_b);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const FrameLanes va = frame_lanes(block_a, i);
+        const FrameLanes vb = frame_lanes(block_b, i);
+        CubicStages fast_a, fast_b;
+        const LadderLanesState next_a = ladder_step(fast_a, va.x, va.tune, va.res, row_a.s);
+        const LadderLanesState next_b = ladder_step(fast_b, vb.x, vb.tune, vb.res, row_b.s);
+        finish_frame(row_a, checked_again(va, row_a.s, fast_a, next_a), va.res, block_a, i);
+        finish_frame(row_b, checked_again(vb, row_b.s, fast_b, next_b), vb.res, block_b, i);
+    }
+    store_row(row_a, filters_a);
+    store_row(row_b, filters_b);
 }
 
 // The same code for processors with AVX, whose eight-float registers
@@ -534,6 +583,13 @@ template <class Saturate>
 [[gnu::target("avx")]] void ladder_lanes_avx(std::span<AnalogFilter* const, ladder_lane_count> filters,
                                              LadderLaneBlock& block, std::size_t frames) {
     ladder_lanes(filters, block, frames);
+}
+
+[[gnu::target("avx")]] void ladder_lanes_pair_avx(std::span<AnalogFilter* const, ladder_lane_count> filters_a,
+                                                  LadderLaneBlock& block_a,
+                                                  std::span<AnalogFilter* const, ladder_lane_count> filters_b,
+                                                  LadderLaneBlock& block_b, std::size_t frames) {
+    ladder_lanes_pair(filters_a, block_a, filters_b, block_b, frames);
 }
 #endif
 
@@ -553,6 +609,25 @@ void afilter_ladder_lanes(std::span<AnalogFilter* const, ladder_lane_count> filt
 void afilter_ladder_lanes_baseline(std::span<AnalogFilter* const, ladder_lane_count> filters, LadderLaneBlock& block,
                                    std::size_t frames) {
     ladder_lanes(filters, block, frames);
+}
+
+void afilter_ladder_lanes_pair(std::span<AnalogFilter* const, ladder_lane_count> filters_a, LadderLaneBlock& block_a,
+                               std::span<AnalogFilter* const, ladder_lane_count> filters_b, LadderLaneBlock& block_b,
+                               std::size_t frames) {
+#if defined(__x86_64__) && !defined(__AVX__)
+    if (cpu_has_avx) {
+        ladder_lanes_pair_avx(filters_a, block_a, filters_b, block_b, frames);
+        return;
+    }
+#endif
+    afilter_ladder_lanes_pair_baseline(filters_a, block_a, filters_b, block_b, frames);
+}
+
+void afilter_ladder_lanes_pair_baseline(std::span<AnalogFilter* const, ladder_lane_count> filters_a,
+                                        LadderLaneBlock& block_a,
+                                        std::span<AnalogFilter* const, ladder_lane_count> filters_b,
+                                        LadderLaneBlock& block_b, std::size_t frames) {
+    ladder_lanes_pair(filters_a, block_a, filters_b, block_b, frames);
 }
 
 namespace {

@@ -151,6 +151,19 @@ void afilter_ladder_lanes(std::span<AnalogFilter* const, ladder_lane_count> filt
 void afilter_ladder_lanes_baseline(std::span<AnalogFilter* const, ladder_lane_count> filters, LadderLaneBlock& block,
                                    std::size_t frames);
 
+// afilter_ladder_lanes of two blocks, as the two calls give them bit for bit, in one loop: each
+// frame steps both blocks' lanes, so one block's serial chain of stages runs while the other's
+// waits. Each block's filters and frame count follow afilter_ladder_lanes's rules.
+void afilter_ladder_lanes_pair(std::span<AnalogFilter* const, ladder_lane_count> filters_a, LadderLaneBlock& block_a,
+                               std::span<AnalogFilter* const, ladder_lane_count> filters_b, LadderLaneBlock& block_b,
+                               std::size_t frames);
+
+// The same on the baseline instruction set whatever the processor offers (for tests).
+void afilter_ladder_lanes_pair_baseline(std::span<AnalogFilter* const, ladder_lane_count> filters_a,
+                                        LadderLaneBlock& block_a,
+                                        std::span<AnalogFilter* const, ladder_lane_count> filters_b,
+                                        LadderLaneBlock& block_b, std::size_t frames);
+
 // The same with the ladder's stages saturated by tanh_f32 throughout, as the ladder once was:
 // the reference the equivalence tests and benchmarks hold the fast form to.
 float afilter_process_exact_ladder(AnalogFilter& filter, float x);

@@ -914,10 +914,12 @@ void add_voice_output(const VoiceRun& run, std::span<float> left, std::span<floa
     }
 }
 
-// Runs the ladder lanes of one block's voices for the chunk: those that ran the whole chunk
-// together, one that ended early alone.
-void run_ladder_lanes(std::span<VoiceRun> runs, LadderLaneBlock& lanes, std::size_t frames) {
-    std::array<AnalogFilter*, ladder_lane_count> full{};
+constexpr std::size_t lane_blocks = group_size / voices_per_lane_block;
+
+// Runs alone the ladder lanes of each of one block's voices that ended early in the chunk, and
+// names in `full` those of the voices that ran the whole chunk: false when there are none.
+bool run_early_ladder_lanes(std::span<VoiceRun> runs, LadderLaneBlock& lanes, std::size_t frames,
+                            std::array<AnalogFilter*, ladder_lane_count>& full) {
     bool any_full = false;
     for (std::size_t v = 0; v < runs.size(); ++v) {
         VoiceRun& run = runs[v];
@@ -933,13 +935,36 @@ void run_ladder_lanes(std::span<VoiceRun> runs, LadderLaneBlock& lanes, std::siz
             afilter_ladder_lanes(alone, lanes, run.frames);
         }
     }
-    if (any_full) afilter_ladder_lanes(full, lanes, frames);
-    for (std::size_t v = 0; v < runs.size(); ++v) {
-        VoiceRun& run = runs[v];
-        if (!run.lanes) continue;
-        for (std::size_t i = 0; i < run.frames; ++i) {
-            run.left[i] = lanes.input[i][2 * v];
-            run.right[i] = lanes.input[i][2 * v + 1];
+    return any_full;
+}
+
+// Runs the ladder lanes of the group's voices for the chunk, block by block: those that ran the
+// whole chunk together (both blocks' in one loop where both have some), one that ended early alone.
+void run_ladder_lanes(std::span<VoiceRun> runs, std::span<LadderLaneBlock, lane_blocks> lanes, std::size_t frames) {
+    std::array<std::array<AnalogFilter*, ladder_lane_count>, lane_blocks> full{};
+    std::array<bool, lane_blocks> any_full{};
+    const std::size_t blocks = (runs.size() + voices_per_lane_block - 1) / voices_per_lane_block;
+    auto runs_of = [&](std::size_t b) {
+        const std::size_t first = b * voices_per_lane_block;
+        return runs.subspan(first, std::min(voices_per_lane_block, runs.size() - first));
+    };
+    for (std::size_t b = 0; b < blocks; ++b) any_full[b] = run_early_ladder_lanes(runs_of(b), lanes[b], frames, full[b]);
+    static_assert(lane_blocks == 2);
+    if (blocks == 2 && any_full[0] && any_full[1]) {
+        afilter_ladder_lanes_pair(full[0], lanes[0], full[1], lanes[1], frames);
+    } else {
+        for (std::size_t b = 0; b < blocks; ++b)
+            if (any_full[b]) afilter_ladder_lanes(full[b], lanes[b], frames);
+    }
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::span<VoiceRun> block_runs = runs_of(b);
+        for (std::size_t v = 0; v < block_runs.size(); ++v) {
+            VoiceRun& run = block_runs[v];
+            if (!run.lanes) continue;
+            for (std::size_t i = 0; i < run.frames; ++i) {
+                run.left[i] = lanes[b].input[i][2 * v];
+                run.right[i] = lanes[b].input[i][2 * v + 1];
+            }
         }
     }
 }
@@ -958,7 +983,7 @@ void render_group(std::span<Voice* const> voices, std::span<float> left, std::sp
     for (std::size_t v = 0; v < count; ++v) new (&runs[v]) VoiceRun(*voices[v]);
     // Only the blocks in use whose voices may run the ladder lanes are cleared: a group of one
     // block keeps its scratch as small as it was, and no other block's lanes are ever read.
-    std::array<LadderLaneBlock, group_size / voices_per_lane_block> lanes;
+    std::array<LadderLaneBlock, lane_blocks> lanes;
     for (std::size_t b = 0; b * voices_per_lane_block < count; ++b) {
         bool used = false;
         for (std::size_t v = b * voices_per_lane_block; v < std::min(count, (b + 1) * voices_per_lane_block); ++v)
@@ -978,9 +1003,7 @@ void render_group(std::span<Voice* const> voices, std::span<float> left, std::sp
         take_held_fm_samples(std::span<VoiceRun>(runs, count), frames);
         for (std::size_t v = 0; v < count; ++v)
             if (runs[v].held_pending) finish_held_chunk(runs[v], lanes_of(v), lane_of(v), frames);
-        for (std::size_t first = 0; first < count; first += voices_per_lane_block)
-            run_ladder_lanes(std::span<VoiceRun>(runs + first, std::min(voices_per_lane_block, count - first)),
-                             lanes_of(first), frames);
+        run_ladder_lanes(std::span<VoiceRun>(runs, count), lanes, frames);
         for (std::size_t v = 0; v < count; ++v) {
             VoiceRun& run = runs[v];
             add_voice_output(run, left.subspan(start, run.frames), right.subspan(start, run.frames));

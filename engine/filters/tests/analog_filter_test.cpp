@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "engine/numeric/tanh_f32.hpp"
@@ -340,6 +341,84 @@ TEST(AnalogFilter, LaddersInLanesGiveTheSingleFilterSamples) {
         }
         EXPECT_TRUE(std::isnan(lanes_filters[7].ladder_last));
         EXPECT_TRUE(std::isfinite(lanes_filters[6].ladder_last));
+    }
+}
+
+// Two blocks' ladders run in one loop against the two single-block calls, bit for bit, on both
+// instruction sets: lanes loud enough to leave the stages' cubic in one row only (the first
+// row's for a stretch, then the second's), empty lanes in either row (fed a sample far off the
+// cubic at times), drives, moving cutoffs and short runs.
+TEST(AnalogFilter, LadderLanePairGivesTheTwoSingleBlockRuns) {
+    using Pair = decltype(&afilter_ladder_lanes_pair);
+    using Single = decltype(&afilter_ladder_lanes);
+    const std::array<std::pair<Pair, Single>, 2> forms{{{&afilter_ladder_lanes_pair, &afilter_ladder_lanes},
+                                                        {&afilter_ladder_lanes_pair_baseline, &afilter_ladder_lanes_baseline}}};
+    for (const auto& [run_pair, run_single] : forms) {
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        std::array<std::array<AnalogFilter, ladder_lane_count>, 2> paired, single;
+        for (std::size_t r = 0; r < 2; ++r) {
+            for (std::size_t k = 0; k < ladder_lane_count; ++k) {
+                const double kd = static_cast<double>(k);
+                paired[r][k] = tuned(afilter_model::ladder, 250.0 + 700.0 * kd + 90.0 * static_cast<double>(r), 0.11 * kd);
+                single[r][k] = paired[r][k];
+            }
+        }
+        std::array<LadderLaneBlock, 2> paired_blocks{}, single_blocks{};
+        std::size_t frame_count = 0;
+        for (int run = 0; run < 160; ++run) {
+            const std::size_t frames = run % 5 == 2 ? 9 : ladder_lane_frames;
+            // Runs 40..79 leave lanes of the second row empty, 80..119 of the first.
+            auto empty = [run](std::size_t r, std::size_t k) {
+                return (run / 40 == 1 && r == 1 && k % 3 != 1) || (run / 40 == 2 && r == 0 && k >= 5);
+            };
+            auto loud = [run](std::size_t r, std::size_t k) {
+                return (r == 0 && k == 6 && run >= 10 && run < 30) || (r == 1 && k == 2 && run >= 90 && run < 110);
+            };
+            std::array<std::array<AnalogFilter*, ladder_lane_count>, 2> paired_lanes{}, single_lanes{};
+            for (std::size_t i = 0; i < frames; ++i, ++frame_count) {
+                for (std::size_t r = 0; r < 2; ++r) {
+                    for (std::size_t k = 0; k < ladder_lane_count; ++k) {
+                        if (empty(r, k)) {
+                            const float stray = run % 2 == 0 ? 1e6f : 0.5f;
+                            paired_blocks[r].input[i][k] = single_blocks[r].input[i][k] = stray;
+                            continue;
+                        }
+                        const float x = (loud(r, k) ? 3000.0f : 0.5f) * noise(rng);
+                        const float drive = (k + r) % 3 == 0 ? 0.0f : 0.3f * static_cast<float>((k + r) % 3);
+                        const float cutoff = 100.0f + static_cast<float>((frame_count * (k + 2 * r + 1)) % 8000);
+                        const float resonance = 0.11f * static_cast<float>(k);
+                        afilter_setup(paired[r][k], drive, cutoff, resonance);
+                        afilter_setup(single[r][k], drive, cutoff, resonance);
+                        afilter_ladder_prepare(paired[r][k], x, paired_blocks[r].input[i][k], paired_blocks[r].tune[i][k],
+                                               paired_blocks[r].res[i][k]);
+                        afilter_ladder_prepare(single[r][k], x, single_blocks[r].input[i][k], single_blocks[r].tune[i][k],
+                                               single_blocks[r].res[i][k]);
+                        paired_lanes[r][k] = &paired[r][k];
+                        single_lanes[r][k] = &single[r][k];
+                    }
+                }
+            }
+            run_pair(paired_lanes[0], paired_blocks[0], paired_lanes[1], paired_blocks[1], frames);
+            for (std::size_t r = 0; r < 2; ++r) run_single(single_lanes[r], single_blocks[r], frames);
+            for (std::size_t r = 0; r < 2; ++r)
+                for (std::size_t i = 0; i < frames; ++i)
+                    for (std::size_t k = 0; k < ladder_lane_count; ++k)
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(paired_blocks[r].input[i][k]),
+                                  std::bit_cast<std::uint32_t>(single_blocks[r].input[i][k]))
+                            << "row " << r << " lane " << k << " run " << run << " frame " << i;
+        }
+        for (std::size_t r = 0; r < 2; ++r) {
+            for (std::size_t k = 0; k < ladder_lane_count; ++k) {
+                const AnalogFilter& a = paired[r][k];
+                const AnalogFilter& b = single[r][k];
+                using States = std::array<std::uint32_t, 4>;
+                using Tanhs = std::array<std::uint32_t, 3>;
+                EXPECT_EQ(std::bit_cast<States>(a.ladder_states), std::bit_cast<States>(b.ladder_states));
+                EXPECT_EQ(std::bit_cast<Tanhs>(a.ladder_tanh), std::bit_cast<Tanhs>(b.ladder_tanh));
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(a.dc_out), std::bit_cast<std::uint32_t>(b.dc_out));
+            }
+        }
     }
 }
 

@@ -890,6 +890,11 @@ TEST(VoiceRender, FmVoicesRenderedTogetherGiveWhatEachGivesAlone) {
                 }
                 config.envelopes[0].release = 0.05f;
                 if (moving) config.envelopes[0] = envelope_timing(0.005f, 0.2f, 0.6f, 0.05f);
+                // The ladders on: the group's two blocks run their lanes in one loop, beside a
+                // voice that ends within a chunk and runs its lanes alone.
+                config.analog_filter.bypass = false;
+                config.analog_filter.cutoff = 90.0f;
+                config.analog_filter.reso = 60.0f;
                 VoiceRig together_rig(config);
                 VoiceRig alone_rig(config);
                 auto build = [&](VoiceRig& rig, std::vector<std::unique_ptr<Voice>>& voices, bool frame_by_frame) {
