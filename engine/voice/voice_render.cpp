@@ -263,8 +263,8 @@ ModulatorPlan plan_modulators(const Voice& voice) {
 
 constexpr std::size_t chunk_frames = ladder_lane_frames;
 
-// Voices a group renders chunk by chunk together: a block of ladder lanes, or two where their
-// held FM sources fill the FM vector lanes (group_size_for).
+// Voices a group renders chunk by chunk together: two blocks of ladder lanes, whose chains run
+// side by side, and a row of FM lanes.
 constexpr std::size_t voices_per_lane_block = ladder_lane_count / 2;
 constexpr std::size_t group_size = 2 * voices_per_lane_block;
 
@@ -1031,28 +1031,10 @@ void render_voice(Voice& voice, std::span<float> left, std::span<float> right, f
     render_group(one, left, right, level, nullptr);
 }
 
-namespace {
-
-// Eight voices go together when at least five of them hold an FM source that fits the vector
-// lanes: their held or moving chunks' samples then run in one call of eight lanes. Otherwise
-// four, whose scratch stays small enough for the first-level cache while every frame is worked
-// out on its own.
-std::size_t group_size_for(std::span<Voice* const> voices) {
-    std::size_t fitting = 0;
-    for (std::size_t v = 0; v < std::min(voices.size(), group_size); ++v) {
-        const Voice& voice = *voices[v];
-        const std::size_t k = fm_slot_ahead(voice);
-        if (k < oscillator_count && fm_lanes_fit(voice.oscs[k].source.fm)) fitting += 1;
-    }
-    return fitting > voices_per_lane_block ? group_size : voices_per_lane_block;
-}
-
-}  // namespace
-
 void render_voices_guarded(std::span<Voice* const> voices, std::span<float> left, std::span<float> right, float level,
                            std::span<bool> bad) {
     for (std::size_t first = 0; first < voices.size();) {
-        const std::size_t count = std::min(group_size_for(voices.subspan(first)), voices.size() - first);
+        const std::size_t count = std::min(group_size, voices.size() - first);
         render_group(voices.subspan(first, count), left, right, level, bad.data() + first);
         first += count;
     }

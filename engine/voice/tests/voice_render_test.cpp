@@ -865,9 +865,9 @@ TEST(VoiceRender, MovingChunksRunSlotBySlotAsEveryFrameRendersThem) {
 }
 
 // Voices whose FM sources run their chunks side by side render what each gives alone, every
-// frame worked out on its own: six voices (a group of four and one of two) of one FM sound
-// through attack, decay, the held sustain, a release of some and a steal fade, in blocks of
-// uneven lengths, for long chains with feedback, none, and six carriers. With the voice's own
+// frame worked out on its own: six voices (one group, its lane blocks of four and two) of one FM
+// sound through attack, decay, the held sustain, a release of some and a steal fade, in blocks
+// of uneven lengths, for long chains with feedback, none, and six carriers. With the voice's own
 // envelope moving, its chunks move too, and two voices retuned between blocks move their FM
 // sources off the frequency they last ran at.
 TEST(VoiceRender, FmVoicesRenderedTogetherGiveWhatEachGivesAlone) {
