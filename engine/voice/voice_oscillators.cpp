@@ -11,6 +11,7 @@
 #endif
 
 #include "engine/numeric/cpu_features.hpp"
+#include "engine/numeric/float_lanes.hpp"
 #include "engine/tables/band_limited_shape.hpp"
 #include "engine/tables/mip_levels.hpp"
 #include "engine/numeric/safe_math.hpp"
@@ -871,7 +872,8 @@ struct SlotRows {
 }  // namespace
 
 void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio, std::span<StereoSum> mix,
-                       std::span<float, oscillator_count> peaks, std::span<const float> fm_ready) {
+                       std::span<float, oscillator_count> peaks, std::span<const float> fm_ready,
+                       IdlePhaseAdvance* idle_left) {
     const BasicWaveTables* tables = voice.tables.get();
     const SlotRoles& roles = voice.slot_roles;
     const std::size_t n = std::min(mix.size(), oscillator_chunk_frames);
@@ -993,7 +995,26 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
         carrier_shifts.by_increment[t] = by_increment[t];
     }
     carrier_shifts.count = shifts;
-    advance_idle_phases(voice, idle, carrier_shifts, ctl, pitch_ratio, n);
+    if (idle_left != nullptr) {
+        // Those the shifts move advance here; the others are left.
+        IdleSlots shifted;
+        idle_left->count = 0;
+        idle_left->frames = n;
+        for (std::size_t j = 0; j < idle.count; ++j) {
+            const std::uint8_t k = idle.slots[j];
+            if (idle.shifted[j] && shifts > 0) {
+                shifted.slots[shifted.count] = k;
+                shifted.shifted[shifted.count++] = true;
+                continue;
+            }
+            OscillatorState& osc = voice.oscs[k];
+            idle_left->phases[idle_left->count] = &osc.phase;
+            idle_left->steps[idle_left->count++] = osc.phase_inc * ctl.ratio[k] * pitch_ratio;
+        }
+        advance_idle_phases(voice, shifted, carrier_shifts, ctl, pitch_ratio, n);
+    } else {
+        advance_idle_phases(voice, idle, carrier_shifts, ctl, pitch_ratio, n);
+    }
     // The mix of what is heard, frame by frame in the slots' order.
     for (std::size_t i = 0; i < n; ++i) mix[i] = StereoSum{};
     std::array<const float*, oscillator_count> ring_acts{};
@@ -1011,6 +1032,37 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
 }
 
 namespace {
+
+// The phases at `phases` (a multiple of four rows of lanes) each moved on `frames` times by its
+// step and wrapped once, four rows at a time so that their chains run side by side.
+template <class V>
+[[gnu::always_inline]] inline void advance_phase_rows(float* phases, const float* steps, std::size_t lanes,
+                                                      std::size_t frames) {
+    constexpr std::size_t w = float_lanes::width<V>;
+    constexpr std::size_t rows = 4;
+    for (std::size_t first = 0; first < lanes; first += rows * w) {
+        V p[rows];
+        V s[rows];
+        for (std::size_t r = 0; r < rows; ++r) {
+            std::memcpy(&p[r], phases + first + r * w, sizeof(V));
+            std::memcpy(&s[r], steps + first + r * w, sizeof(V));
+        }
+        for (std::size_t i = 0; i < frames; ++i) {
+            for (std::size_t r = 0; r < rows; ++r) {
+                const V x = p[r] + s[r];
+                p[r] = x >= 1.0f ? x - 1.0f : (x < 0.0f ? x + 1.0f : x);  // wrap_once
+            }
+        }
+        for (std::size_t r = 0; r < rows; ++r) std::memcpy(phases + first + r * w, &p[r], sizeof(V));
+    }
+}
+
+#if defined(__x86_64__) && !defined(__AVX2__)
+[[gnu::target("avx2")]] void advance_phase_rows_wide(float* phases, const float* steps, std::size_t lanes,
+                                                     std::size_t frames) {
+    advance_phase_rows<float_lanes::Lanes8>(phases, steps, lanes, frames);
+}
+#endif
 
 // Whether slot k has the same frequency, every bit, in each frame.
 bool one_frequency(std::span<const MovingSlotFrame> frames, std::size_t k) {
@@ -1078,6 +1130,36 @@ template <class Take>
 }
 
 }  // namespace
+
+void advance_idle_phases_together(std::span<IdlePhaseAdvance* const> advances) {
+    constexpr std::size_t most = 8 * oscillator_count;  // a group's voices, every slot idle
+    // Advances of one frame count go together; the lanes past the last take a step of 0.
+    for (std::size_t from = 0; from < advances.size();) {
+        alignas(32) std::array<float, most> phases{};
+        alignas(32) std::array<float, most> steps{};
+        std::array<float*, most> homes{};
+        std::size_t lanes = 0;
+        const std::size_t frames = advances[from]->frames;
+        std::size_t to = from;
+        for (; to < advances.size() && advances[to]->frames == frames; ++to) {
+            const IdlePhaseAdvance& a = *advances[to];
+            if (lanes + a.count > most) break;
+            for (std::size_t j = 0; j < a.count; ++j) {
+                homes[lanes] = a.phases[j];
+                phases[lanes] = *a.phases[j];
+                steps[lanes++] = a.steps[j];
+            }
+        }
+#if defined(__x86_64__) && !defined(__AVX2__)
+        if (cpu_has_avx2) advance_phase_rows_wide(phases.data(), steps.data(), lanes, frames);
+        else advance_phase_rows<float_lanes::Lanes4>(phases.data(), steps.data(), lanes, frames);
+#else
+        advance_phase_rows<float_lanes::Lanes4>(phases.data(), steps.data(), lanes, frames);
+#endif
+        for (std::size_t l = 0; l < lanes; ++l) *homes[l] = phases[l];
+        from = to;
+    }
+}
 
 void oscillator_frames_moving(Voice& voice, std::span<const MovingSlotFrame> frames, std::span<StereoSum> mix,
                               std::span<float, oscillator_count> peaks, const FmSamplesAhead* fm_ahead) {

@@ -107,12 +107,29 @@ bool oscillator_frames_fit(const Voice& voice);
 
 inline constexpr std::size_t oscillator_chunk_frames = 64;
 
+// The phase advances of a voice's idle slots (those that are off) that oscillator_frames left to
+// its caller: `frames` times, each phase moves on by its step and wraps once, as the slot's
+// own advance moves it.
+struct IdlePhaseAdvance {
+    std::size_t count = 0;  // 0: none left
+    std::size_t frames = 0;
+    std::array<float*, oscillator_count> phases{};
+    std::array<float, oscillator_count> steps{};
+};
+
 // Up to oscillator_chunk_frames successive frames of oscillator_signal and advance_phases under
 // one set of controls, slot after slot rather than frame after frame: mix[i] is frame i's mix,
 // bit for bit. Only for voices that oscillator_frames_fit. When `fm_ready` holds a sample for
 // every frame, those are the FM source's fm_samples for them, already taken (fm_slot_ahead).
+// With `idle_left` given, idle slots that no modulator shifts are left there to advance: nothing
+// reads their phases before the next chunk.
 void oscillator_frames(Voice& voice, const SlotControls& controls, float pitch_ratio, std::span<StereoSum> mix,
-                       std::span<float, oscillator_count> peaks, std::span<const float> fm_ready = {});
+                       std::span<float, oscillator_count> peaks, std::span<const float> fm_ready = {},
+                       IdlePhaseAdvance* idle_left = nullptr);
+
+// The advances oscillator_frames left, all side by side in vector lanes: each lane makes its
+// slot's own additions and wraps, so every phase comes out as its slot alone would leave it.
+void advance_idle_phases_together(std::span<IdlePhaseAdvance* const> advances);
 
 // Each frame's slot controls of a chunk whose controls move from frame to frame: what
 // SlotControls gives the slots' samples and phase advances, with the frame's pitch ratio.

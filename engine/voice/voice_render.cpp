@@ -526,6 +526,8 @@ struct VoiceRun {
     // A moving chunk's FM samples, taken beside the group's other moving voices' at the frequency
     // the source last ran at.
     FmSamplesAhead fm_ahead;
+    // The idle slots' phase advances of a held chunk, left for the group to run together.
+    IdlePhaseAdvance idle_left;
 
     explicit VoiceRun(Voice& v)
         : voice(&v),
@@ -784,7 +786,8 @@ void finish_held_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, 
                                                 ? std::span<const float>(run.fm.data(), n - 1)
                                                 : std::span<const float>();
     oscillator_frames(voice, controls.slots, controls.pitch_ratio, std::span<StereoSum>(oscillators.data() + 1, n - 1),
-                      std::span<float, oscillator_count>(run.peaks.data(), oscillator_count), fm_ready);
+                      std::span<float, oscillator_count>(run.peaks.data(), oscillator_count), fm_ready,
+                      &run.idle_left);
     held_frames(run, controls, oscillators, lanes, lane, 1, n);
     run.sums.clear();
     advance_unread(voice, run.modulators, run.held_deferred, run.frames);
@@ -1001,8 +1004,15 @@ void render_group(std::span<Voice* const> voices, std::span<float> left, std::sp
         for (std::size_t v = 0; v < count; ++v)
             render_chunk(runs[v], lanes_of(v), lane_of(v), frames, level, (stepped >> v) & 1u ? &ahead[v] : nullptr);
         take_held_fm_samples(std::span<VoiceRun>(runs, count), frames);
-        for (std::size_t v = 0; v < count; ++v)
-            if (runs[v].held_pending) finish_held_chunk(runs[v], lanes_of(v), lane_of(v), frames);
+        std::array<IdlePhaseAdvance*, group_size> idle_left;
+        std::size_t idle_count = 0;
+        for (std::size_t v = 0; v < count; ++v) {
+            if (!runs[v].held_pending) continue;
+            finish_held_chunk(runs[v], lanes_of(v), lane_of(v), frames);
+            if (runs[v].idle_left.count > 0) idle_left[idle_count++] = &runs[v].idle_left;
+        }
+        advance_idle_phases_together(std::span<IdlePhaseAdvance* const>(idle_left.data(), idle_count));
+        for (std::size_t a = 0; a < idle_count; ++a) idle_left[a]->count = 0;
         run_ladder_lanes(std::span<VoiceRun>(runs, count), lanes, frames);
         for (std::size_t v = 0; v < count; ++v) {
             VoiceRun& run = runs[v];
