@@ -1245,7 +1245,7 @@ void oscillator_frames_moving(Voice& voice, std::span<const MovingSlotFrame> fra
                 if (fm_ahead != nullptr && fm_ahead->ready && fm_ahead->slot == k && fm_ahead->frames == n &&
                     std::bit_cast<std::uint32_t>(fm_ahead->frequency) == std::bit_cast<std::uint32_t>(frequency) &&
                     fm_ahead->released == voice.released) {
-                    osc.source.fm = fm_ahead->set;
+                    osc.source.fm = *fm_ahead->set;
                     samples = fm_ahead->samples.data();
                 } else {
                     fm_samples(osc.source.fm, frequency, voice.released, std::span<float>(own.data(), n));

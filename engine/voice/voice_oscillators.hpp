@@ -168,7 +168,7 @@ struct FmSamplesAhead {
     float frequency = 0.0f;
     bool released = false;
     std::size_t frames = 0;
-    FmOperatorSet set;
+    FmOperatorSet* set = nullptr;  // the copy, in scratch of the caller's
     std::array<float, oscillator_chunk_frames> samples;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -807,12 +808,18 @@ void take_held_fm_samples(std::span<VoiceRun> runs, std::size_t n) {
     fm_samples_together(std::span<const FmChunkRequest>(requests.data(), count), n - 1);
 }
 
+// Room for a copy of an FM source, built only when one is taken: a set built empty for every
+// voice of every block would cost more than a voice alone saves.
+struct alignas(FmOperatorSet) FmSetRoom {
+    unsigned char bytes[sizeof(FmOperatorSet)];
+};
+static_assert(std::is_trivially_destructible_v<FmOperatorSet>);
+
 // The FM samples of the group's moving chunks, taken together beforehand: each at the frequency
 // its source last ran at, which a chunk of a held pitch samples it at again. A chunk that samples
 // it otherwise leaves them and takes its own.
 void take_moving_fm_samples(std::span<VoiceRun> runs, std::span<const EnvelopeChunk> ahead, unsigned stepped,
-                            std::size_t n) {
-    std::array<FmChunkRequest, group_size> requests;
+                            std::size_t n, std::span<FmSetRoom> rooms) {
     std::array<VoiceRun*, group_size> taking;
     std::size_t count = 0;
     for (std::size_t v = 0; v < runs.size(); ++v) {
@@ -825,21 +832,21 @@ void take_moving_fm_samples(std::span<VoiceRun> runs, std::span<const EnvelopeCh
         const FmOperatorSet& set = voice.oscs[k].source.fm;
         if (!fm_lanes_fit(set)) continue;
         // A source yet to run guesses the frequency of its slot with no modulation.
-        const float frequency = std::isnan(set.increment_frequency) ? voice.oscs[k].phase_inc * voice.sample_rate
-                                                                    : set.increment_frequency;
+        run.fm_ahead.frequency = std::isnan(set.increment_frequency) ? voice.oscs[k].phase_inc * voice.sample_rate
+                                                                     : set.increment_frequency;
         run.fm_ahead.slot = k;
-        run.fm_ahead.frequency = frequency;
         run.fm_ahead.released = voice.released;
         run.fm_ahead.frames = n;
-        requests[count] = {&run.fm_ahead.set, frequency, voice.released, run.fm_ahead.samples.data()};
         taking[count++] = &run;
     }
     // Alone, a source takes its own samples in its chunk at no cost of copying.
     if (count < 2) return;
+    std::array<FmChunkRequest, group_size> requests;
     for (std::size_t r = 0; r < count; ++r) {
-        VoiceRun& run = *taking[r];
-        run.fm_ahead.set = run.voice->oscs[run.fm_ahead.slot].source.fm;
-        run.fm_ahead.ready = true;
+        FmSamplesAhead& a = taking[r]->fm_ahead;
+        a.set = new (rooms[r].bytes) FmOperatorSet(taking[r]->voice->oscs[a.slot].source.fm);
+        a.ready = true;
+        requests[r] = {a.set, a.frequency, a.released, a.samples.data()};
     }
     fm_samples_together(std::span<const FmChunkRequest>(requests.data(), count), n);
 }
@@ -996,11 +1003,12 @@ void render_group(std::span<Voice* const> voices, std::span<float> left, std::sp
     auto lanes_of = [&](std::size_t v) -> LadderLaneBlock& { return lanes[v / voices_per_lane_block]; };
     auto lane_of = [](std::size_t v) { return 2 * (v % voices_per_lane_block); };
     std::array<EnvelopeChunk, group_size> ahead;
+    std::array<FmSetRoom, group_size> fm_rooms;
     for (std::size_t start = 0; start < n; start += chunk_frames) {
         const std::size_t frames = std::min(chunk_frames, n - start);
         const unsigned stepped = step_envelopes_ahead(std::span<VoiceRun>(runs, count), frames, ahead);
         take_moving_fm_samples(std::span<VoiceRun>(runs, count), std::span<const EnvelopeChunk>(ahead.data(), count),
-                               stepped, frames);
+                               stepped, frames, fm_rooms);
         for (std::size_t v = 0; v < count; ++v)
             render_chunk(runs[v], lanes_of(v), lane_of(v), frames, level, (stepped >> v) & 1u ? &ahead[v] : nullptr);
         take_held_fm_samples(std::span<VoiceRun>(runs, count), frames);
