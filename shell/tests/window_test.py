@@ -95,7 +95,10 @@ try:
     check(window is not None, "the window named Tamberline shows")
     if window is None:
         check.finish()
-    found = x.run("xdotool", "search", "--onlyvisible", "--name", "^Tamberline$").stdout.split()
+    # Looked for again and again: a search the X server is briefly too busy for finds nothing.
+    found = wait_for(
+        lambda: x.run("xdotool", "search", "--onlyvisible", "--name", "^Tamberline$", check=False).stdout.split(), 10
+    ) or []
     check(len(found) == 1, "exactly one window named Tamberline")
     # Before the page paints, the window shows the page's dark background, never GTK's light grey.
     shot_dir = os.environ.get("TAMBERLINE_SHOT_DIR", root)
