@@ -85,6 +85,12 @@ template <class V>
     return finite ? (f < 0.0f ? f + 1.0f : f) : V{};
 }
 
+// wrap_once in every lane: a phase moved by less than a cycle, back into 0..1 (NaN stays).
+template <class V>
+[[gnu::always_inline]] inline V wrap_once_lanes(V p) {
+    return p >= 1.0f ? p - 1.0f : (p < 0.0f ? p + 1.0f : p);
+}
+
 // phase_fraction again of a fraction: only a fraction that rounded up to 1 changes (to 0).
 template <class V>
 [[gnu::always_inline]] inline V refraction_lanes(V d) {

@@ -6,9 +6,6 @@
 #include <numbers>
 #include <span>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "engine/filters/control_clamp.hpp"
 #include "engine/numeric/cpu_features.hpp"
@@ -166,19 +163,13 @@ StereoSample high_passed(SuperStack& stack, float left, float right) {
 // order, so it gives their result bit for bit. Internal to this file and always inlined, so the
 // wider vectors' calling convention never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
-using float_lanes::any_lane;
-using float_lanes::IntsOf;
 using float_lanes::Lanes4;
 using float_lanes::Lanes8;
 using float_lanes::width;
 
 using wave_lanes::load_at;
 using wave_lanes::read_lanes;
-
-template <class V>
-[[gnu::always_inline]] inline V wrap_once_lanes(V p) {
-    return p >= 1.0f ? p - 1.0f : (p < 0.0f ? p + 1.0f : p);
-}
+using wave_lanes::wrap_once_lanes;
 
 // The copies' gains from lane `first` on; the unused lane repeats the last copy's.
 template <class V>

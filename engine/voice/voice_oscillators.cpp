@@ -1048,10 +1048,7 @@ template <class V>
             std::memcpy(&s[r], steps + first + r * w, sizeof(V));
         }
         for (std::size_t i = 0; i < frames; ++i) {
-            for (std::size_t r = 0; r < rows; ++r) {
-                const V x = p[r] + s[r];
-                p[r] = x >= 1.0f ? x - 1.0f : (x < 0.0f ? x + 1.0f : x);  // wrap_once
-            }
+            for (std::size_t r = 0; r < rows; ++r) p[r] = wave_lanes::wrap_once_lanes(p[r] + s[r]);
         }
         for (std::size_t r = 0; r < rows; ++r) std::memcpy(phases + first + r * w, &p[r], sizeof(V));
     }

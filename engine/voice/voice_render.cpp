@@ -1020,7 +1020,6 @@ void render_group(std::span<Voice* const> voices, std::span<float> left, std::sp
             if (runs[v].idle_left.count > 0) idle_left[idle_count++] = &runs[v].idle_left;
         }
         advance_idle_phases_together(std::span<IdlePhaseAdvance* const>(idle_left.data(), idle_count));
-        for (std::size_t a = 0; a < idle_count; ++a) idle_left[a]->count = 0;
         run_ladder_lanes(std::span<VoiceRun>(runs, count), lanes, frames);
         for (std::size_t v = 0; v < count; ++v) {
             VoiceRun& run = runs[v];
