@@ -33,37 +33,46 @@ try:
           and "takes k.tiff: no" in pictures, "the picture dialog takes png jpg jpeg webp bmp gif")
 
     def pick(mode, keys, *args):
-        process = subprocess.Popen([probe, mode, *args], env=env, cwd=root, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        try:
-            # Looks again and again: --sync gives up when the X server is briefly too busy to answer.
-            found = wait_for(lambda: x.run("xdotool", "search", "--onlyvisible", "--pid", str(process.pid),
-                                           check=False, timeout=30).stdout.split(), 60, step=0.25)
-            if not found:
-                return None
-            dialog = found[-1]
-            # A dialog still reading its folder may drop keys: the keys are sent again until it answers.
-            for attempt in range(4):
-                x.run("xdotool", "windowfocus", "--sync", dialog, check=False)
-                time.sleep(1.5 + attempt)
-                for key in keys:
-                    if key.startswith("type:"):
-                        x.run("xdotool", "type", "--delay", "20", key[5:], check=False)
-                    else:
-                        x.run("xdotool", "key", key, check=False)
-                    time.sleep(0.7)
-                try:
-                    out, _ = process.communicate(timeout=8)
-                    return out.strip()
-                except subprocess.TimeoutExpired:
-                    continue
-            return None
-        finally:
-            stop_process(process)
+        """The probe's answer once the keys are sent to its dialog. A dialog still reading its
+        folder may drop keys, and one that took only some of them can be left in a state the
+        keys no longer mend, so the keys are sent again, then to a fresh dialog."""
+        for dialog_try in range(3):
+            process = subprocess.Popen([probe, mode, *args], env=env, cwd=root, stdout=subprocess.PIPE,
+                                       stderr=subprocess.DEVNULL, text=True)
+            try:
+                for attempt in range(2):
+                    # Looks again and again: --sync gives up when the X server is briefly too busy to answer.
+                    found = wait_for(lambda: x.run("xdotool", "search", "--onlyvisible", "--pid", str(process.pid),
+                                                   check=False, timeout=30).stdout.split(), 60, step=0.25)
+                    if not found:
+                        break
+                    x.run("xdotool", "windowfocus", "--sync", found[-1], check=False)
+                    time.sleep(1.5 + attempt + dialog_try)
+                    for key in keys:
+                        if key.startswith("type:"):
+                            x.run("xdotool", "type", "--delay", "20", key[5:], check=False)
+                        else:
+                            x.run("xdotool", "key", key, check=False)
+                        time.sleep(0.7)
+                    try:
+                        out, _ = process.communicate(timeout=8)
+                        return out.strip()
+                    except subprocess.TimeoutExpired:
+                        continue
+            finally:
+                stop_process(process)
+        return None
 
-    check(pick("pick-tam", ["ctrl+l", "ctrl+a", "type:" + bank, "Return"]) == f"chosen: {bank}", "a file chosen in the dialog is answered with its path")
-    check(pick("pick-tam", ["Escape"]) == "chosen: null", "a cancelled dialog answers null")
-    check(pick("pick-folder", ["Return"], folder) == f"chosen: {folder}", "the folder dialog opens at its start folder")
-    check(pick("pick-folder", ["Escape"]) == "chosen: null", "a cancelled folder dialog answers null")
+    def check_pick(expected, what, mode, keys, *args):
+        answer = pick(mode, keys, *args)
+        check(answer == expected, what)
+        if answer != expected:
+            print(f"     answered {answer!r}, expected {expected!r}")
+
+    check_pick(f"chosen: {bank}", "a file chosen in the dialog is answered with its path", "pick-tam", ["ctrl+l", "ctrl+a", "type:" + bank, "Return"])
+    check_pick("chosen: null", "a cancelled dialog answers null", "pick-tam", ["Escape"])
+    check_pick(f"chosen: {folder}", "the folder dialog opens at its start folder", "pick-folder", ["Return"], folder)
+    check_pick("chosen: null", "a cancelled folder dialog answers null", "pick-folder", ["Escape"])
 finally:
     x.stop()
     shutil.rmtree(root, ignore_errors=True)
