@@ -276,20 +276,26 @@ template <class Take>
     return i;
 }
 
-// unfed_table_frames for a slot that reads a triangle, a saw or the sine: every frame's phase
+// The lane read of a table slot playing a basic shape at its chosen level: a triangle, a saw,
+// the sine, or a square whose every frame's width is exactly 0.5 (`half_width`), the one pulse
+// the lanes read. Kind unresolved where the slot reads otherwise.
+WaveLaneRead slot_lane_read(const OscillatorState& osc, const BasicWaveTables* tables, bool half_width) {
+    using Kind = WaveLaneRead::Kind;
+    WaveLaneRead read = wave_lane_read(nullptr, 0.0f, osc.shape, osc.mip_level, tables);
+    if (!(read.kind == Kind::level || read.kind == Kind::sine || read.kind == Kind::silent ||
+          (read.kind == Kind::square && half_width)))
+        read.kind = Kind::unresolved;
+    return read;
+}
+
+// Frames from 0 of a table slot with no feedback that reads through `read`: every frame's phase
 // first, each from the one before through `advance(i, phase)`, which must move it as `take`
 // moves the slot's phase after frame i, then all their reads at once in vector lanes, then each
-// frame as unfed_table_frames takes it. 0 where the slot reads otherwise.
-template <class Advance, class Take>
-[[gnu::always_inline]] inline std::size_t lane_table_frames(OscillatorState& osc, std::size_t k,
-                                                            const SlotControls& ctl, const BasicWaveTables* tables,
-                                                            const float& phase, Advance advance, std::size_t n,
-                                                            Take take) {
-    if (osc.source.kind != source_kind_table || plays_table(osc) || !(ctl.feedback[k] == 0.0f) || n < 4) return 0;
-    choose_level(osc, tables, ctl.increment[k]);
-    const WaveLaneRead read = wave_lane_read(nullptr, 0.0f, osc.shape, osc.mip_level, tables);
-    using Kind = WaveLaneRead::Kind;
-    if (read.kind != Kind::level && read.kind != Kind::sine && read.kind != Kind::silent) return 0;
+// frame at amplitude `amplitude(i)` as unfed_table_frames takes it; returns the frame it stopped at.
+template <class Advance, class Amplitude, class Take>
+[[gnu::always_inline]] inline std::size_t take_lane_reads(OscillatorState& osc, const WaveLaneRead& read,
+                                                          const float& phase, Advance advance, Amplitude amplitude,
+                                                          std::size_t n, Take take) {
     std::array<float, oscillator_chunk_frames> phases;
     std::array<float, oscillator_chunk_frames> reads;
     float at = phase;
@@ -298,7 +304,6 @@ template <class Advance, class Take>
         at = advance(i, at);
     }
     wave_lane_reads(read, std::span<const float>(phases.data(), n), std::span<float>(reads.data(), n));
-    const float a = ctl.amplitude[k];
     std::size_t i = 0;
     for (; i < n && std::isfinite(osc.prev_out) && phase == phase &&
            std::bit_cast<std::uint32_t>(phase) != std::bit_cast<std::uint32_t>(-0.0f);
@@ -306,10 +311,25 @@ template <class Advance, class Take>
         float v = reads[i];
         if (osc.invert) v = -v;
         osc.prev_out = v;
-        const float y = v * a;
+        const float y = v * amplitude(i);
         take(i, SlotSample{y, y, y});
     }
     return i;
+}
+
+// unfed_table_frames through take_lane_reads for a slot that slot_lane_read reads. 0 where the
+// slot reads otherwise.
+template <class Advance, class Take>
+[[gnu::always_inline]] inline std::size_t lane_table_frames(OscillatorState& osc, std::size_t k,
+                                                            const SlotControls& ctl, const BasicWaveTables* tables,
+                                                            const float& phase, Advance advance, std::size_t n,
+                                                            Take take) {
+    if (osc.source.kind != source_kind_table || plays_table(osc) || !(ctl.feedback[k] == 0.0f) || n < 4) return 0;
+    choose_level(osc, tables, ctl.increment[k]);
+    const WaveLaneRead read = slot_lane_read(osc, tables, ctl.width[k] == 0.5f);
+    if (read.kind == WaveLaneRead::Kind::unresolved) return 0;
+    const float a = ctl.amplitude[k];
+    return take_lane_reads(osc, read, phase, advance, [a](std::size_t) { return a; }, n, take);
 }
 
 // An FM slot's chunk from its samples: each clamped to ±2, as special_slot_sample gives it at
@@ -1069,18 +1089,41 @@ bool one_frequency(std::span<const MovingSlotFrame> frames, std::size_t k) {
     return true;
 }
 
-// A table slot's frames as slot_sample reads them, its phase in `phase` (which `take` moves
+// A moving chunk's frames from 0 of table slot `k` through take_lane_reads, where the slot has
+// no feedback and one increment, every bit, in every frame (so the first frame's level choice is
+// every frame's) and slot_lane_read reads it. 0 where it does not.
+template <class Advance, class Take>
+[[gnu::always_inline]] inline std::size_t moving_lane_table_frames(OscillatorState& osc, const BasicWaveTables* tables,
+                                                                   std::span<const MovingSlotFrame> frames,
+                                                                   std::size_t k, const float& phase, Advance advance,
+                                                                   Take take) {
+    const std::size_t n = frames.size();
+    if (plays_table(osc) || n < 4) return 0;
+    const auto increment = std::bit_cast<std::uint32_t>(frames[0].increment[k]);
+    bool half_width = true;
+    for (const MovingSlotFrame& f : frames) {
+        if (!(f.feedback[k] == 0.0f) || std::bit_cast<std::uint32_t>(f.increment[k]) != increment) return 0;
+        half_width = half_width && f.width[k] == 0.5f;
+    }
+    choose_level(osc, tables, frames[0].increment[k]);
+    const WaveLaneRead read = slot_lane_read(osc, tables, half_width);
+    if (read.kind == WaveLaneRead::Kind::unresolved) return 0;
+    return take_lane_reads(osc, read, phase, advance, [&](std::size_t i) { return frames[i].amplitude[k]; }, n, take);
+}
+
+// A table slot's frames from `from` as slot_sample reads them, its phase in `phase` (which `take` moves
 // on), with the wave's reader resolved once for as long as its level (and a wavetable's scan)
 // stays, and band_limited_read's choice of shape made once for the chunk: band_limited_shape and
 // wavetable_sample are those readers' reads.
 template <class Take>
 [[gnu::always_inline]] inline void table_slot_frames(OscillatorState& osc, const BasicWaveTables* tables,
                                                      std::span<const MovingSlotFrame> frames, std::size_t k,
-                                                     const float& phase, Take& take) {
+                                                     const float& phase, Take& take, std::size_t from) {
+    if (from >= frames.size()) return;
     bool resolved = false;
     std::uint64_t level = 0;
     auto run = [&](auto resolve, auto read) {
-        for (std::size_t i = 0; i < frames.size(); ++i) {
+        for (std::size_t i = from; i < frames.size(); ++i) {
             const MovingSlotFrame& f = frames[i];
             const float at = fed_back_phase(phase, f.feedback[k], osc.prev_out);
             choose_level(osc, tables, f.increment[k]);
@@ -1203,13 +1246,15 @@ void oscillator_frames_moving(Voice& voice, std::span<const MovingSlotFrame> fra
         const std::size_t slot_shifts = carrier ? shifts : 0;
         const float inc = osc.phase_inc;
         float phase = osc.phase;
-        auto shift_and_advance = [&](std::size_t i) {
+        // The phase after frame i from the one it had.
+        auto advanced = [&](std::size_t i, float p) {
             for (std::size_t t = 0; t < slot_shifts; ++t) {
                 const float a = acts[shift_rows[t]][i];
-                phase += by_increment[t] ? a * inc : a;
+                p += by_increment[t] ? a * inc : a;
             }
-            phase = wrap_once(phase + step(osc, k, i));
+            return wrap_once(p + step(osc, k, i));
         };
+        auto shift_and_advance = [&](std::size_t i) { phase = advanced(i, phase); };
         if (osc.on) {
             float peak = peaks[k];
             auto take = [&](std::size_t i, const SlotSample& s) {
@@ -1252,7 +1297,8 @@ void oscillator_frames_moving(Voice& voice, std::span<const MovingSlotFrame> fra
                     take(i, special_slot_sample(osc, frames[i].amplitude[k], y, y));
                 }
             } else if (kind == source_kind_table) {
-                table_slot_frames(osc, tables, frames.first(n), k, phase, take);
+                const std::size_t first = moving_lane_table_frames(osc, tables, frames.first(n), k, phase, advanced, take);
+                table_slot_frames(osc, tables, frames.first(n), k, phase, take, first);
             } else {
                 for (std::size_t i = 0; i < n; ++i) {
                     osc.phase = phase;

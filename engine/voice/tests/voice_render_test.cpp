@@ -546,6 +546,15 @@ TEST(VoiceRender, ChunkedModulatorsRenderWhatEveryFrameWorksOut) {
              c.analog_filter.reso = 40.0f;
              c.pan = 0.3f;
          }},
+        {"squares of a pulse width of a half and of another",
+         [](EngineConfig& c) {
+             for (std::size_t k = 0; k < 3; ++k) {
+                 c.oscillators[k].on = true;
+                 c.oscillators[k].level = 0.3f;
+                 c.oscillators[k].basic_wave = 3;
+             }
+             c.oscillators[1].width = 0.3f;
+         }},
         {"a glide into the note", [](EngineConfig& c) { c.glide = 0.2f; }, 40.0f},
         {"LFOs on the pitch, the cutoff and a route, one delayed and fading in",
          [](EngineConfig& c) {
@@ -723,6 +732,10 @@ TEST(VoiceRender, MovingChunksRunSlotBySlotAsEveryFrameRendersThem) {
             c.oscillators[k].level = 0.3f;
             c.oscillators[k].basic_wave = static_cast<std::uint8_t>(1 + k % 3);
             c.oscillators[k].pan = 0.2f * static_cast<float>(k % 3) - 0.2f;
+            if (k % 2 == 0) {  // their amplitudes follow their envelopes frame by frame
+                c.oscillators[k].env_level = 48.0f;
+                c.oscillators[k].initial_level = 64.0f;
+            }
         }
         c.oscillators[6].variant = 1;
         c.digital_filter.bypass = false;
@@ -741,6 +754,7 @@ TEST(VoiceRender, MovingChunksRunSlotBySlotAsEveryFrameRendersThem) {
         {"all eight slots, noise, ring, analog stage and both filters",
          [&](EngineConfig& c) {
              all_slots(c);
+             c.oscillators[2].width = 0.3f;  // a square the lanes do not read
              c.noise[1].on = true;
              c.noise[1].level = 0.1f;
              c.ring_amount = 0.3f;
