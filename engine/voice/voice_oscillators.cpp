@@ -173,13 +173,81 @@ struct CarrierShifts {
 // `n` frames of each idle slot's phase, side by side in vector lanes: in every lane the same
 // shifts, addition and wrap as the slot alone makes (NaN stays NaN, as wrap_once leaves it); a
 // lane that takes no shifts keeps its phase through them.
+#if defined(__SSE2__)
+// Up to eight idle slots' phases in two rows of four lanes, with their steps and increments and
+// a mask of the lanes the shifts move.
+struct IdleLanes {
+    __m128 low;
+    __m128 high;
+    __m128 low_step;
+    __m128 high_step;
+    __m128 low_inc;
+    __m128 high_inc;
+    __m128 low_shifted;
+    __m128 high_shifted;
+    bool two;  // the second row holds any
+};
+
+static_assert(oscillator_count == 8);
+
+inline IdleLanes idle_lanes(const std::array<float, oscillator_count>& phases,
+                            const std::array<float, oscillator_count>& steps,
+                            const std::array<float, oscillator_count>& increments,
+                            const std::array<std::int32_t, oscillator_count>& shifted, std::size_t count) {
+    IdleLanes l;
+    l.low = _mm_loadu_ps(phases.data());
+    l.high = _mm_loadu_ps(phases.data() + 4);
+    l.low_step = _mm_loadu_ps(steps.data());
+    l.high_step = _mm_loadu_ps(steps.data() + 4);
+    l.low_inc = _mm_loadu_ps(increments.data());
+    l.high_inc = _mm_loadu_ps(increments.data() + 4);
+    l.low_shifted = _mm_loadu_ps(reinterpret_cast<const float*>(shifted.data()));
+    l.high_shifted = _mm_loadu_ps(reinterpret_cast<const float*>(shifted.data() + 4));
+    l.two = count > 4;
+    return l;
+}
+
+// wrap_once in every lane.
+[[gnu::always_inline]] inline __m128 wrap_lanes(__m128 x) {
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 above = _mm_cmpge_ps(x, one);
+    const __m128 below = _mm_cmplt_ps(x, _mm_setzero_ps());
+    const __m128 down = _mm_sub_ps(x, one);
+    const __m128 up = _mm_add_ps(x, one);
+    const __m128 kept = _mm_andnot_ps(_mm_or_ps(above, below), x);
+    return _mm_or_ps(_mm_or_ps(_mm_and_ps(above, down), _mm_and_ps(below, up)), kept);
+}
+
+// x + by in the lanes of the mask, x in the others.
+[[gnu::always_inline]] inline __m128 shift_lanes(__m128 x, __m128 by, __m128 mask) {
+    return _mm_or_ps(_mm_and_ps(mask, _mm_add_ps(x, by)), _mm_andnot_ps(mask, x));
+}
+
+// Frame i: each shift row's value at it in the rows' order, then the step and the wrap.
+[[gnu::always_inline]] inline void step_idle_lanes(IdleLanes& l, std::size_t shift_count, const float* const* rows,
+                                                   const bool* by_increment, std::size_t i) {
+    for (std::size_t t = 0; t < shift_count; ++t) {
+        const __m128 a = _mm_set1_ps(rows[t][i]);
+        l.low = shift_lanes(l.low, by_increment[t] ? _mm_mul_ps(a, l.low_inc) : a, l.low_shifted);
+        if (l.two) l.high = shift_lanes(l.high, by_increment[t] ? _mm_mul_ps(a, l.high_inc) : a, l.high_shifted);
+    }
+    l.low = wrap_lanes(_mm_add_ps(l.low, l.low_step));
+    if (l.two) l.high = wrap_lanes(_mm_add_ps(l.high, l.high_step));
+}
+
+inline void store_idle_lanes(const IdleLanes& l, std::array<float, oscillator_count>& phases) {
+    _mm_storeu_ps(phases.data(), l.low);
+    _mm_storeu_ps(phases.data() + 4, l.high);
+}
+#endif
+
 void advance_idle_phases(Voice& voice, const IdleSlots& idle, const CarrierShifts& shifts, const SlotControls& ctl,
                          float pitch_ratio, std::size_t n) {
     if (idle.count == 0) return;
-    alignas(16) std::array<float, oscillator_count> phases{};
-    alignas(16) std::array<float, oscillator_count> steps{};
-    alignas(16) std::array<float, oscillator_count> increments{};
-    alignas(16) std::array<std::int32_t, oscillator_count> shifted{};
+    std::array<float, oscillator_count> phases{};
+    std::array<float, oscillator_count> steps{};
+    std::array<float, oscillator_count> increments{};
+    std::array<std::int32_t, oscillator_count> shifted{};
     bool any_shifted = false;
     for (std::size_t j = 0; j < idle.count; ++j) {
         const OscillatorState& osc = voice.oscs[idle.slots[j]];
@@ -191,40 +259,10 @@ void advance_idle_phases(Voice& voice, const IdleSlots& idle, const CarrierShift
     }
     const std::size_t shift_count = any_shifted ? shifts.count : 0;
 #if defined(__SSE2__)
-    static_assert(oscillator_count == 8);
-    __m128 low = _mm_load_ps(phases.data());
-    __m128 high = _mm_load_ps(phases.data() + 4);
-    const __m128 low_step = _mm_load_ps(steps.data());
-    const __m128 high_step = _mm_load_ps(steps.data() + 4);
-    const __m128 low_inc = _mm_load_ps(increments.data());
-    const __m128 high_inc = _mm_load_ps(increments.data() + 4);
-    const __m128 low_shifted = _mm_load_ps(reinterpret_cast<const float*>(shifted.data()));
-    const __m128 high_shifted = _mm_load_ps(reinterpret_cast<const float*>(shifted.data() + 4));
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 zero = _mm_setzero_ps();
-    auto wrap = [&](__m128 x) {
-        const __m128 above = _mm_cmpge_ps(x, one);
-        const __m128 below = _mm_cmplt_ps(x, zero);
-        const __m128 down = _mm_sub_ps(x, one);
-        const __m128 up = _mm_add_ps(x, one);
-        const __m128 kept = _mm_andnot_ps(_mm_or_ps(above, below), x);
-        return _mm_or_ps(_mm_or_ps(_mm_and_ps(above, down), _mm_and_ps(below, up)), kept);
-    };
-    auto shift = [](__m128 x, __m128 by, __m128 mask) {
-        return _mm_or_ps(_mm_and_ps(mask, _mm_add_ps(x, by)), _mm_andnot_ps(mask, x));
-    };
-    const bool two = idle.count > 4;
-    for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t t = 0; t < shift_count; ++t) {
-            const __m128 a = _mm_set1_ps(shifts.rows[t][i]);
-            low = shift(low, shifts.by_increment[t] ? _mm_mul_ps(a, low_inc) : a, low_shifted);
-            if (two) high = shift(high, shifts.by_increment[t] ? _mm_mul_ps(a, high_inc) : a, high_shifted);
-        }
-        low = wrap(_mm_add_ps(low, low_step));
-        if (two) high = wrap(_mm_add_ps(high, high_step));
-    }
-    _mm_store_ps(phases.data(), low);
-    _mm_store_ps(phases.data() + 4, high);
+    IdleLanes lanes = idle_lanes(phases, steps, increments, shifted, idle.count);
+    for (std::size_t i = 0; i < n; ++i)
+        step_idle_lanes(lanes, shift_count, shifts.rows.data(), shifts.by_increment.data(), i);
+    store_idle_lanes(lanes, phases);
 #else
     for (std::size_t j = 0; j < idle.count; ++j) {
         for (std::size_t i = 0; i < n; ++i) {
@@ -1017,21 +1055,29 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
     carrier_shifts.count = shifts;
     if (idle_left != nullptr) {
         // Those the shifts move advance here; the others are left.
-        IdleSlots shifted;
+        IdlePhaseAdvance::Shifted& shifted = idle_left->shifted;
         idle_left->count = 0;
         idle_left->frames = n;
+        shifted.count = 0;
         for (std::size_t j = 0; j < idle.count; ++j) {
             const std::uint8_t k = idle.slots[j];
+            OscillatorState& osc = voice.oscs[k];
+            const float step = osc.phase_inc * ctl.ratio[k] * pitch_ratio;
             if (idle.shifted[j] && shifts > 0) {
-                shifted.slots[shifted.count] = k;
-                shifted.shifted[shifted.count++] = true;
+                shifted.phases[shifted.count] = &osc.phase;
+                shifted.steps[shifted.count] = step;
+                shifted.increments[shifted.count++] = osc.phase_inc;
                 continue;
             }
-            OscillatorState& osc = voice.oscs[k];
             idle_left->phases[idle_left->count] = &osc.phase;
-            idle_left->steps[idle_left->count++] = osc.phase_inc * ctl.ratio[k] * pitch_ratio;
+            idle_left->steps[idle_left->count++] = step;
         }
-        advance_idle_phases(voice, shifted, carrier_shifts, ctl, pitch_ratio, n);
+        // The shifts are the chunk's: kept for the advance after it.
+        shifted.rows = shifted.count > 0 ? shifts : 0;
+        for (std::size_t t = 0; t < shifted.rows; ++t) {
+            shifted.by_increment[t] = by_increment[t];
+            std::copy_n(acts[shift_rows[t]].data(), n, shifted.shifts[t].data());
+        }
     } else {
         advance_idle_phases(voice, idle, carrier_shifts, ctl, pitch_ratio, n);
     }
@@ -1171,7 +1217,116 @@ template <class Take>
 
 }  // namespace
 
+namespace {
+
+constexpr std::size_t shifted_together = 4;
+using ShiftedPhases = std::array<std::array<float, oscillator_count>, shifted_together>;
+
+#if defined(__x86_64__) && !defined(__AVX2__)
+// The same steps with all eight lanes of a voice in one vector, each lane's shift taken or
+// passed by a blend rather than masks: the same additions and wraps, so the same phases.
+[[gnu::target("avx2")]] void shifted_phase_rows_wide(std::span<IdlePhaseAdvance* const> g, ShiftedPhases& phases) {
+    const std::size_t frames = g[0]->frames;
+    __m256 p[shifted_together];
+    __m256 steps[shifted_together];
+    __m256 increments[shifted_together];
+    __m256 masks[shifted_together];
+    for (std::size_t v = 0; v < g.size(); ++v) {
+        const IdlePhaseAdvance::Shifted& s = g[v]->shifted;
+        alignas(32) std::array<std::int32_t, oscillator_count> mask{};
+        for (std::size_t j = 0; j < s.count; ++j) mask[j] = -1;
+        p[v] = _mm256_loadu_ps(phases[v].data());
+        steps[v] = _mm256_loadu_ps(s.steps.data());
+        increments[v] = _mm256_loadu_ps(s.increments.data());
+        masks[v] = _mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(mask.data())));
+    }
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 zero = _mm256_setzero_ps();
+    for (std::size_t i = 0; i < frames; ++i) {
+        for (std::size_t v = 0; v < g.size(); ++v) {
+            const IdlePhaseAdvance::Shifted& s = g[v]->shifted;
+            __m256 x = p[v];
+            for (std::size_t t = 0; t < s.rows; ++t) {
+                const __m256 a = _mm256_set1_ps(s.shifts[t][i]);
+                x = _mm256_blendv_ps(x, _mm256_add_ps(x, s.by_increment[t] ? _mm256_mul_ps(a, increments[v]) : a),
+                                     masks[v]);
+            }
+            x = _mm256_add_ps(x, steps[v]);
+            const __m256 wrapped = _mm256_blendv_ps(x, _mm256_add_ps(x, one), _mm256_cmp_ps(x, zero, _CMP_LT_OQ));
+            p[v] = _mm256_blendv_ps(wrapped, _mm256_sub_ps(x, one), _mm256_cmp_ps(x, one, _CMP_GE_OQ));
+        }
+    }
+    for (std::size_t v = 0; v < g.size(); ++v) _mm256_storeu_ps(phases[v].data(), p[v]);
+}
+#endif
+
+// The shifted idle slots of each advance, every one in its voice's own lanes as
+// advance_idle_phases steps them, four voices' lanes side by side so that their chains overlap.
+void advance_shifted_phases_together(std::span<IdlePhaseAdvance* const> advances) {
+    constexpr std::size_t together = shifted_together;
+    std::array<IdlePhaseAdvance*, together> group{};
+    auto run = [](std::span<IdlePhaseAdvance* const> g) {
+        const std::size_t frames = g[0]->frames;
+        ShiftedPhases phases{};
+        for (std::size_t v = 0; v < g.size(); ++v)
+            for (std::size_t j = 0; j < g[v]->shifted.count; ++j) phases[v][j] = *g[v]->shifted.phases[j];
+#if defined(__x86_64__) && !defined(__AVX2__)
+        if (cpu_has_avx2) {
+            shifted_phase_rows_wide(g, phases);
+            for (std::size_t v = 0; v < g.size(); ++v)
+                for (std::size_t j = 0; j < g[v]->shifted.count; ++j) *g[v]->shifted.phases[j] = phases[v][j];
+            return;
+        }
+#endif
+#if defined(__SSE2__)
+        std::array<IdleLanes, together> lanes;
+        std::array<std::array<const float*, oscillator_count>, together> rows{};
+        for (std::size_t v = 0; v < g.size(); ++v) {
+            const IdlePhaseAdvance::Shifted& s = g[v]->shifted;
+            std::array<std::int32_t, oscillator_count> mask{};
+            for (std::size_t j = 0; j < s.count; ++j) mask[j] = -1;
+            for (std::size_t t = 0; t < s.rows; ++t) rows[v][t] = s.shifts[t].data();
+            lanes[v] = idle_lanes(phases[v], s.steps, s.increments, mask, s.count);
+        }
+        for (std::size_t i = 0; i < frames; ++i)
+            for (std::size_t v = 0; v < g.size(); ++v)
+                step_idle_lanes(lanes[v], g[v]->shifted.rows, rows[v].data(), g[v]->shifted.by_increment.data(), i);
+        for (std::size_t v = 0; v < g.size(); ++v) store_idle_lanes(lanes[v], phases[v]);
+#else
+        for (std::size_t v = 0; v < g.size(); ++v) {
+            const IdlePhaseAdvance::Shifted& s = g[v]->shifted;
+            for (std::size_t j = 0; j < s.count; ++j) {
+                float p = phases[v][j];
+                for (std::size_t i = 0; i < frames; ++i) {
+                    for (std::size_t t = 0; t < s.rows; ++t) {
+                        const float a = s.shifts[t][i];
+                        p += s.by_increment[t] ? a * s.increments[j] : a;
+                    }
+                    p = wrap_once(p + s.steps[j]);
+                }
+                phases[v][j] = p;
+            }
+        }
+#endif
+        for (std::size_t v = 0; v < g.size(); ++v)
+            for (std::size_t j = 0; j < g[v]->shifted.count; ++j) *g[v]->shifted.phases[j] = phases[v][j];
+    };
+    std::size_t count = 0;
+    for (IdlePhaseAdvance* a : advances) {
+        if (a->shifted.count == 0) continue;
+        if (count > 0 && (count == together || group[0]->frames != a->frames)) {
+            run(std::span<IdlePhaseAdvance* const>(group.data(), count));
+            count = 0;
+        }
+        group[count++] = a;
+    }
+    if (count > 0) run(std::span<IdlePhaseAdvance* const>(group.data(), count));
+}
+
+}  // namespace
+
 void advance_idle_phases_together(std::span<IdlePhaseAdvance* const> advances) {
+    advance_shifted_phases_together(advances);
     constexpr std::size_t most = 8 * oscillator_count;  // a group's voices, every slot idle
     // Advances of one frame count go together; the lanes past the last take a step of 0.
     for (std::size_t from = 0; from < advances.size();) {

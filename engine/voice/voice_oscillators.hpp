@@ -115,14 +115,26 @@ struct IdlePhaseAdvance {
     std::size_t frames = 0;
     std::array<float*, oscillator_count> phases{};
     std::array<float, oscillator_count> steps{};
+    // Idle carriers that the modulators shift: each frame the chunk's shifts of row t, added
+    // as a × the slot's increment where `by_increment[t]`, else as they are, then its step.
+    struct Shifted {
+        std::size_t count = 0;  // 0: none left
+        std::array<float*, oscillator_count> phases{};
+        std::array<float, oscillator_count> steps{};
+        std::array<float, oscillator_count> increments{};
+        std::size_t rows = 0;
+        std::array<bool, oscillator_count> by_increment{};
+        std::array<std::array<float, oscillator_chunk_frames>, oscillator_count> shifts;
+    } shifted;
+    bool any() const { return count > 0 || shifted.count > 0; }
 };
 
 // Up to oscillator_chunk_frames successive frames of oscillator_signal and advance_phases under
 // one set of controls, slot after slot rather than frame after frame: mix[i] is frame i's mix,
 // bit for bit. Only for voices that oscillator_frames_fit. When `fm_ready` holds a sample for
 // every frame, those are the FM source's fm_samples for them, already taken (fm_slot_ahead).
-// With `idle_left` given, idle slots that no modulator shifts are left there to advance: nothing
-// reads their phases before the next chunk.
+// With `idle_left` given, the idle slots are left there to advance, those the modulators shift
+// with the chunk's shifts: nothing reads their phases before the next chunk.
 void oscillator_frames(Voice& voice, const SlotControls& controls, float pitch_ratio, std::span<StereoSum> mix,
                        std::span<float, oscillator_count> peaks, std::span<const float> fm_ready = {},
                        IdlePhaseAdvance* idle_left = nullptr);

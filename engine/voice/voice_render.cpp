@@ -1017,7 +1017,7 @@ void render_group(std::span<Voice* const> voices, std::span<float> left, std::sp
         for (std::size_t v = 0; v < count; ++v) {
             if (!runs[v].held_pending) continue;
             finish_held_chunk(runs[v], lanes_of(v), lane_of(v), frames);
-            if (runs[v].idle_left.count > 0) idle_left[idle_count++] = &runs[v].idle_left;
+            if (runs[v].idle_left.any()) idle_left[idle_count++] = &runs[v].idle_left;
         }
         advance_idle_phases_together(std::span<IdlePhaseAdvance* const>(idle_left.data(), idle_count));
         run_ladder_lanes(std::span<VoiceRun>(runs, count), lanes, frames);
