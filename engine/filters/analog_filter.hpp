@@ -140,6 +140,26 @@ inline void afilter_ladder_prepare(AnalogFilter& f, float x, float& input, float
     afilter_ladder_prepare_moved(f, x, input, tune, res);
 }
 
+// afilter_ladder_prepare for samples x[0] to x[n − 1] into rows `from` on of `lane`; once the
+// filter stands still, the samples are copied in one loop and its counts moved once.
+inline void afilter_ladder_prepare_frames(AnalogFilter& f, const float* x, std::size_t n, LadderLaneBlock& lanes,
+                                          std::size_t from, std::size_t lane) {
+    std::size_t i = 0;
+    for (; i < n && !f.lane_steady; ++i)
+        afilter_ladder_prepare(f, x[i], lanes.input[from + i][lane], lanes.tune[from + i][lane], lanes.res[from + i][lane]);
+    if (i == n) return;
+    const float tune = f.ladder_tune;
+    const float res = f.ladder_res;
+    const auto steady = static_cast<std::uint32_t>(n - i);
+    for (; i < n; ++i) {
+        lanes.input[from + i][lane] = x[i];
+        lanes.tune[from + i][lane] = tune;
+        lanes.res[from + i][lane] = res;
+    }
+    f.lane_raw_frames += steady;
+    f.lane_frames += steady;
+}
+
 // `frames` (at most ladder_lane_frames) samples through the ladders of `filters` (null lanes run
 // on zeros and are dropped). Every filter named must be of the ladder model, and `frames` must be
 // the number of samples prepared for it since its last run: the input drive of the prepared

@@ -263,14 +263,17 @@ bool alike(const DigitalFilter& a, const DigitalFilter& b) {
     return a.kind == b.kind && a.post == b.post && std::memcmp(&a.drive, &b.drive, 6 * sizeof(float)) == 0;
 }
 
-// filter_kind's state-variable kinds on both channels, operation for operation.
-StereoLanes state_variable_pair(DigitalFilter& f, DigitalFilter& g, StereoLanes x) {
+// The damping of filter f's state-variable kind.
+float svf_damping(const DigitalFilter& f) { return 2.0f - 1.95f * f.resonance; }
+
+// What filter_kind's state-variable kind of f gives of the step's outputs, on both channels.
+[[gnu::always_inline]] inline StereoLanes state_variable_output(const DigitalFilter& f, const SvfStereoOutputs& o) {
     const float rho = f.resonance;
-    const float k = 2.0f - 1.95f * rho;
+    const float k = svf_damping(f);
     const std::uint8_t kind = f.kind;
-    const float d = kind == dfilter_kind::hp_ms20 || kind == dfilter_kind::bp_3ler ? 0.8f * k : k;
-    const SvfCoefficients& c = svf_cached_coefficients_stereo(f.svf_coefficients, g.svf_coefficients, f.coef_g, d);
-    const auto [lp, bp, hp] = svf_step_stereo({&f.svf[0], &g.svf[0]}, {&f.svf[1], &g.svf[1]}, x, c);
+    const StereoLanes lp = o.lp;
+    const StereoLanes bp = o.bp;
+    const StereoLanes hp = o.hp;
     switch (kind) {
     case dfilter_kind::sem_lp_bp_hp:
     case dfilter_kind::sem_lp_no_hp: {
@@ -291,6 +294,14 @@ StereoLanes state_variable_pair(DigitalFilter& f, DigitalFilter& g, StereoLanes 
     }
 }
 
+// filter_kind's state-variable kinds on both channels, operation for operation.
+StereoLanes state_variable_pair(DigitalFilter& f, DigitalFilter& g, StereoLanes x) {
+    const float k = svf_damping(f);
+    const float d = f.kind == dfilter_kind::hp_ms20 || f.kind == dfilter_kind::bp_3ler ? 0.8f * k : k;
+    const SvfCoefficients& c = svf_cached_coefficients_stereo(f.svf_coefficients, g.svf_coefficients, f.coef_g, d);
+    return state_variable_output(f, svf_step_stereo({&f.svf[0], &g.svf[0]}, {&f.svf[1], &g.svf[1]}, x, c));
+}
+
 }  // namespace
 
 void dfilter_process_pair(DigitalFilter& left, DigitalFilter& right, float& l, float& r) {
@@ -299,7 +310,6 @@ void dfilter_process_pair(DigitalFilter& left, DigitalFilter& right, float& l, f
         r = dfilter_process(right, r);
         return;
     }
-    // The caches each channel's own call would fill hold the same values for the same settings.
     // The caches each channel's own call would fill hold the same values for the same settings.
     const bool on = driven(left);
     const float b = drive_gain(left);
@@ -323,6 +333,30 @@ void dfilter_process_pair(DigitalFilter& left, DigitalFilter& right, float& l, f
     y = y * left.out_level;
     l = y[0];
     r = y[1];
+}
+
+void dfilter_process_pair_frames(DigitalFilter& left, DigitalFilter& right, float* l, float* r, std::size_t n) {
+    if (n == 0) return;
+    dfilter_process_pair(left, right, l[0], r[0]);  // brings every cache to the settings
+    if (!state_variable_kind(left.kind) || !alike(left, right) || driven(left)) {
+        for (std::size_t i = 1; i < n; ++i) dfilter_process_pair(left, right, l[i], r[i]);
+        return;
+    }
+    // Undriven, with settings that hold: each frame's call would find its caches as they are and
+    // step the states, which stay in the lanes from frame to frame.
+    const SvfCoefficients c = left.svf_coefficients;
+    StereoLanes s1 = stereo_lanes(left.svf[0], right.svf[0]);
+    StereoLanes s2 = stereo_lanes(left.svf[1], right.svf[1]);
+    for (std::size_t i = 1; i < n; ++i) {
+        const StereoLanes y = state_variable_output(left, svf_step_lanes(s1, s2, stereo_lanes(l[i], r[i]), c)) *
+                              left.out_level;
+        l[i] = y[0];
+        r[i] = y[1];
+    }
+    left.svf[0] = s1[0];
+    right.svf[0] = s1[1];
+    left.svf[1] = s2[0];
+    right.svf[1] = s2[1];
 }
 
 }  // namespace tamberline::engine

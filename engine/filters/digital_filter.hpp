@@ -3,6 +3,7 @@
 // and saturating ladder low-passes to a three-formant vowel filter, with an input drive that can
 // be repeated after the filter and an output level. One per channel; nothing here allocates.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -116,5 +117,9 @@ float dfilter_process(DigitalFilter& filter, float x);
 // the same drive, level and set-up, the channels run side by side in the lanes of one vector;
 // otherwise the two scalar calls are made.
 void dfilter_process_pair(DigitalFilter& left, DigitalFilter& right, float& l, float& r);
+
+// dfilter_process_pair on frames 0 to n − 1 of l and r in place, for filters whose settings do
+// not move between the frames.
+void dfilter_process_pair_frames(DigitalFilter& left, DigitalFilter& right, float* l, float* r, std::size_t n);
 
 }  // namespace tamberline::engine

@@ -24,21 +24,27 @@ struct SvfStereoOutputs {
 };
 
 // svf_step on both channels' integrator states.
+// svf_step on both channels' integrator states held in lanes.
+inline SvfStereoOutputs svf_step_lanes(StereoLanes& s1, StereoLanes& s2, StereoLanes u, const SvfCoefficients& c) {
+    const StereoLanes w = u - s2;
+    const StereoLanes bp = c.c1 * s1 + c.c2 * w;
+    const StereoLanes lp = s2 + c.c2 * s1 + c.c3 * w;
+    const StereoLanes hp = u - c.d * bp - lp;
+    s1 = 2.0f * bp - s1;
+    s2 = 2.0f * lp - s2;
+    return {lp, bp, hp};
+}
+
 inline SvfStereoOutputs svf_step_stereo(std::array<float*, 2> s1, std::array<float*, 2> s2, StereoLanes u,
                                         const SvfCoefficients& c) {
-    const StereoLanes a = stereo_lanes(*s1[0], *s1[1]);
-    const StereoLanes b = stereo_lanes(*s2[0], *s2[1]);
-    const StereoLanes w = u - b;
-    const StereoLanes bp = c.c1 * a + c.c2 * w;
-    const StereoLanes lp = b + c.c2 * a + c.c3 * w;
-    const StereoLanes hp = u - c.d * bp - lp;
-    const StereoLanes n1 = 2.0f * bp - a;
-    const StereoLanes n2 = 2.0f * lp - b;
-    *s1[0] = n1[0];
-    *s1[1] = n1[1];
-    *s2[0] = n2[0];
-    *s2[1] = n2[1];
-    return {lp, bp, hp};
+    StereoLanes a = stereo_lanes(*s1[0], *s1[1]);
+    StereoLanes b = stereo_lanes(*s2[0], *s2[1]);
+    const SvfStereoOutputs out = svf_step_lanes(a, b, u, c);
+    *s1[0] = a[0];
+    *s1[1] = a[1];
+    *s2[0] = b[0];
+    *s2[1] = b[1];
+    return out;
 }
 
 // The coefficients for g and d from the first channel's cache, with the second's brought to them

@@ -327,13 +327,14 @@ WaveLaneRead slot_lane_read(const OscillatorState& osc, const BasicWaveTables* t
 }
 
 // Frames from 0 of a table slot with no feedback that reads through `read`: every frame's phase
-// first, each from the one before through `advance(i, phase)`, which must move it as `take`
-// moves the slot's phase after frame i, then all their reads at once in vector lanes, then each
-// frame at amplitude `amplitude(i)` as unfed_table_frames takes it; returns the frame it stopped at.
-template <class Advance, class Amplitude, class Take>
-[[gnu::always_inline]] inline std::size_t take_lane_reads(OscillatorState& osc, const WaveLaneRead& read,
-                                                          const float& phase, Advance advance, Amplitude amplitude,
-                                                          std::size_t n, Take take) {
+// first, each from the one before through `advance(i, phase)`, the slot's own advance after
+// frame i, then all their reads at once in vector lanes, then each frame at amplitude
+// `amplitude(i)` as unfed_table_frames takes it, handed to `record`, which leaves `phase` alone:
+// `phase` is moved on to the frame it stopped at, which it returns.
+template <class Advance, class Amplitude, class Record>
+[[gnu::always_inline]] inline std::size_t take_lane_reads(OscillatorState& osc, const WaveLaneRead& read, float& phase,
+                                                          Advance advance, Amplitude amplitude, std::size_t n,
+                                                          Record record) {
     std::array<float, oscillator_chunk_frames> phases;
     std::array<float, oscillator_chunk_frames> reads;
     float at = phase;
@@ -343,25 +344,26 @@ template <class Advance, class Amplitude, class Take>
     }
     wave_lane_reads(read, std::span<const float>(phases.data(), n), std::span<float>(reads.data(), n));
     std::size_t i = 0;
-    for (; i < n && std::isfinite(osc.prev_out) && phase == phase &&
-           std::bit_cast<std::uint32_t>(phase) != std::bit_cast<std::uint32_t>(-0.0f);
+    for (; i < n && std::isfinite(osc.prev_out) && phases[i] == phases[i] &&
+           std::bit_cast<std::uint32_t>(phases[i]) != std::bit_cast<std::uint32_t>(-0.0f);
          ++i) {
         float v = reads[i];
         if (osc.invert) v = -v;
         osc.prev_out = v;
         const float y = v * amplitude(i);
-        take(i, SlotSample{y, y, y});
+        record(i, SlotSample{y, y, y});
     }
+    phase = i < n ? phases[i] : at;
     return i;
 }
 
 // unfed_table_frames through take_lane_reads for a slot that slot_lane_read reads. 0 where the
 // slot reads otherwise.
-template <class Advance, class Take>
+template <class Advance, class Record>
 [[gnu::always_inline]] inline std::size_t lane_table_frames(OscillatorState& osc, std::size_t k,
                                                             const SlotControls& ctl, const BasicWaveTables* tables,
-                                                            const float& phase, Advance advance, std::size_t n,
-                                                            Take take) {
+                                                            float& phase, Advance advance, std::size_t n,
+                                                            Record take) {
     if (osc.source.kind != source_kind_table || plays_table(osc) || !(ctl.feedback[k] == 0.0f) || n < 4) return 0;
     choose_level(osc, tables, ctl.increment[k]);
     const WaveLaneRead read = slot_lane_read(osc, tables, ctl.width[k] == 0.5f);
@@ -952,14 +954,17 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
             const float step = mod.phase_inc * ctl.ratio[m] * pitch_ratio;
             float peak = peaks[m];
             float phase = mod.phase;
-            auto take = [&](std::size_t i, const SlotSample& s) {
+            auto record = [&](std::size_t i, const SlotSample& s) {
                 peak = std::max(peak, std::fabs(level * s.mono));
                 mono[m][i] = s.mono;
                 acts[j][i] = s.mono * level * fm_depth;
+            };
+            auto take = [&](std::size_t i, const SlotSample& s) {
+                record(i, s);
                 phase = wrap_once(phase + step);
             };
             std::size_t first = lane_table_frames(
-                mod, m, ctl, tables, phase, [&](std::size_t, float p) { return wrap_once(p + step); }, n, take);
+                mod, m, ctl, tables, phase, [&](std::size_t, float p) { return wrap_once(p + step); }, n, record);
             if (first == 0) first = unfed_table_frames(mod, m, ctl, tables, phase, n, take);
             for (std::size_t i = first; i < n; ++i) {
                 mod.phase = phase;
@@ -994,11 +999,14 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
         if (osc.on) {
             const float level = ctl.mix_level[k];
             float peak = peaks[k];
-            auto take = [&](std::size_t i, const SlotSample& s) {
+            auto record = [&](std::size_t i, const SlotSample& s) {
                 peak = std::max(peak, std::fabs(level * s.mono));
                 mono[k][i] = s.mono;
                 left[k][i] = s.left;
                 right[k][i] = s.right;
+            };
+            auto take = [&](std::size_t i, const SlotSample& s) {
+                record(i, s);
                 shift_and_advance(i);
             };
             if (osc.source.kind == source_kind_fm) {
@@ -1031,7 +1039,7 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
                 for (std::size_t i = 0; i < n; ++i)
                     take(i, special_slot_sample(osc, ctl.amplitude[k], samples[i].left, samples[i].right));
             } else {
-                std::size_t first = lane_table_frames(osc, k, ctl, tables, phase, advanced, n, take);
+                std::size_t first = lane_table_frames(osc, k, ctl, tables, phase, advanced, n, record);
                 if (first == 0) first = unfed_table_frames(osc, k, ctl, tables, phase, n, take);
                 for (std::size_t i = first; i < n; ++i) {
                     osc.phase = phase;
@@ -1138,11 +1146,11 @@ bool one_frequency(std::span<const MovingSlotFrame> frames, std::size_t k) {
 // A moving chunk's frames from 0 of table slot `k` through take_lane_reads, where the slot has
 // no feedback and one increment, every bit, in every frame (so the first frame's level choice is
 // every frame's) and slot_lane_read reads it. 0 where it does not.
-template <class Advance, class Take>
+template <class Advance, class Record>
 [[gnu::always_inline]] inline std::size_t moving_lane_table_frames(OscillatorState& osc, const BasicWaveTables* tables,
                                                                    std::span<const MovingSlotFrame> frames,
-                                                                   std::size_t k, const float& phase, Advance advance,
-                                                                   Take take) {
+                                                                   std::size_t k, float& phase, Advance advance,
+                                                                   Record record) {
     const std::size_t n = frames.size();
     if (plays_table(osc) || n < 4) return 0;
     const auto increment = std::bit_cast<std::uint32_t>(frames[0].increment[k]);
@@ -1154,7 +1162,8 @@ template <class Advance, class Take>
     choose_level(osc, tables, frames[0].increment[k]);
     const WaveLaneRead read = slot_lane_read(osc, tables, half_width);
     if (read.kind == WaveLaneRead::Kind::unresolved) return 0;
-    return take_lane_reads(osc, read, phase, advance, [&](std::size_t i) { return frames[i].amplitude[k]; }, n, take);
+    return take_lane_reads(osc, read, phase, advance, [&](std::size_t i) { return frames[i].amplitude[k]; }, n,
+                           record);
 }
 
 // A table slot's frames from `from` as slot_sample reads them, its phase in `phase` (which `take` moves
@@ -1412,11 +1421,14 @@ void oscillator_frames_moving(Voice& voice, std::span<const MovingSlotFrame> fra
         auto shift_and_advance = [&](std::size_t i) { phase = advanced(i, phase); };
         if (osc.on) {
             float peak = peaks[k];
-            auto take = [&](std::size_t i, const SlotSample& s) {
+            auto record = [&](std::size_t i, const SlotSample& s) {
                 peak = std::max(peak, std::fabs(frames[i].mix_level[k] * s.mono));
                 mono[k][i] = s.mono;
                 left[k][i] = s.left;
                 right[k][i] = s.right;
+            };
+            auto take = [&](std::size_t i, const SlotSample& s) {
+                record(i, s);
                 shift_and_advance(i);
             };
             // A stack's samples and an FM source's at one frequency come from one call for the
@@ -1452,7 +1464,7 @@ void oscillator_frames_moving(Voice& voice, std::span<const MovingSlotFrame> fra
                     take(i, special_slot_sample(osc, frames[i].amplitude[k], y, y));
                 }
             } else if (kind == source_kind_table) {
-                const std::size_t first = moving_lane_table_frames(osc, tables, frames.first(n), k, phase, advanced, take);
+                const std::size_t first = moving_lane_table_frames(osc, tables, frames.first(n), k, phase, advanced, record);
                 table_slot_frames(osc, tables, frames.first(n), k, phase, take, first);
             } else {
                 for (std::size_t i = 0; i < n; ++i) {

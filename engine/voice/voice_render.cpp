@@ -570,15 +570,16 @@ void held_frames(VoiceRun& run, const FrameControls& c, std::span<StereoSum> osc
     } else {
         held_mix_floats(oscillators.subspan(from, n - from), oscillators_level(voice), left + from, right + from);
     }
-    if (analog_stage_on(voice) || run.block.dfilter_on || run.lanes || run.block.afilter_on) {
-        for (std::size_t i = from; i < n; ++i) {
-            float l = left[i];
-            float r = right[i];
-            float_stages(voice, run.block, l, r);
-            analog_filter_frame(run, lanes, lane, i, l, r);
-            left[i] = l;
-            right[i] = r;
-        }
+    // Each stage keeps its own state and reads no other's: each runs over every frame in turn.
+    if (analog_stage_on(voice))
+        for (std::size_t i = from; i < n; ++i) analog_stage(voice, left[i], right[i], run.block.analog_smoothing);
+    if (run.block.dfilter_on)
+        dfilter_process_pair_frames(voice.dfilters[0], voice.dfilters[1], left + from, right + from, n - from);
+    if (run.lanes) {
+        afilter_ladder_prepare_frames(voice.afilters[0], left + from, n - from, lanes, from, lane);
+        afilter_ladder_prepare_frames(voice.afilters[1], right + from, n - from, lanes, from, lane + 1);
+    } else if (run.block.afilter_on) {
+        for (std::size_t i = from; i < n; ++i) afilter_process_pair(voice.afilters[0], voice.afilters[1], left[i], right[i]);
     }
     voice.sample_count += n - from;
     run.frames = n;

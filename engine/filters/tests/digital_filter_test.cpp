@@ -499,6 +499,61 @@ TEST(DigitalFilter, PairGivesTheTwoSingleChannelSamples) {
     }
 }
 
+// The pair over a run of frames whose settings hold against the pair frame by frame, bit for bit
+// in the outputs and the states: every kind, the channels alike or of kinds that differ, undriven
+// and driven, with the settings moved between runs of 1, 2, 63 and 64 frames, through denormal,
+// huge and non-finite inputs.
+TEST(DigitalFilter, PairFramesGiveThePairFrameByFrame) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = {1e-40f, -0.0f, 3e4f, -1e6f, std::numeric_limits<float>::infinity(), nan};
+    auto same = [](float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (a != a && b != b);
+    };
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    constexpr std::size_t runs[] = {64, 1, 63, 2, 64, 64};
+    for (std::uint8_t kind = 0; kind < dfilter_kind_count; ++kind) {
+        for (const std::uint8_t other : {kind, static_cast<std::uint8_t>((kind + 5) % dfilter_kind_count)}) {
+            for (const float drive : {0.0f, 0.4f}) {
+                DigitalFilterSettings settings;
+                settings.kind = kind;
+                DigitalFilter run_left = make_digital_filter(settings, static_cast<float>(rate));
+                settings.kind = other;
+                DigitalFilter run_right = make_digital_filter(settings, static_cast<float>(rate));
+                DigitalFilter frame_left = run_left;
+                DigitalFilter frame_right = run_right;
+                for (std::size_t r = 0; r < 3 * std::size(runs); ++r) {
+                    const std::size_t n = runs[r % std::size(runs)];
+                    const float cutoff = 300.0f + 700.0f * static_cast<float>(r);
+                    for (DigitalFilter* f : {&run_left, &run_right, &frame_left, &frame_right}) {
+                        f->drive = drive;
+                        f->post = r % 2 == 0;
+                        dfilter_setup(*f, cutoff, 0.2f + 0.1f * static_cast<float>(r % 7), 0.4f);
+                    }
+                    std::vector<float> l(n), rr(n);
+                    for (std::size_t i = 0; i < n; ++i) {
+                        l[i] = 0.5f * noise(rng);
+                        rr[i] = 0.5f * noise(rng);
+                    }
+                    if (r == std::size(runs) + 2) l[n - 1] = specials[kind % std::size(specials)];
+                    std::vector<float> expected_l = l, expected_r = rr;
+                    for (std::size_t i = 0; i < n; ++i)
+                        dfilter_process_pair(frame_left, frame_right, expected_l[i], expected_r[i]);
+                    dfilter_process_pair_frames(run_left, run_right, l.data(), rr.data(), n);
+                    for (std::size_t i = 0; i < n; ++i)
+                        ASSERT_TRUE(same(l[i], expected_l[i]) && same(rr[i], expected_r[i]))
+                            << "kind " << int(kind) << "/" << int(other) << " drive " << drive << " run " << r
+                            << " frame " << i;
+                    ASSERT_TRUE(same(run_left.svf[0], frame_left.svf[0]) && same(run_left.svf[1], frame_left.svf[1]) &&
+                                same(run_right.svf[0], frame_right.svf[0]) &&
+                                same(run_right.svf[1], frame_right.svf[1]))
+                        << "kind " << int(kind) << "/" << int(other) << " run " << r;
+                }
+            }
+        }
+    }
+}
+
 TEST(DigitalFilter, ProcessAllocatesNothing) {
     std::vector<DigitalFilter> filters;
     for (std::uint8_t kind = 0; kind < dfilter_kind_count; ++kind) filters.push_back(tuned(kind, 1000, 0.5, 0.5));
