@@ -1271,16 +1271,17 @@ using ShiftedPhases = std::array<std::array<float, oscillator_count>, shifted_to
 
 // The shifted idle slots of each advance, every one in its voice's own lanes as
 // advance_idle_phases steps them, four voices' lanes side by side so that their chains overlap.
-void advance_shifted_phases_together(std::span<IdlePhaseAdvance* const> advances) {
+void advance_shifted_phases_together(std::span<IdlePhaseAdvance* const> advances, bool wide) {
     constexpr std::size_t together = shifted_together;
     std::array<IdlePhaseAdvance*, together> group{};
-    auto run = [](std::span<IdlePhaseAdvance* const> g) {
+    auto run = [wide](std::span<IdlePhaseAdvance* const> g) {
+        static_cast<void>(wide);  // read only where there is a wider form
         const std::size_t frames = g[0]->frames;
         ShiftedPhases phases{};
         for (std::size_t v = 0; v < g.size(); ++v)
             for (std::size_t j = 0; j < g[v]->shifted.count; ++j) phases[v][j] = *g[v]->shifted.phases[j];
 #if defined(__x86_64__) && !defined(__AVX2__)
-        if (cpu_has_avx2) {
+        if (wide) {
             shifted_phase_rows_wide(g, phases);
             for (std::size_t v = 0; v < g.size(); ++v)
                 for (std::size_t j = 0; j < g[v]->shifted.count; ++j) *g[v]->shifted.phases[j] = phases[v][j];
@@ -1332,10 +1333,8 @@ void advance_shifted_phases_together(std::span<IdlePhaseAdvance* const> advances
     if (count > 0) run(std::span<IdlePhaseAdvance* const>(group.data(), count));
 }
 
-}  // namespace
-
-void advance_idle_phases_together(std::span<IdlePhaseAdvance* const> advances) {
-    advance_shifted_phases_together(advances);
+void idle_phases_together(std::span<IdlePhaseAdvance* const> advances, bool wide) {
+    advance_shifted_phases_together(advances, wide);
     constexpr std::size_t most = 8 * oscillator_count;  // a group's voices, every slot idle
     // Advances of one frame count go together; the lanes past the last take a step of 0.
     for (std::size_t from = 0; from < advances.size();) {
@@ -1355,7 +1354,7 @@ void advance_idle_phases_together(std::span<IdlePhaseAdvance* const> advances) {
             }
         }
 #if defined(__x86_64__) && !defined(__AVX2__)
-        if (cpu_has_avx2) advance_phase_rows_wide(phases.data(), steps.data(), lanes, frames);
+        if (wide) advance_phase_rows_wide(phases.data(), steps.data(), lanes, frames);
         else advance_phase_rows<float_lanes::Lanes4>(phases.data(), steps.data(), lanes, frames);
 #else
         advance_phase_rows<float_lanes::Lanes4>(phases.data(), steps.data(), lanes, frames);
@@ -1363,6 +1362,16 @@ void advance_idle_phases_together(std::span<IdlePhaseAdvance* const> advances) {
         for (std::size_t l = 0; l < lanes; ++l) *homes[l] = phases[l];
         from = to;
     }
+}
+
+}  // namespace
+
+void advance_idle_phases_together(std::span<IdlePhaseAdvance* const> advances) {
+    idle_phases_together(advances, cpu_has_avx2);
+}
+
+void advance_idle_phases_together_baseline(std::span<IdlePhaseAdvance* const> advances) {
+    idle_phases_together(advances, false);
 }
 
 void oscillator_frames_moving(Voice& voice, std::span<const MovingSlotFrame> frames, std::span<StereoSum> mix,

@@ -143,6 +143,9 @@ void oscillator_frames(Voice& voice, const SlotControls& controls, float pitch_r
 // slot's own additions and wraps, so every phase comes out as its slot alone would leave it.
 void advance_idle_phases_together(std::span<IdlePhaseAdvance* const> advances);
 
+// The same in the baseline's lanes whatever the processor has (for tests).
+void advance_idle_phases_together_baseline(std::span<IdlePhaseAdvance* const> advances);
+
 // Each frame's slot controls of a chunk whose controls move from frame to frame: what
 // SlotControls gives the slots' samples and phase advances, with the frame's pitch ratio.
 struct MovingSlotFrame {

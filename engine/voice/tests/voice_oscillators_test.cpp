@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
 
 #include "engine/tables/mip_levels.hpp"
 #include "engine/voice/tests/voice_rig.hpp"
 #include "engine/voice/tests/voice_signal_analysis.hpp"
 #include "engine/voice/voice_modulation.hpp"
+#include "engine/voice/voice_oscillators.hpp"
 
 namespace tamberline::engine {
 namespace {
@@ -322,6 +329,86 @@ TEST(VoiceOscillators, NoiseIsPannedAndSkippedWhenNearlySilent) {
     quiet.render(1000);
     EXPECT_EQ(q.noise_gens[0].state, state);
     EXPECT_EQ(testing::window_peaks(quiet.left, 1000).back(), 0.0f);
+}
+
+// Idle slots' phase advances left by their voices' chunks, taken together in both forms: each
+// phase comes out as its slot alone would move it, shifts (by the increment or not) in their
+// order, then its step and one wrap. Voices of several slot counts, plain and shifted, two frame
+// counts, and phases at the wrap's edges and beyond them.
+TEST(VoiceOscillators, IdlePhasesTakenTogetherMoveAsEachSlotAlone) {
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_real_distribution<float> shift(-0.3f, 0.3f);
+    const float edges[] = {0.0f, -0.0f, 0.99999994f, 1.0f, -1e-8f, 1.5f, std::numeric_limits<float>::quiet_NaN()};
+    constexpr std::size_t voices = 7;
+    std::array<std::array<float, oscillator_count>, voices> start{};
+    std::vector<IdlePhaseAdvance> advances(voices);
+    for (std::size_t v = 0; v < voices; ++v) {
+        IdlePhaseAdvance& a = advances[v];
+        a.frames = v < 4 ? 64 : 63;
+        a.count = v % 3 == 2 ? 0 : 1 + v % 4;
+        a.shifted.count = v == 1 ? 0 : 1 + (v * 3) % oscillator_count;
+        a.shifted.rows = 1 + v % 3;
+        for (std::size_t t = 0; t < a.shifted.rows; ++t) {
+            a.shifted.by_increment[t] = (v + t) % 2 == 0;
+            for (std::size_t i = 0; i < a.frames; ++i) a.shifted.shifts[t][i] = shift(rng);
+        }
+        for (std::size_t j = 0; j < oscillator_count; ++j) {
+            start[v][j] = j == 0 ? edges[v % std::size(edges)] : unit(rng);
+            a.steps[j] = 0.01f + 0.02f * unit(rng);
+            a.shifted.steps[j] = 0.01f + 0.02f * unit(rng);
+            a.shifted.increments[j] = 0.005f + 0.01f * unit(rng);
+        }
+    }
+    // Slot j of a voice: the first a.count plain, the next a.shifted.count shifted.
+    auto run = [&](auto form) {
+        std::array<std::array<float, 2 * oscillator_count>, voices> phases{};
+        std::vector<IdlePhaseAdvance> taken = advances;
+        std::vector<IdlePhaseAdvance*> pointers;
+        for (std::size_t v = 0; v < voices; ++v) {
+            for (std::size_t j = 0; j < taken[v].count; ++j) {
+                phases[v][j] = start[v][j];
+                taken[v].phases[j] = &phases[v][j];
+            }
+            for (std::size_t j = 0; j < taken[v].shifted.count; ++j) {
+                phases[v][oscillator_count + j] = start[v][j];
+                taken[v].shifted.phases[j] = &phases[v][oscillator_count + j];
+            }
+            pointers.push_back(&taken[v]);
+        }
+        form(std::span<IdlePhaseAdvance* const>(pointers.data(), pointers.size()));
+        return phases;
+    };
+    auto wrap_once = [](float p) { return p >= 1.0f ? p - 1.0f : (p < 0.0f ? p + 1.0f : p); };
+    std::array<std::array<float, 2 * oscillator_count>, voices> alone{};
+    for (std::size_t v = 0; v < voices; ++v) {
+        const IdlePhaseAdvance& a = advances[v];
+        for (std::size_t j = 0; j < a.count; ++j) {
+            float p = start[v][j];
+            for (std::size_t i = 0; i < a.frames; ++i) p = wrap_once(p + a.steps[j]);
+            alone[v][j] = p;
+        }
+        for (std::size_t j = 0; j < a.shifted.count; ++j) {
+            float p = start[v][j];
+            for (std::size_t i = 0; i < a.frames; ++i) {
+                for (std::size_t t = 0; t < a.shifted.rows; ++t) {
+                    const float s = a.shifted.shifts[t][i];
+                    p += a.shifted.by_increment[t] ? s * a.shifted.increments[j] : s;
+                }
+                p = wrap_once(p + a.shifted.steps[j]);
+            }
+            alone[v][oscillator_count + j] = p;
+        }
+    }
+    const auto together = run([](std::span<IdlePhaseAdvance* const> a) { advance_idle_phases_together(a); });
+    const auto baseline = run([](std::span<IdlePhaseAdvance* const> a) { advance_idle_phases_together_baseline(a); });
+    for (std::size_t v = 0; v < voices; ++v) {
+        for (std::size_t j = 0; j < 2 * oscillator_count; ++j) {
+            const auto bits = std::bit_cast<std::uint32_t>(alone[v][j]);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(together[v][j]), bits) << "voice " << v << " slot " << j;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(baseline[v][j]), bits) << "voice " << v << " slot " << j;
+        }
+    }
 }
 
 }  // namespace
