@@ -23,7 +23,6 @@ struct SvfStereoOutputs {
     StereoLanes hp;
 };
 
-// svf_step on both channels' integrator states.
 // svf_step on both channels' integrator states held in lanes.
 inline SvfStereoOutputs svf_step_lanes(StereoLanes& s1, StereoLanes& s2, StereoLanes u, const SvfCoefficients& c) {
     const StereoLanes w = u - s2;
@@ -35,6 +34,7 @@ inline SvfStereoOutputs svf_step_lanes(StereoLanes& s1, StereoLanes& s2, StereoL
     return {lp, bp, hp};
 }
 
+// svf_step on both channels' integrator states.
 inline SvfStereoOutputs svf_step_stereo(std::array<float*, 2> s1, std::array<float*, 2> s2, StereoLanes u,
                                         const SvfCoefficients& c) {
     StereoLanes a = stereo_lanes(*s1[0], *s1[1]);

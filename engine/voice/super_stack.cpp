@@ -6,7 +6,6 @@
 #include <numbers>
 #include <span>
 
-
 #include "engine/filters/control_clamp.hpp"
 #include "engine/numeric/cpu_features.hpp"
 #include "engine/numeric/float_lanes.hpp"

@@ -170,9 +170,20 @@ struct CarrierShifts {
     std::size_t count = 0;
 };
 
-// `n` frames of each idle slot's phase, side by side in vector lanes: in every lane the same
-// shifts, addition and wrap as the slot alone makes (NaN stays NaN, as wrap_once leaves it); a
-// lane that takes no shifts keeps its phase through them.
+// One idle slot's phase moved on `n` frames alone: each frame the shift rows' values in their
+// order (times `increment` where `by_increment`), then its step and one wrap.
+inline float phase_moved_alone(float phase, std::size_t n, std::size_t shift_count, const float* const* rows,
+                               const bool* by_increment, float increment, float step) {
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t t = 0; t < shift_count; ++t) {
+            const float a = rows[t][i];
+            phase += by_increment[t] ? a * increment : a;
+        }
+        phase = wrap_once(phase + step);
+    }
+    return phase;
+}
+
 #if defined(__SSE2__)
 // Up to eight idle slots' phases in two rows of four lanes, with their steps and increments and
 // a mask of the lanes the shifts move.
@@ -209,13 +220,7 @@ inline IdleLanes idle_lanes(const std::array<float, oscillator_count>& phases,
 
 // wrap_once in every lane.
 [[gnu::always_inline]] inline __m128 wrap_lanes(__m128 x) {
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 above = _mm_cmpge_ps(x, one);
-    const __m128 below = _mm_cmplt_ps(x, _mm_setzero_ps());
-    const __m128 down = _mm_sub_ps(x, one);
-    const __m128 up = _mm_add_ps(x, one);
-    const __m128 kept = _mm_andnot_ps(_mm_or_ps(above, below), x);
-    return _mm_or_ps(_mm_or_ps(_mm_and_ps(above, down), _mm_and_ps(below, up)), kept);
+    return reinterpret_cast<__m128>(wave_lanes::wrap_once_lanes(reinterpret_cast<float_lanes::Lanes4>(x)));
 }
 
 // x + by in the lanes of the mask, x in the others.
@@ -241,6 +246,9 @@ inline void store_idle_lanes(const IdleLanes& l, std::array<float, oscillator_co
 }
 #endif
 
+// `n` frames of each idle slot's phase, side by side in vector lanes: in every lane the same
+// shifts, addition and wrap as the slot alone makes (NaN stays NaN, as wrap_once leaves it); a
+// lane that takes no shifts keeps its phase through them.
 void advance_idle_phases(Voice& voice, const IdleSlots& idle, const CarrierShifts& shifts, const SlotControls& ctl,
                          float pitch_ratio, std::size_t n) {
     if (idle.count == 0) return;
@@ -264,15 +272,9 @@ void advance_idle_phases(Voice& voice, const IdleSlots& idle, const CarrierShift
         step_idle_lanes(lanes, shift_count, shifts.rows.data(), shifts.by_increment.data(), i);
     store_idle_lanes(lanes, phases);
 #else
-    for (std::size_t j = 0; j < idle.count; ++j) {
-        for (std::size_t i = 0; i < n; ++i) {
-            for (std::size_t t = 0; idle.shifted[j] && t < shift_count; ++t) {
-                const float a = shifts.rows[t][i];
-                phases[j] += shifts.by_increment[t] ? a * increments[j] : a;
-            }
-            phases[j] = wrap_once(phases[j] + steps[j]);
-        }
-    }
+    for (std::size_t j = 0; j < idle.count; ++j)
+        phases[j] = phase_moved_alone(phases[j], n, idle.shifted[j] ? shift_count : 0, shifts.rows.data(),
+                                      shifts.by_increment.data(), increments[j], steps[j]);
 #endif
     for (std::size_t j = 0; j < idle.count; ++j) voice.oscs[idle.slots[j]].phase = phases[j];
 }
@@ -1224,16 +1226,12 @@ template <class Take>
     }
 }
 
-}  // namespace
-
-namespace {
-
 constexpr std::size_t shifted_together = 4;
 using ShiftedPhases = std::array<std::array<float, oscillator_count>, shifted_together>;
 
 #if defined(__x86_64__) && !defined(__AVX2__)
 // The same steps with all eight lanes of a voice in one vector, each lane's shift taken or
-// passed by a blend rather than masks: the same additions and wraps, so the same phases.
+// passed by a blend: the same additions and wraps, so the same phases.
 [[gnu::target("avx2")]] void shifted_phase_rows_wide(std::span<IdlePhaseAdvance* const> g, ShiftedPhases& phases) {
     const std::size_t frames = g[0]->frames;
     __m256 p[shifted_together];
@@ -1249,8 +1247,6 @@ using ShiftedPhases = std::array<std::array<float, oscillator_count>, shifted_to
         increments[v] = _mm256_loadu_ps(s.increments.data());
         masks[v] = _mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(mask.data())));
     }
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 zero = _mm256_setzero_ps();
     for (std::size_t i = 0; i < frames; ++i) {
         for (std::size_t v = 0; v < g.size(); ++v) {
             const IdlePhaseAdvance::Shifted& s = g[v]->shifted;
@@ -1260,63 +1256,57 @@ using ShiftedPhases = std::array<std::array<float, oscillator_count>, shifted_to
                 x = _mm256_blendv_ps(x, _mm256_add_ps(x, s.by_increment[t] ? _mm256_mul_ps(a, increments[v]) : a),
                                      masks[v]);
             }
-            x = _mm256_add_ps(x, steps[v]);
-            const __m256 wrapped = _mm256_blendv_ps(x, _mm256_add_ps(x, one), _mm256_cmp_ps(x, zero, _CMP_LT_OQ));
-            p[v] = _mm256_blendv_ps(wrapped, _mm256_sub_ps(x, one), _mm256_cmp_ps(x, one, _CMP_GE_OQ));
+            p[v] = reinterpret_cast<__m256>(
+                wave_lanes::wrap_once_lanes(reinterpret_cast<float_lanes::Lanes8>(_mm256_add_ps(x, steps[v]))));
         }
     }
     for (std::size_t v = 0; v < g.size(); ++v) _mm256_storeu_ps(phases[v].data(), p[v]);
 }
 #endif
 
-// The shifted idle slots of each advance, every one in its voice's own lanes as
-// advance_idle_phases steps them, four voices' lanes side by side so that their chains overlap.
+// The shifted idle slots' phases of up to four voices' advances, each voice in its own lanes as
+// advance_idle_phases steps them, the voices side by side so that their chains overlap.
+void shifted_phase_rows(std::span<IdlePhaseAdvance* const> g, ShiftedPhases& phases) {
+    const std::size_t frames = g[0]->frames;
+    std::array<std::array<const float*, oscillator_count>, shifted_together> rows{};
+    for (std::size_t v = 0; v < g.size(); ++v)
+        for (std::size_t t = 0; t < g[v]->shifted.rows; ++t) rows[v][t] = g[v]->shifted.shifts[t].data();
+#if defined(__SSE2__)
+    std::array<IdleLanes, shifted_together> lanes;
+    for (std::size_t v = 0; v < g.size(); ++v) {
+        const IdlePhaseAdvance::Shifted& s = g[v]->shifted;
+        std::array<std::int32_t, oscillator_count> mask{};
+        for (std::size_t j = 0; j < s.count; ++j) mask[j] = -1;
+        lanes[v] = idle_lanes(phases[v], s.steps, s.increments, mask, s.count);
+    }
+    for (std::size_t i = 0; i < frames; ++i)
+        for (std::size_t v = 0; v < g.size(); ++v)
+            step_idle_lanes(lanes[v], g[v]->shifted.rows, rows[v].data(), g[v]->shifted.by_increment.data(), i);
+    for (std::size_t v = 0; v < g.size(); ++v) store_idle_lanes(lanes[v], phases[v]);
+#else
+    for (std::size_t v = 0; v < g.size(); ++v) {
+        const IdlePhaseAdvance::Shifted& s = g[v]->shifted;
+        for (std::size_t j = 0; j < s.count; ++j)
+            phases[v][j] = phase_moved_alone(phases[v][j], frames, s.rows, rows[v].data(), s.by_increment.data(),
+                                             s.increments[j], s.steps[j]);
+    }
+#endif
+}
+
+// The shifted idle slots of each advance, four voices' at a time, in the wide form where `wide`.
 void advance_shifted_phases_together(std::span<IdlePhaseAdvance* const> advances, bool wide) {
     constexpr std::size_t together = shifted_together;
     std::array<IdlePhaseAdvance*, together> group{};
     auto run = [wide](std::span<IdlePhaseAdvance* const> g) {
-        static_cast<void>(wide);  // read only where there is a wider form
-        const std::size_t frames = g[0]->frames;
         ShiftedPhases phases{};
         for (std::size_t v = 0; v < g.size(); ++v)
             for (std::size_t j = 0; j < g[v]->shifted.count; ++j) phases[v][j] = *g[v]->shifted.phases[j];
 #if defined(__x86_64__) && !defined(__AVX2__)
-        if (wide) {
-            shifted_phase_rows_wide(g, phases);
-            for (std::size_t v = 0; v < g.size(); ++v)
-                for (std::size_t j = 0; j < g[v]->shifted.count; ++j) *g[v]->shifted.phases[j] = phases[v][j];
-            return;
-        }
-#endif
-#if defined(__SSE2__)
-        std::array<IdleLanes, together> lanes;
-        std::array<std::array<const float*, oscillator_count>, together> rows{};
-        for (std::size_t v = 0; v < g.size(); ++v) {
-            const IdlePhaseAdvance::Shifted& s = g[v]->shifted;
-            std::array<std::int32_t, oscillator_count> mask{};
-            for (std::size_t j = 0; j < s.count; ++j) mask[j] = -1;
-            for (std::size_t t = 0; t < s.rows; ++t) rows[v][t] = s.shifts[t].data();
-            lanes[v] = idle_lanes(phases[v], s.steps, s.increments, mask, s.count);
-        }
-        for (std::size_t i = 0; i < frames; ++i)
-            for (std::size_t v = 0; v < g.size(); ++v)
-                step_idle_lanes(lanes[v], g[v]->shifted.rows, rows[v].data(), g[v]->shifted.by_increment.data(), i);
-        for (std::size_t v = 0; v < g.size(); ++v) store_idle_lanes(lanes[v], phases[v]);
+        if (wide) shifted_phase_rows_wide(g, phases);
+        else shifted_phase_rows(g, phases);
 #else
-        for (std::size_t v = 0; v < g.size(); ++v) {
-            const IdlePhaseAdvance::Shifted& s = g[v]->shifted;
-            for (std::size_t j = 0; j < s.count; ++j) {
-                float p = phases[v][j];
-                for (std::size_t i = 0; i < frames; ++i) {
-                    for (std::size_t t = 0; t < s.rows; ++t) {
-                        const float a = s.shifts[t][i];
-                        p += s.by_increment[t] ? a * s.increments[j] : a;
-                    }
-                    p = wrap_once(p + s.steps[j]);
-                }
-                phases[v][j] = p;
-            }
-        }
+        static_cast<void>(wide);  // no wider form here
+        shifted_phase_rows(g, phases);
 #endif
         for (std::size_t v = 0; v < g.size(); ++v)
             for (std::size_t j = 0; j < g[v]->shifted.count; ++j) *g[v]->shifted.phases[j] = phases[v][j];
