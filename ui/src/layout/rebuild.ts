@@ -107,6 +107,7 @@ export function rebuildPanels(record: SynthParams): void {
   performance.mark('rebuildPanels-start');
   if (!panelRecord) return;
   assignInPlace(panelRecord, copyRecord(record));
+  const rebuilt: string[] = [];
   for (const area of [topPanel, bottomRow]) {
     if (!area) continue;
     for (const [i, section] of area.sections.entries()) {
@@ -115,11 +116,12 @@ export function rebuildPanels(record: SynthParams): void {
       if (!replaceSection(area.element, section.key, fresh.element)) continue;
       area.sections[i] = fresh;
       holdBackTitles(fresh.element);
+      rebuilt.push(section.key);
     }
   }
   // A solo stays in force across a rebuild.
   applyMixerState(panelRecord, true);
-  performance.measure('rebuildPanels', 'rebuildPanels-start');
+  performance.measure('rebuildPanels', { start: 'rebuildPanels-start', detail: { rebuilt } });
 }
 
 export function resetLayout(resetSplit: () => void): void {

@@ -1,6 +1,7 @@
-// What a section read of its record while it was built. A new patch then reaches a built section in
-// place: when only values that single controls show have changed, those controls take the new values;
-// when anything else the section read has changed, the section is built again.
+// What a section has read of its record since it was built (its controls built later, when a panel
+// opens or a tab is chosen, included). A new patch then reaches a built section in place: when only
+// values that single controls show have changed, those controls take the new values; when anything
+// else the section read has changed, the section (or only the part of it that read it) is built again.
 
 type Key = string;
 
@@ -24,8 +25,17 @@ export interface SectionReading {
   readonly written: Set<string>;
   // Controls that show exactly one value the build read once.
   readonly shown: Map<string, (value: unknown) => void>;
+  // Pieces built and read on their own, in build order, that can be built again alone.
+  readonly parts: Part[];
   last: { id: string; value: unknown; leaf: Key } | null;
-  active: boolean;
+  // While built: writes are the build's own and controls can be tied to what it reads.
+  building: boolean;
+}
+
+interface Part {
+  build: (record: never) => HTMLElement[];
+  elements: HTMLElement[];
+  reading: SectionReading;
 }
 
 const keysMark = '\u0002keys';
@@ -45,24 +55,24 @@ function noteRead(session: SectionReading, path: Key[], value: unknown): void {
   const id = idOf(path);
   session.count.set(id, (session.count.get(id) ?? 0) + 1);
   if (!session.first.has(id) && !session.written.has(id)) session.first.set(id, { path, value: kindOf(value) });
-  session.last = isObject(value) ? null : { id, value, leaf: path[path.length - 1] };
+  session.last = session.building && !isObject(value) ? { id, value, leaf: path[path.length - 1] } : null;
 }
 
 function watch(target: object, base: Key[], session: SectionReading): object {
   const proxy = new Proxy(target, {
     get(object, key, receiver) {
       const value = Reflect.get(object, key, receiver);
-      if (!session.active || typeof key === 'symbol' || typeof value === 'function') return value;
+      if (typeof key === 'symbol' || typeof value === 'function') return value;
       const path = [...base, key];
       noteRead(session, path, value);
       return isObject(value) ? watch(value, path, session) : value;
     },
     has(object, key) {
-      if (session.active && typeof key === 'string') noteRead(session, [...base, key], Reflect.get(object, key));
+      if (typeof key === 'string') noteRead(session, [...base, key], Reflect.get(object, key));
       return Reflect.has(object, key);
     },
     ownKeys(object) {
-      if (session.active) {
+      {
         const path = [...base, keysMark];
         const id = idOf(path);
         session.count.set(id, (session.count.get(id) ?? 0) + 1);
@@ -72,7 +82,7 @@ function watch(target: object, base: Key[], session: SectionReading): object {
     },
     set(object, key, value) {
       const raw = rawOf(value);
-      if (session.active && typeof key === 'string') {
+      if (session.building && typeof key === 'string') {
         const path = [...base, key];
         session.writes.push({ path, value: copyOf(raw), deleted: false });
         session.written.add(idOf(path));
@@ -80,7 +90,7 @@ function watch(target: object, base: Key[], session: SectionReading): object {
       return Reflect.set(object, key, raw);
     },
     deleteProperty(object, key) {
-      if (session.active && typeof key === 'string') {
+      if (session.building && typeof key === 'string') {
         const path = [...base, key];
         session.writes.push({ path, value: undefined, deleted: true });
         session.written.add(idOf(path));
@@ -92,19 +102,32 @@ function watch(target: object, base: Key[], session: SectionReading): object {
   return proxy;
 }
 
-// Builds a section from the record while noting what it reads; the section keeps the record it was given.
+// Builds a section from the record while noting what it reads; the section keeps the record it was
+// given, and every later read through it is noted too.
 export function readSection<T>(record: object, build: (watched: never) => T): { result: T; reading: SectionReading } {
   const session: SectionReading = {
-    first: new Map(), count: new Map(), writes: [], written: new Set(), shown: new Map(), last: null, active: true,
+    first: new Map(), count: new Map(), writes: [], written: new Set(), shown: new Map(), parts: [], last: null, building: true,
   };
   const outer = reading;
   reading = session;
   try {
-    return { result: build(watch(record, [], session) as never), reading: session };
+    return { result: build(watch(rawOf(record) as object, [], session) as never), reading: session };
   } finally {
-    session.active = false;
+    session.building = false;
+    session.last = null;
     reading = outer;
   }
+}
+
+// A piece of a section (a row, say) built from the section's whole record, which a new patch can
+// build again alone; outside a section's build it is simply built.
+export function buildPart<R extends object>(record: R, build: (record: R) => HTMLElement[]): HTMLElement[] {
+  const session = reading;
+  if (!session?.building) return build(record);
+  const { result, reading: own } = readSection(record, build as (record: never) => HTMLElement[]);
+  session.parts.push({ build: build as (record: never) => HTMLElement[], elements: result, reading: own });
+  session.last = null;
+  return result;
 }
 
 // A control being built says which value it shows and how to show another one. It is tied to the last
@@ -141,9 +164,11 @@ function replay(record: object, writes: readonly Write[]): void {
 
 export type Refresh = 'unchanged' | 'updated' | 'rebuild';
 
-// Brings a built section up to the record it holds, which has just been given new contents.
-export function refreshSection(session: SectionReading, record: object): Refresh {
-  const changed: [string, FirstRead, unknown][] = [];
+type Change = [string, FirstRead, unknown];
+
+// What changed of what the build read, or null when a control cannot just show it.
+function changesShown(session: SectionReading, record: object): Change[] | null {
+  const changed: Change[] = [];
   for (const [id, read] of session.first) {
     const now = valueAt(record, read.path);
     if (!Object.is(kindOf(now), read.value)) changed.push([id, read, now]);
@@ -152,13 +177,33 @@ export function refreshSection(session: SectionReading, record: object): Refresh
   const sameKind = (before: unknown, now: unknown) => typeof now === typeof before && (typeof now !== 'number' || Number.isFinite(now));
   const inPlace = changed.every(([id, read, now]) =>
     session.shown.has(id) && session.count.get(id) === 1 && !session.written.has(id) && sameKind(read.value, now));
-  if (!inPlace) return 'rebuild';
+  return inPlace ? changed : null;
+}
+
+// Brings a built section up to the record it holds, which has just been given new contents. Parts
+// whose own reads changed are built again in their places; a part that the section has since
+// replaced by itself leaves only a whole new build.
+export function refreshSection(session: SectionReading, record: object): Refresh {
+  const changed = changesShown(session, record);
+  if (!changed || session.parts.some((part) => !part.elements.length || part.elements.some((e) => !e.isConnected))) return 'rebuild';
   for (const [id, read, now] of changed) {
     read.value = now;
     session.shown.get(id)!(now);
   }
   replay(record, session.writes);
-  return changed.length ? 'updated' : 'unchanged';
+  let outcome: Refresh = changed.length ? 'updated' : 'unchanged';
+  for (const part of session.parts) {
+    const own = refreshSection(part.reading, record);
+    if (own === 'unchanged') continue;
+    outcome = 'updated';
+    if (own === 'updated') continue;
+    const { result, reading: fresh } = readSection(record, part.build);
+    part.elements[0].before(...result);
+    part.elements.forEach((e) => e.remove());
+    part.elements = result;
+    part.reading = fresh;
+  }
+  return outcome;
 }
 
 // Gives the record the contents of next, keeping every object and array that both have.

@@ -77,6 +77,24 @@ describe('a new patch reaching the built sections', { timeout: 120000 }, () => {
     expect(outcome('vca', source)).toBe('unchanged');
   });
 
+  it('never leaves stale what a panel opened after the build shows', () => {
+    const build = panelSectionBuilders().find(([k]) => k === 'osc')![1];
+    const before = freshDefaultParams();
+    const record = copyRecord(before);
+    const { result: section, reading } = readSection(record, build);
+    document.body.append(section);
+    section.querySelector<HTMLElement>('.osc-row[data-osc="1"] .osc-expand')!.click();
+    const detail = section.querySelector('.osc-row[data-osc="1"] + .osc-detail')!;
+    expect(detail.childElementCount).toBeGreaterThan(0);
+    const after = copyRecord(before);
+    after.oscs[0].initialLevel = before.oscs[0].initialLevel === 77 ? 78 : 77;
+    assignInPlace(record, after);
+    expect(refreshSection(reading, record)).toBe('updated');
+    expect(detail.isConnected).toBe(false);
+    expect(section.querySelectorAll('.osc-row').length).toBe(11);
+    section.remove();
+  });
+
   it('keeps the objects that controls hold, and drops what the new patch lacks', () => {
     const record: Record<string, unknown> = { a: { b: 1, c: [1, 2, 3] }, gone: 1 };
     const inner = record.a;
