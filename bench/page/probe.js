@@ -3,7 +3,12 @@
 (() => {
   if (window.__pageBench) return;
   const lastInput = { pointerdown: 0, keydown: 0 };
-  for (const type of Object.keys(lastInput)) addEventListener(type, (event) => (lastInput[type] = event.timeStamp), true);
+  // The event's own time stamp where it is on the page's clock (Chromium), else the time it is dispatched.
+  const stamp = (event) => {
+    const now = performance.now();
+    return event.timeStamp > 0 && event.timeStamp <= now ? event.timeStamp : now;
+  };
+  for (const type of Object.keys(lastInput)) addEventListener(type, (event) => (lastInput[type] = stamp(event)), true);
   // A frame is drawn after the next animation frame's callbacks; a task queued there runs once it is out.
   const afterPaint = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
   const nextMeasure = (name, since) => new Promise((resolve) => {

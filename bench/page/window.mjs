@@ -18,7 +18,7 @@ export async function measureWindow(program) {
   const { window, run, lines, waitUntil } = session;
   const figures = (name) => lines().filter((e) => e.check === 'figure' && e.value.name === name).map((e) => e.value.value);
   const waitFigures = async (name, n) => {
-    for (let waited = 0; waited < 30000 && figures(name).length < n; waited += 50) await sleep(50);
+    for (let waited = 0; waited < 8000 && figures(name).length < n; waited += 50) await sleep(50);
   };
   try {
     if (!window) throw new Error('the window never showed');
@@ -51,10 +51,12 @@ export async function measureWindow(program) {
       if (i < 2) { key('Escape'); await waitUntil((s) => !s.dialog, 10000); await sleep(300); }
     }
     const rows = (await waitUntil((s) => s.rows, 10000))?.rows;
+    // Each click waits for its patch to be shown: a click during a load makes the earlier load give way.
     for (let i = 0; rows && i < switches; i++) {
-      run('xdotool', 'mousemove', '--window', window, String(rows.x), String(rows.y + 26 * (i % 12)), 'click', '1');
-      await waitFigures('switch', i + 1);
-      await sleep(200);
+      const before = figures('switch').length;
+      run('xdotool', 'mousemove', '--window', window, String(rows.x), String(rows.y + 26 * (1 + (i % 12))), 'click', '1');
+      await waitFigures('switch', before + 1);
+      await sleep(300);
     }
     return { ...result, listShown: figures('listShown'), searchKeys: figures('searchKey'), plainKeys: figures('plainKey'), switchTimes: figures('switch') };
   } finally {
