@@ -1,6 +1,7 @@
 #include "shell/desktop_window.hpp"
 
 #include "shell/bridge_script.hpp"
+#include "shell/graphics_driver.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/native_dialogs.hpp"
 #include "shell/open_url.hpp"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -156,6 +158,14 @@ WebKitWebView* DesktopWindow::make_web_view() {
 #endif
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    // Without a graphics driver Mesa's software renderer would composite the page, and it crashes the web
+    // process there; the page is then drawn without compositing. A GPU keeps WebKit's own choice.
+    bool composite = probe_hardware_rendering();
+#ifdef TAMBERLINE_TEST_HOOKS
+    // Test builds can composite in software anyway, to show what that does to the web process.
+    if (const char* forced = std::getenv("TAMBERLINE_TEST_COMPOSITING")) composite = std::string_view(forced) == "on";
+#endif
+    if (!composite) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
                                               content, "settings", settings, nullptr));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -63,6 +64,23 @@ TEST(PatchListing, GroupsComeInTheirOrder) {
     EXPECT_EQ(names_of(library.converted), std::vector<std::string>{"converted"});
     EXPECT_EQ(names_of(library.factory), std::vector<std::string>{"factory"});
     EXPECT_EQ(names_of(library.user), std::vector<std::string>{"user"});
+}
+
+// A listing reads again only the files that changed, and any change of a file is seen: one written in
+// place with the same size, one put in place by a rename, one removed.
+TEST(PatchListing, SeesEveryChangeSinceTheLastListing) {
+    testing::TemporaryDataFolder data;
+    const fs::path users = data.users();
+    write_patch(users / "a.tamberline", "Aaaa");
+    write_patch(users / "b.tamberline", "Bbbb");
+    write_patch(users / "c.tamberline", "Cccc");
+    EXPECT_EQ(names_of(read_patch_library(no_progress()).user), (std::vector<std::string>{"Aaaa", "Bbbb", "Cccc"}));
+    write_patch(users / "a.tamberline", "Dddd");
+    fs::last_write_time(users / "a.tamberline", fs::last_write_time(users / "a.tamberline") + std::chrono::seconds(1));
+    write_patch(users / "new.tamberline", "Eeee");
+    fs::rename(users / "new.tamberline", users / "b.tamberline");
+    fs::remove(users / "c.tamberline");
+    EXPECT_EQ(names_of(read_patch_library(no_progress()).user), (std::vector<std::string>{"Dddd", "Eeee"}));
 }
 
 TEST(FactoryBank, FolderBelowThePatches) {

@@ -41,6 +41,18 @@ export function layoutSections(
   if (!previous) window.addEventListener('resize', () => schedulePack(area));
 }
 
+// One section built again takes the old one's place in its column; the columns pack again when its height changes.
+export function replaceSection(element: HTMLElement, key: string, section: HTMLElement): boolean {
+  const area = areas.get(element);
+  const old = area?.sections.get(key);
+  if (!area || !old?.parentElement) return false;
+  section.dataset.groupKey = key;
+  if (!section.querySelector(':scope > .group-drag')) section.prepend(dragHandle(area, key, section));
+  area.sections.set(key, section);
+  old.replaceWith(section);
+  return true;
+}
+
 export function resetArea(element: HTMLElement): void {
   const area = areas.get(element);
   if (!area) return;

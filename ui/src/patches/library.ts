@@ -91,23 +91,48 @@ export function folderItems(entries: readonly LibraryEntry[], favourites: Readon
 
 const within = (key: string, folder: string) => key === folder || key.startsWith(`${folder}/`);
 
+const byName = (a: LibraryEntry, b: LibraryEntry) => compare(a.name, b.name);
+const orders: Record<SortKey, (a: LibraryEntry, b: LibraryEntry) => number> = {
+  name: byName,
+  bank: (a, b) => compare(a.bank, b.bank) || a.slot - b.slot,
+  category: (a, b) => compare(a.category, b.category) || byName(a, b),
+  designer: (a, b) => compare(a.designer, b.designer) || byName(a, b),
+  mood: (a, b) => compare(a.mood || '', b.mood || '') || byName(a, b),
+};
+
+// Sorting 2000 entries by locale order at every keystroke would cost more than all the rest of a
+// search: each list is sorted once per sort key, and the texts searched are lower-cased once.
+interface ListIndex {
+  length: number;
+  sorted: Partial<Record<SortKey, LibraryEntry[]>>;
+  texts: Map<LibraryEntry, string>;
+}
+const indexes = new WeakMap<readonly LibraryEntry[], ListIndex>();
+
+function indexOf(entries: readonly LibraryEntry[]): ListIndex {
+  let index = indexes.get(entries);
+  if (!index || index.length !== entries.length) {
+    index = { length: entries.length, sorted: {}, texts: new Map() };
+    indexes.set(entries, index);
+  }
+  return index;
+}
+
 export function shownEntries(entries: readonly LibraryEntry[], favourites: ReadonlySet<string>, folder: string, search: string,
   sort: SortKey): LibraryEntry[] {
+  const index = indexOf(entries);
+  const sorted = (index.sorted[sort] ??= [...entries].sort(orders[sort]));
   const needle = search.trim().toLowerCase();
-  const kept = entries.filter((e) => {
-    if (folder === 'favourites' ? !favourites.has(patchId(e)) : folder !== 'All' && !within(listFolder(e, favourites), folder)) return false;
-    if (!needle) return true;
-    return [e.name, e.bank, e.category, e.designer].some((t) => t.toLowerCase().includes(needle));
-  });
-  const byName = (a: LibraryEntry, b: LibraryEntry) => compare(a.name, b.name);
-  const order: Record<SortKey, (a: LibraryEntry, b: LibraryEntry) => number> = {
-    name: byName,
-    bank: (a, b) => compare(a.bank, b.bank) || a.slot - b.slot,
-    category: (a, b) => compare(a.category, b.category) || byName(a, b),
-    designer: (a, b) => compare(a.designer, b.designer) || byName(a, b),
-    mood: (a, b) => compare(a.mood || '', b.mood || '') || byName(a, b),
+  const text = (e: LibraryEntry) => {
+    let t = index.texts.get(e);
+    // A character no field holds keeps a match from running across two fields.
+    if (t === undefined) index.texts.set(e, (t = [e.name, e.bank, e.category, e.designer].join('\u0000').toLowerCase()));
+    return t;
   };
-  return kept.sort(order[sort]);
+  return sorted.filter((e) => {
+    if (folder === 'favourites' ? !favourites.has(patchId(e)) : folder !== 'All' && !within(listFolder(e, favourites), folder)) return false;
+    return !needle || text(e).includes(needle);
+  });
 }
 
 // The entries a folder exports: favourites stay part of their own folder here.

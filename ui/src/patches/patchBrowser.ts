@@ -189,6 +189,7 @@ export async function PatchBrowser(): Promise<void> {
 
   function drawList(): void {
     shown = shownEntries(entries, favourites, folder, search, sort);
+    drawRows();
     count.textContent = translate('{n} patches', { n: shown.length });
     spacer.style.height = `${shown.length * rowHeight}px`;
     empty.replaceChildren();
@@ -196,14 +197,17 @@ export async function PatchBrowser(): Promise<void> {
       empty.append(el('div', '', translate('No patch matches.')));
       if (!entries.length) empty.append(el('div', '', translate('No patch banks found.')));
     }
-    drawRows();
   }
 
   let drawnFrom = -1;
   let drawnTo = -1;
+  // The scroll place is read before anything is written, so that drawing never waits for a layout;
+  // a list that just became shorter is drawn from where the scroll will settle.
   function drawRows(force = true): void {
-    const first = Math.max(0, Math.floor(scroller.scrollTop / rowHeight) - 8);
-    const last = Math.min(shown.length, Math.ceil((scroller.scrollTop + (scroller.clientHeight || 600)) / rowHeight) + 8);
+    const height = scroller.clientHeight || 600;
+    const top = Math.max(0, Math.min(scroller.scrollTop, shown.length * rowHeight - height));
+    const first = Math.max(0, Math.floor(top / rowHeight) - 8);
+    const last = Math.min(shown.length, Math.ceil((top + height) / rowHeight) + 8);
     if (!force && first === drawnFrom && last === drawnTo) return;
     drawnFrom = first;
     drawnTo = last;

@@ -1,4 +1,5 @@
 // The Envelopes section: five envelopes on tabs, each with a picture whose stage handles can be dragged.
+import { buildPart } from '../layout/sectionInputs';
 import { ParamThrottle } from '../bridge/throttle';
 import { sendParam, sendTextParam } from '../bridge/params';
 import { translatable, translate } from '../i18n/translate';
@@ -202,10 +203,11 @@ export function EnvelopesSection(record: SynthParams): HTMLElement {
   const group = SectionGroup(translate('Envelopes'), 'env-group');
   if (!Array.isArray(record.envs)) record.envs = [];
   const holder = el('div', 'env-holder');
-  const envelope = (i: number) => {
-    if (!record.envs[i]) record.envs[i] = defaultEnvelope();
-    return envelopeBody(record.envs[i], i + 1);
-  };
+  // The envelope shown can be built again alone when a new patch changes it.
+  const envelope = (i: number) => buildPart(record, (r) => {
+    if (!r.envs[i]) r.envs[i] = defaultEnvelope();
+    return [envelopeBody(r.envs[i], i + 1)];
+  })[0];
   group.body.append(numberedTabs('ENV', envelope, holder), holder);
   FoldButton(group, 'env');
   return group.el;

@@ -1,4 +1,5 @@
 // The Mod Matrix: up to 32 routes, each a source, a destination and an amount; every change sends the whole list.
+import { buildPart } from '../layout/sectionInputs';
 import { errorText, invokeCommand } from '../bridge/commands';
 import { translate } from '../i18n/translate';
 import { setHelp } from '../shell/helpBubbles';
@@ -67,7 +68,7 @@ export function ModMatrixSection(record: SynthParams): HTMLElement {
     remove.type = 'button';
     setHelp(remove, translate('Remove route'));
     remove.addEventListener('click', () => {
-      routes.splice(routes.indexOf(route), 1);
+      routes.splice(index, 1);
       send();
       draw();
     });
@@ -76,7 +77,8 @@ export function ModMatrixSection(record: SynthParams): HTMLElement {
   }
 
   function draw(): void {
-    rows.replaceChildren(...routes.slice(0, maxRoutes).map(routeRow));
+    // Each route's row can be built again alone when a new patch changes it.
+    rows.replaceChildren(...routes.slice(0, maxRoutes).flatMap((_, index) => buildPart(record, (r) => [routeRow(r.mods[index], index)])));
     full.hidden = routes.length < maxRoutes;
   }
   add.addEventListener('click', () => {

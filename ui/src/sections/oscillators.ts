@@ -8,6 +8,7 @@ import { clamp, dispatchResize, el } from '../widgets/dom';
 import { SectionGroup } from '../widgets/frames';
 import { Knob } from '../widgets/knob';
 import { SquareSwitch } from '../widgets/switches';
+import { buildPart } from '../layout/sectionInputs';
 import { applyMixerState, markSourceLive, sourceRows } from './mixerState';
 import { OscillatorDetail } from './oscillatorDetail';
 import {
@@ -201,9 +202,10 @@ export function OscillatorSection(record: SynthParams): HTMLElement {
   head.append(...captions.map((text) => el('span', 'field-label', text)));
   group.body.append(head);
   if (!Array.isArray(record.oscs)) record.oscs = [];
-  for (let i = 0; i < 8; i++) group.body.append(...oscillatorRow(record, i));
+  // Each row can be built again alone when a new patch changes what it shows.
+  for (let i = 0; i < 8; i++) group.body.append(...buildPart(record, (r) => oscillatorRow(r, i)));
   if (!Array.isArray(record.noise)) record.noise = [];
   while (record.noise.length < 2) record.noise.push(defaultNoiseSource() as NoiseRecord);
-  for (let k = 0; k < 2; k++) group.body.append(...noiseRow(record, k));
+  for (let k = 0; k < 2; k++) group.body.append(...buildPart(record, (r) => noiseRow(r, k)));
   return group.el;
 }

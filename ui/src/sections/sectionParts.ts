@@ -1,5 +1,6 @@
 // Small pieces the sound-editing sections share: number reading, drop-down lists and captioned fields.
 import { setHelp } from '../shell/helpBubbles';
+import { showsValue } from '../layout/sectionInputs';
 import { el } from '../widgets/dom';
 
 export const num = (value: unknown, fallback: number): number =>
@@ -13,8 +14,12 @@ export function choiceList(className: string, options: readonly (readonly [strin
     list.append(option);
   }
   // The back end keeps some words lower-cased; a value outside the list marks nothing, so the first entry shows.
-  const found = options.find(([v]) => v === value) ?? options.find(([v]) => v.toLowerCase() === value.toLowerCase());
-  if (found) list.value = found[0];
+  const choose = (word: string) => {
+    const found = options.find(([v]) => v === word) ?? options.find(([v]) => v.toLowerCase() === word.toLowerCase());
+    list.value = found ? found[0] : (options[0]?.[0] ?? '');
+  };
+  choose(value);
+  showsValue(value, (next) => choose(next as string));
   if (hint) setHelp(list, hint);
   return list;
 }

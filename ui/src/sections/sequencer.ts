@@ -18,7 +18,6 @@ import {
   type SeqRecord, type SeqStep, type SeqTrack,
 } from './sequenceRecord';
 import { openSequenceBrowser, openSequenceSave, originTag } from './sequenceBrowser';
-import { rebuildPanels } from '../layout/rebuild';
 
 interface Lane {
   key: string;
@@ -74,7 +73,8 @@ export function isTransportPlaying(): boolean {
   return transportPlaying;
 }
 
-export function SequencerSection(record: SynthParams): HTMLElement {
+// onSequenceApplied: the sequence browser has put a sequence into the working patch.
+export function SequencerSection(record: SynthParams, onSequenceApplied: () => void = () => {}): HTMLElement {
   const seq = completeSequence(record);
   const group = SectionGroup(translate('Sequencer'), 'seq-group');
   const heading = group.el.querySelector('h3')!;
@@ -144,10 +144,7 @@ export function SequencerSection(record: SynthParams): HTMLElement {
     tag.hidden = text === '';
   };
   browse.addEventListener('click', () => {
-    openSequenceBrowser(() => {
-      const patch = getWorkingPatch();
-      if (patch) rebuildPanels(patch);
-    });
+    openSequenceBrowser(onSequenceApplied);
   });
   save.addEventListener('click', async () => {
     const result = await openSequenceSave(translate('Save sequence'), seq.origin === 'user' ? String(seq.name ?? '') : '', '');

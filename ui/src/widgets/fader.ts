@@ -2,6 +2,7 @@
 import { ParamThrottle } from '../bridge/throttle';
 import { verticalTravel } from './verticalTravel';
 import { sendParam } from '../bridge/params';
+import { showsValue } from '../layout/sectionInputs';
 import { el } from './dom';
 import { formatValue, unitToValue, valueToUnit, type Range, type ValueKind } from './values';
 
@@ -17,6 +18,10 @@ export function Fader(options: FaderOptions): HTMLElement {
   const { range, param } = options;
   const throttle = new ParamThrottle(40);
   let value = options.value;
+  showsValue(value, (next) => {
+    value = next as number;
+    draw();
+  }, param);
   const fader = el('div', 'fader');
   const slot = el('div', 'fader-slot');
   const track = el('div', 'fader-track');

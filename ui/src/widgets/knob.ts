@@ -3,6 +3,7 @@ import { ParamThrottle } from '../bridge/throttle';
 import { verticalTravel } from './verticalTravel';
 import { sendParam } from '../bridge/params';
 import { setHelp } from '../shell/helpBubbles';
+import { showsValue } from '../layout/sectionInputs';
 import { clamp, el, svg } from './dom';
 import { defaultValueFor, formatValue, valueToUnit, type Range, type ValueKind } from './values';
 
@@ -28,10 +29,14 @@ export function Knob(options: KnobOptions): HTMLElement {
   const { param, range } = options;
   const size = options.size ?? 'md';
   const kind = options.kind ?? 'plain';
-  const builtValue = options.value;
+  let builtValue = options.value;
   const send = options.send ?? sendParam;
   const throttle = new ParamThrottle(40, send);
   let value = options.value;
+  showsValue(value, (next) => {
+    value = builtValue = next as number;
+    draw();
+  }, param);
 
   const column = el('div', `ctl ${size}`);
   const body = el('div', `knob ${size}`);

@@ -2,6 +2,7 @@
 import { ParamThrottle } from '../bridge/throttle';
 import { followPointer } from './pointerDrag';
 import { setHelp } from '../shell/helpBubbles';
+import { showsValue } from '../layout/sectionInputs';
 import { clamp, el } from './dom';
 
 export interface PanSliderOptions {
@@ -18,6 +19,10 @@ export function panText(position: number): string {
 export function PanSlider(options: PanSliderOptions): HTMLElement {
   const throttle = new ParamThrottle(40);
   let p = clamp(options.value * 2 - 1, -1, 1);
+  showsValue(options.value, (next) => {
+    p = clamp((next as number) * 2 - 1, -1, 1);
+    draw();
+  }, options.param);
   const box = el('div', 'pan');
   const bar = el('div', 'pan-bar');
   const fill = el('div', 'pan-fill');

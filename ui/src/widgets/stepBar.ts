@@ -3,6 +3,7 @@ import { ParamThrottle } from '../bridge/throttle';
 import { followPointer } from './pointerDrag';
 import { sendParam } from '../bridge/params';
 import { setHelp } from '../shell/helpBubbles';
+import { showsValue } from '../layout/sectionInputs';
 import { clamp, el } from './dom';
 import { snapToStep, valueToUnit } from './values';
 
@@ -23,6 +24,10 @@ export function StepBar(options: StepBarOptions): HTMLElement {
   const name = options.label ?? options.param;
   const throttle = new ParamThrottle(40);
   let value = snapToStep(options.value, range);
+  showsValue(options.value, (next) => {
+    value = snapToStep(next as number, range);
+    draw();
+  }, options.param);
   let dragging = false;
 
   const bar = el('div', 'step-bar');

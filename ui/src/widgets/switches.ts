@@ -1,6 +1,7 @@
 // On/off keys: the pill-shaped section key and the small square switch. Neither sends anything itself.
 import { translate } from '../i18n/translate';
 import { setHelp } from '../shell/helpBubbles';
+import { showsValue } from '../layout/sectionInputs';
 import { el } from './dom';
 
 export interface SectionKeyOptions {
@@ -41,6 +42,7 @@ export function SectionKey(options: SectionKeyOptions): SectionKeyElement {
     on = next;
     draw();
   };
+  showsValue(on, (next) => key.setOn(next as boolean));
   key.addEventListener('click', () => {
     const next = !on;
     if (options.guard && !options.guard(next)) return;
@@ -78,6 +80,7 @@ export function SquareSwitch(options: SquareSwitchOptions): SquareSwitchElement 
     on = next;
     draw();
   };
+  showsValue(on, (next) => button.setOn(next as boolean));
   button.addEventListener('click', () => {
     on = !on;
     draw();

@@ -1,0 +1,107 @@
+// @vitest-environment jsdom
+import { describe, expect, it } from 'vitest';
+import { panelSectionBuilders } from '../../src/layout/rebuild';
+import { assignInPlace, readSection, refreshSection } from '../../src/layout/sectionInputs';
+import { mutatePatch } from '../../src/shell/mutate';
+import { freshDefaultParams } from '../../src/store/defaults';
+import { copyRecord, type SynthParams } from '../../src/store/synthParams';
+
+function seeded(seed: number): () => number {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+// Pairs of patches as a patch switch meets them: small and large changes, a new oscillator source, a new sequence.
+function patchPairs(): [string, SynthParams, SynthParams][] {
+  const pairs: [string, SynthParams, SynthParams][] = [];
+  for (const seed of [1, 2, 3, 4, 5]) {
+    const before = freshDefaultParams();
+    mutatePatch(before, seeded(seed));
+    const after = copyRecord(before);
+    mutatePatch(after, seeded(seed * 101));
+    pairs.push([`mutated ${seed}`, before, after]);
+  }
+  const levels = freshDefaultParams();
+  const louder = copyRecord(levels);
+  louder.vca.vcaLevel = 17;
+  louder.level = 99;
+  louder.dfilter.cutoff = 1234;
+  pairs.push(['three levels', levels, louder]);
+  const source = copyRecord(levels);
+  source.oscs[0].source = levels.oscs[0].source === 'square' ? 'triangle' : 'square';
+  pairs.push(['an oscillator source', levels, source]);
+  const unchanged = copyRecord(levels);
+  pairs.push(['nothing', levels, unchanged]);
+  return pairs;
+}
+
+// Building every section in a simulated document takes seconds on a busy machine.
+describe('a new patch reaching the built sections', { timeout: 120000 }, () => {
+  it.each(patchPairs())('%s: each section updated in place shows what a fresh build shows', (_, before, after) => {
+    const outcomes: string[] = [];
+    // The spectrum shows the page's one analyser, which moves into the newest section built.
+    for (const [key, build] of panelSectionBuilders().filter(([k]) => k !== 'spectrum')) {
+      const record = copyRecord(before);
+      const { result: element, reading } = readSection(record, build);
+      assignInPlace(record, copyRecord(after));
+      const outcome = refreshSection(reading, record);
+      outcomes.push(outcome);
+      if (outcome === 'rebuild') continue;
+      const freshRecord = copyRecord(after);
+      const fresh = build(freshRecord);
+      expect(element.outerHTML, key).toBe(fresh.outerHTML);
+      expect(record, key).toEqual(freshRecord);
+    }
+    expect(outcomes.length).toBeGreaterThan(20);
+  });
+
+  it('updates levels in place, and builds a section again when what it shows beyond one control changed', () => {
+    const [, levels, louder] = patchPairs().find(([name]) => name === 'three levels')!;
+    const [, , source] = patchPairs().find(([name]) => name === 'an oscillator source')!;
+    const outcome = (key: string, next: SynthParams) => {
+      const build = panelSectionBuilders().find(([k]) => k === key)![1];
+      const record = copyRecord(levels);
+      const { reading } = readSection(record, build);
+      assignInPlace(record, copyRecord(next));
+      return refreshSection(reading, record);
+    };
+    expect(outcome('vca', louder)).toBe('updated');
+    expect(outcome('lfo', louder)).toBe('unchanged');
+    expect(outcome('osc', source)).toBe('rebuild');
+    expect(outcome('vca', source)).toBe('unchanged');
+  });
+
+  it('never leaves stale what a panel opened after the build shows', () => {
+    const build = panelSectionBuilders().find(([k]) => k === 'osc')![1];
+    const before = freshDefaultParams();
+    const record = copyRecord(before);
+    const { result: section, reading } = readSection(record, build);
+    document.body.append(section);
+    section.querySelector<HTMLElement>('.osc-row[data-osc="1"] .osc-expand')!.click();
+    const detail = section.querySelector('.osc-row[data-osc="1"] + .osc-detail')!;
+    expect(detail.childElementCount).toBeGreaterThan(0);
+    const after = copyRecord(before);
+    after.oscs[0].initialLevel = before.oscs[0].initialLevel === 77 ? 78 : 77;
+    assignInPlace(record, after);
+    expect(refreshSection(reading, record)).toBe('updated');
+    expect(detail.isConnected).toBe(false);
+    expect(section.querySelectorAll('.osc-row').length).toBe(11);
+    section.remove();
+  });
+
+  it('keeps the objects that controls hold, and drops what the new patch lacks', () => {
+    const record: Record<string, unknown> = { a: { b: 1, c: [1, 2, 3] }, gone: 1 };
+    const inner = record.a;
+    const list = (record.a as Record<string, unknown>).c;
+    assignInPlace(record, { a: { b: 2, c: [4] }, added: { x: 1 } });
+    expect(record).toEqual({ a: { b: 2, c: [4] }, added: { x: 1 } });
+    expect(record.a).toBe(inner);
+    expect((record.a as Record<string, unknown>).c).toBe(list);
+  });
+});
