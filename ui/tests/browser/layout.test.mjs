@@ -185,3 +185,51 @@ test('Ctrl with the wheel over a knob or a step bar only zooms', async () => {
     await page.waitForFunction(() => window.__sent.some((c) => c.name === 'set_param' && c.args.name === 'dFilterCutoff'));
   });
 });
+
+test('a wheel gesture that starts as a scroll keeps scrolling over the knobs it passes; a pause gives the wheel to the knob', async () => {
+  await withPage(async ({ page, server }) => {
+    await openIn(page, server, 'en', { width: 760, height: 620 });
+    const panel = page.locator('.panel');
+    const box = await panel.boundingBox();
+    // A point of the panel on no control, straight above a knob that lies below what the panel shows.
+    const start = await page.evaluate(() => {
+      const panel = document.querySelector('.panel');
+      const p = panel.getBoundingClientRect();
+      const below = [...panel.querySelectorAll('.knob')].map((k) => k.getBoundingClientRect())
+        .filter((r) => r.top > p.bottom).sort((a, b) => a.top - b.top)[0];
+      const x = below.left + below.width / 2;
+      for (let y = p.top + 4; y < p.bottom - 4; y += 2) {
+        const hit = document.elementFromPoint(x, y);
+        if (hit && panel.contains(hit) && !hit.closest('.ctl, button, select, input, svg')) return { x, y };
+      }
+      return null;
+    });
+    assert.ok(start, 'a free point above a hidden knob');
+    assert.ok(start.y > box.y && start.y < box.y + box.height);
+    await page.mouse.move(start.x, start.y);
+    const knobUnder = () => page.evaluate(([x, y]) => document.elementFromPoint(x, y)?.closest('.knob') ? document.elementFromPoint(x, y).closest('.ctl').dataset.param : null, [start.x, start.y]);
+    const changes = () => page.evaluate(() => window.__sent.filter((c) => c.name.startsWith('set_')).length);
+    const before = await changes();
+    let passed = null;
+    let notches = 0;
+    for (; notches < 40 && !passed; notches++) {
+      await page.mouse.wheel(0, 40);
+      await page.waitForTimeout(60);
+      passed = await knobUnder();
+    }
+    assert.ok(passed, `no knob came under the pointer in ${notches} notches`);
+    const scrolled = await panel.evaluate((p) => p.scrollTop);
+    await page.mouse.wheel(0, 40);
+    await page.waitForTimeout(60);
+    assert.equal(await changes(), before, `the scroll turned ${passed}`);
+    assert.ok((await panel.evaluate((p) => p.scrollTop)) > scrolled || (await panel.evaluate((p) => p.scrollTop + p.clientHeight >= p.scrollHeight - 1)),
+      'the panel kept scrolling over the knob');
+    // After a pause the knob under the pointer takes the wheel and the panel stands still.
+    await page.waitForTimeout(500);
+    await page.locator(`.ctl[data-param="${passed}"] .knob`).first().hover();
+    const resting = await panel.evaluate((p) => p.scrollTop);
+    await page.mouse.wheel(0, -40);
+    await page.waitForFunction((n) => window.__sent.filter((c) => c.name.startsWith('set_')).length > n, before);
+    assert.equal(await panel.evaluate((p) => p.scrollTop), resting);
+  });
+});
