@@ -589,5 +589,5 @@ export const ja: Readonly<Record<string, string>> = {
   "Imported {n} patches from {bank}": "{bank} から {n} 個のパッチを読み込みました",
   "Imported {n} patch from {bank}": "{bank} から {n} 個のパッチを読み込みました",
   "Drop a .tam soundbank to import it": ".tam サウンドバンクをドロップすると読み込めます",
-  "The patch last loaded or saved": "最後に読み込んだか保存したパッチ",
+  "The patch last loaded or saved": "最後に読み込んだ、または保存したパッチ",
 };
