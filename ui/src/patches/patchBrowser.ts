@@ -113,30 +113,35 @@ export async function PatchBrowser(): Promise<void> {
 
   // Until the user sets widths of their own, the columns widen to their longest text where the list has room.
   let fitting = columns.every((w, i) => w === defaultColumns[i]);
-  let measured: { for: LibraryEntry[]; needs: ColumnNeed[] } | null = null;
+  let measured: { for: LibraryEntry[]; heads: ColumnNeed[]; texts: number[] } | null = null;
   function fitToText(): void {
     if (!fitting || !listColumn.isConnected) return;
     const cells = header.querySelectorAll('.pb-head-cell');
     if (cells.length < 6) return;
     if (measured?.for !== entries) {
-      const head = (i: number) => widestText([cells[i].textContent ?? ''], cells[i]) + 8;
+      const head = (i: number) => widestText([cells[i].textContent ?? ''], cells[i]) + 4;
       const widest = (texts: string[]) => widestText(new Set(texts), rows) + 2;
+      // Header cell of each column (name, number, category, designer, mood) and its longest text. A very long
+      // name may still be cut (the row's tooltip and the details show it whole), the short columns not.
+      const columnsOf = [[2, 104, 'name'], [1, defaultColumns[1], 'number'], [3, defaultColumns[2], 'category'],
+        [4, defaultColumns[3], 'designer'], [5, defaultColumns[4], 'mood']] as const;
+      const text = (e: LibraryEntry, c: string) => (c === 'number' ? three(e.slot + 1) : e[c as 'name' | 'category' | 'designer' | 'mood']);
       measured = {
         for: entries,
-        needs: [
-          // A very long name may still be cut (the row's tooltip and the details show it whole), not the short columns.
-          { base: 104, need: Math.min(200, Math.max(head(2), widest(entries.map((e) => e.name)))) },
-          { base: defaultColumns[1], need: Math.max(head(1), widest(entries.map((e) => three(e.slot + 1)))) },
-          { base: defaultColumns[2], need: Math.max(head(3), widest(entries.map((e) => e.category))) },
-          { base: defaultColumns[3], need: Math.max(head(4), widest(entries.map((e) => e.designer))) },
-          { base: defaultColumns[4], need: Math.max(head(5), widest(entries.map((e) => e.mood))) },
-        ],
+        heads: columnsOf.map(([cell, base]) => ({ base, need: head(cell) })),
+        texts: columnsOf.map(([, , c]) => {
+          const need = widest(entries.map((e) => text(e, c)));
+          return c === 'name' ? Math.min(200, need) : need;
+        }),
       };
     }
     // The list less the row's padding, the star and action columns and the six gaps between the seven.
     const room = listColumn.clientWidth - 4 - columns[0] - 76 - 6 * 4;
     if (room <= 0) return;
-    columns.splice(1, 4, ...fitColumns(measured.needs, room).slice(1));
+    // The headers first, then the texts below them with what room is left.
+    const headed = fitColumns(measured.heads, room);
+    const fitted = fitColumns(headed.map((base, i) => ({ base, need: Math.max(base, measured!.texts[i]) })), room);
+    columns.splice(1, 4, ...fitted.slice(1));
     applyColumns();
   }
   new ResizeObserver(() => fitToText()).observe(listColumn);
