@@ -236,6 +236,8 @@ test('save, browse, preview, favourites, cancel and the organising actions, chec
     await waitForStatus(page, 'Moved Dawn to Pad');
     assert.equal((await listed(server)).find((e) => e.owned).bank, 'Users/Pad');
     assert.deepEqual(patchFiles(usersDir(server)), [join(usersDir(server), 'Pad', 'Dawn.tamberline')]);
+    // The list is read again after the move: the row of the moved file is there once its folder is.
+    await page.locator('.pb-folder[data-folder="Users/Pad"]').waitFor();
     await row(page, 'Dawn').click({ button: 'right' });
     await page.locator('.ctx-item', { hasText: 'Duplicate' }).click();
     await waitForStatus(page, 'Copied Dawn to Pad');
