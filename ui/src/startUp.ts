@@ -111,7 +111,7 @@ export async function startUp(mount: HTMLElement | null): Promise<void> {
   let divider: ReturnType<typeof buildSplitDivider> | null = null;
   const titleBar = buildTitleBar({
     resetLayout: () => resetLayout(() => divider?.reset()),
-    dialogs: { save: SavePatchDialog, patches: () => void PatchBrowser(), settings: () => void SettingsDialog(), skins: SkinsDialog, about: () => void AboutDialog() },
+    dialogs: { save: () => void SavePatchDialog(), patches: () => void PatchBrowser(), settings: () => void SettingsDialog(), skins: SkinsDialog, about: () => void AboutDialog() },
   });
   addKeyboardButton(titleBar, keyboard);
   installShortcutKeys();

@@ -45,7 +45,8 @@ export function openModal(title: string, onCancel?: () => void): Modal {
   const onKey = (event: KeyboardEvent) => {
     if (event.key !== 'Escape') return;
     const overlays = document.querySelectorAll('.modal-overlay');
-    if (overlays[overlays.length - 1] !== overlay) return;
+    // An open context menu takes the first Escape itself.
+    if (overlays[overlays.length - 1] !== overlay || document.querySelector('.ctx-menu')) return;
     event.preventDefault();
     event.stopImmediatePropagation();
     close();
@@ -119,5 +120,27 @@ export function confirmDialog(title: string, text: string, confirmLabel: string)
     foot.append(cancel, confirm);
     modal.body.append(paragraph, foot);
     confirm.focus();
+  });
+}
+
+// A one-field dialog in place of the web view's own prompt; answers the text, or null when cancelled.
+export function askTextDialog(title: string, caption: string, value: string, confirmLabel: string): Promise<string | null> {
+  return new Promise((resolve) => {
+    const modal = openModal(title, () => resolve(null));
+    modal.el.querySelector('.modal')!.classList.add('modal-ask');
+    const input = el('input', 'setting-input pb-ask');
+    input.value = value;
+    const cancel = LedButton(translate('Cancel'), 'red');
+    const confirm = LedButton(confirmLabel, 'cyan', 'primary');
+    cancel.addEventListener('click', () => { modal.dismiss(); resolve(null); });
+    confirm.addEventListener('click', () => { modal.dismiss(); resolve(input.value); });
+    input.addEventListener('keydown', (event) => { if (event.key === 'Enter') confirm.click(); });
+    const label = el('label', 'sp-field');
+    label.append(el('span', 'sp-caption', caption), input);
+    const foot = el('div', 'modal-foot');
+    foot.append(cancel, confirm);
+    modal.body.append(label, foot);
+    input.select();
+    input.focus();
   });
 }

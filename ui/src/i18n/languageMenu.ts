@@ -1,4 +1,5 @@
 // The title bar's language control: the current flag and name, and a menu of all eleven.
+import { elementScale } from '../layout/pointer';
 import { setHelp } from '../shell/helpBubbles';
 import { el } from '../widgets/dom';
 import { flagImage } from './flags';
@@ -39,6 +40,17 @@ export function LanguageMenu(): HTMLElement {
     menu.hidden = !open;
     button.classList.toggle('open', open);
     button.setAttribute('aria-expanded', String(open));
+    if (open) keepInWindow();
+  }
+  // The menu hangs from the button's right edge; when the title bar has wrapped the button to the left,
+  // it is moved right until it lies wholly inside the window.
+  function keepInWindow(): void {
+    menu.style.right = '';
+    const r = menu.getBoundingClientRect();
+    const scale = elementScale(menu) || 1;
+    const margin = 4;
+    const shift = r.left < margin ? margin - r.left : Math.min(0, window.innerWidth - margin - r.right);
+    if (shift) menu.style.right = `${-shift / scale}px`;
   }
   const close = () => setOpen(false);
   button.addEventListener('click', () => setOpen(!open));

@@ -62,3 +62,10 @@ export function translate(text: string, values?: Record<string, string | number>
 export function translatable<T extends string>(text: T): T {
   return text;
 }
+
+const pluralRules = new Intl.PluralRules(currentLanguage);
+
+// Whether a count takes the singular form in the page's language (1 in English, 0 and 1 in French, 21 in Russian).
+export function isSingular(n: number): boolean {
+  return pluralRules.select(n) === 'one';
+}

@@ -1,5 +1,5 @@
 // How much a patch does: the lists shown in the browser's details and a rating of one to five stars.
-import { translatable, translate } from '../i18n/translate';
+import { isSingular, translatable, translate } from '../i18n/translate';
 import { filterKinds } from '../sections/filterKinds';
 import { oscSourceText, roleLabel } from '../sections/oscTexts';
 
@@ -72,8 +72,8 @@ export function patchComplexity(params: Rec): Complexity {
   if (seq.enabled) motion.push(set(seq.name) ? translate('Sequencer · {name}', { name: String(seq.name) }) : translate('Sequencer'));
   const lfos = list(params.lfos).filter((l) => set(l.dest) && l.dest !== 'off' && Number(l.amount) !== 0).length;
   const routes = list(params.mods).filter((r) => Number(r.amount) !== 0 && set(r.source) && r.source !== 'none' && set(r.dest) && r.dest !== 'none').length;
-  if (lfos > 0) motion.push(translate('{n} LFO(s) moving the sound', { n: lfos }));
-  if (routes > 0) motion.push(translate('{n} modulation route(s)', { n: routes }));
+  if (lfos > 0) motion.push(translate(isSingular(lfos) ? '{n} LFO moving the sound' : '{n} LFOs moving the sound', { n: lfos }));
+  if (routes > 0) motion.push(translate(isSingular(routes) ? '{n} modulation route' : '{n} modulation routes', { n: routes }));
   const score = oscillators.length + 0.75 * filters.length + 0.6 * effects.length + (fmOn ? 2 : 0) + (ringOn ? 1 : 0) +
     (arp.enabled ? 1.5 : 0) + (seq.enabled ? 2 : 0) + 0.5 * Math.min(lfos, 5) + 0.3 * Math.min(routes, 12);
   return { oscillators, filters, fm, effects, motion, score, stars: starsFor(score) };

@@ -15,6 +15,8 @@ export interface LoadedPatch {
   category: string;
   mood: string;
   owned: boolean;
+  // The file it was loaded from or saved to, when known.
+  path?: string;
 }
 
 export type SortKey = 'name' | 'bank' | 'category' | 'designer' | 'mood';

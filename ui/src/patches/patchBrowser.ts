@@ -1,8 +1,9 @@
 // The patch library: folders, search and sort, a list that draws only the rows in view, preview at a click.
 import { errorText, invokeCommand } from '../bridge/commands';
 import { busyOverlay } from '../dialogs/busyOverlay';
-import { confirmDialog, openModal } from '../dialogs/modal';
-import { translate } from '../i18n/translate';
+import { askTextDialog, confirmDialog, openModal } from '../dialogs/modal';
+import { fitColumns, widestText, type ColumnNeed } from './columnFit';
+import { isSingular, translate } from '../i18n/translate';
 import { showStatus } from '../shell/status';
 import { noteChange, replaceWorkingPatch } from '../store/history';
 import { completePerformanceRoutes, getWorkingPatch } from '../store/patchStore';
@@ -66,11 +67,11 @@ export async function PatchBrowser(): Promise<void> {
 
   // The bar.
   const bar = el('div', 'pb-bar');
-  const searchInput = el('input', 'pb-search');
+  const searchInput = el('input', 'setting-input pb-search');
   searchInput.type = 'search';
   searchInput.placeholder = translate('Search patches…');
   searchInput.setAttribute('aria-label', translate('Search patches…'));
-  const sortSelect = el('select', 'pb-sort');
+  const sortSelect = el('select', 'setting-select pb-sort');
   const sortChoices: [SortKey, string][] = [['name', translate('Name A–Z')], ['bank', translate('Patch #')],
     ['category', translate('Category')], ['designer', translate('Designer')]];
   for (const [key, label] of sortChoices) sortSelect.append(new Option(label, key));
@@ -110,6 +111,41 @@ export async function PatchBrowser(): Promise<void> {
     rows.style.setProperty('--pb-cols', template());
   };
 
+  // Until the user sets widths of their own, the columns widen to their longest text where the list has room.
+  let fitting = columns.every((w, i) => w === defaultColumns[i]);
+  let measured: { for: LibraryEntry[]; heads: ColumnNeed[]; texts: number[] } | null = null;
+  function fitToText(): void {
+    if (!fitting || !listColumn.isConnected) return;
+    const cells = header.querySelectorAll('.pb-head-cell');
+    if (cells.length < 6) return;
+    if (measured?.for !== entries) {
+      const head = (i: number) => widestText([cells[i].textContent ?? ''], cells[i]) + 4;
+      const widest = (texts: string[]) => widestText(new Set(texts), rows) + 2;
+      // Header cell of each column (name, number, category, designer, mood) and its longest text. A very long
+      // name may still be cut (the row's tooltip and the details show it whole), the short columns not.
+      const columnsOf = [[2, 104, 'name'], [1, defaultColumns[1], 'number'], [3, defaultColumns[2], 'category'],
+        [4, defaultColumns[3], 'designer'], [5, defaultColumns[4], 'mood']] as const;
+      const text = (e: LibraryEntry, c: string) => (c === 'number' ? three(e.slot + 1) : e[c as 'name' | 'category' | 'designer' | 'mood']);
+      measured = {
+        for: entries,
+        heads: columnsOf.map(([cell, base]) => ({ base, need: head(cell) })),
+        texts: columnsOf.map(([, , c]) => {
+          const need = widest(entries.map((e) => text(e, c)));
+          return c === 'name' ? Math.min(200, need) : need;
+        }),
+      };
+    }
+    // The list less the row's padding, the star and action columns and the six gaps between the seven.
+    const room = listColumn.clientWidth - 4 - columns[0] - 76 - 6 * 4;
+    if (room <= 0) return;
+    // The headers first, then the texts below them with what room is left.
+    const headed = fitColumns(measured.heads, room);
+    const fitted = fitColumns(headed.map((base, i) => ({ base, need: Math.max(base, measured!.texts[i]) })), room);
+    columns.splice(1, 4, ...fitted.slice(1));
+    applyColumns();
+  }
+  new ResizeObserver(() => fitToText()).observe(listColumn);
+
   const storeFavourites = () => writeSetting('patchFavorites', [...favourites]);
   function toggleFavourite(entry: LibraryEntry): void {
     const id = patchId(entry);
@@ -121,12 +157,14 @@ export async function PatchBrowser(): Promise<void> {
   }
 
   function drawSelectedLine(): void {
-    const name = getWorkingPatch()?.patchName;
-    selectedLine.textContent = typeof name === 'string' && name ? translate('Selected: {name}', { name }) : translate('No patch selected');
+    const given = getWorkingPatch()?.patchName;
+    const name = selected?.name ?? readLoadedPatch()?.name ?? (typeof given === 'string' ? given : '');
+    selectedLine.textContent = name ? translate('Selected: {name}', { name }) : translate('No patch selected');
   }
 
   // Folders.
   function drawFolders(): void {
+    fitToText();
     const items = folderItems(entries, favourites);
     folderKeys = items.map((i) => i.key);
     folderColumn.replaceChildren(...items.map((item) => {
@@ -173,6 +211,7 @@ export async function PatchBrowser(): Promise<void> {
         grip.addEventListener('pointerdown', (down) => {
           down.stopPropagation();
           down.preventDefault();
+          fitting = false;
           const start = columns[width];
           const move = (e: PointerEvent) => { columns[width] = Math.max(38, Math.round(start + e.clientX - down.clientX)); applyColumns(); };
           const up = () => { window.removeEventListener('pointermove', move); window.removeEventListener('pointerup', up); writeSetting('patchColumns', columns); };
@@ -190,7 +229,7 @@ export async function PatchBrowser(): Promise<void> {
   function drawList(): void {
     shown = shownEntries(entries, favourites, folder, search, sort);
     drawRows();
-    count.textContent = translate('{n} patches', { n: shown.length });
+    count.textContent = translate(isSingular(shown.length) ? '{n} patch' : '{n} patches', { n: shown.length });
     spacer.style.height = `${shown.length * rowHeight}px`;
     empty.replaceChildren();
     if (!shown.length) {
@@ -277,7 +316,7 @@ export async function PatchBrowser(): Promise<void> {
     if (!entry.path) return;
     if (!ticked.delete(entry.path)) ticked.add(entry.path);
     row.classList.toggle('ticked', ticked.has(entry.path));
-    showStatus(translate('{n} patch(es) selected for export', { n: ticked.size }));
+    showStatus(translate(isSingular(ticked.size) ? '{n} patch selected for export' : '{n} patches selected for export', { n: ticked.size }));
   }
 
   function markSelected(scroll: boolean): void {
@@ -343,7 +382,7 @@ export async function PatchBrowser(): Promise<void> {
       const answer = await invokeCommand<SynthParams>('set_all', { params });
       replaceWorkingPatch(answer);
       noteChange();
-      writeLoadedPatch({ name: entry.name, category: entry.category, mood: entry.mood, owned: entry.owned ?? false });
+      writeLoadedPatch({ name: entry.name, category: entry.category, mood: entry.mood, owned: entry.owned ?? false, ...(entry.path ? { path: entry.path } : {}) });
       showStatus(translate('Patch: {name}', { name: entry.name }));
       drawSelectedLine();
     } catch (e) {
@@ -377,29 +416,10 @@ export async function PatchBrowser(): Promise<void> {
     }
     await refresh();
   }
-  function askText(title: string, caption: string, value: string, confirm: string): Promise<string | null> {
-    return new Promise((resolve) => {
-      const m = openModal(title, () => resolve(null));
-      const input = el('input', 'pb-ask');
-      input.value = value;
-      const no = LedButton(translate('Cancel'), 'red');
-      const yes = LedButton(confirm, 'cyan', 'primary');
-      no.addEventListener('click', () => { m.dismiss(); resolve(null); });
-      yes.addEventListener('click', () => { m.dismiss(); resolve(input.value); });
-      input.addEventListener('keydown', (e) => { if (e.key === 'Enter') yes.click(); });
-      const label = el('label', 'sp-field');
-      label.append(el('span', 'sp-caption', caption), input);
-      const f = el('div', 'modal-foot');
-      f.append(no, yes);
-      m.body.append(label, f);
-      input.select();
-      input.focus();
-    });
-  }
   function askCategory(entry: LibraryEntry): Promise<string | null> {
     return new Promise((resolve) => {
       const m = openModal(translate('Move to another category'), () => resolve(null));
-      const select = el('select', 'pb-ask-category');
+      const select = el('select', 'setting-select pb-ask-category');
       for (const c of patchCategories) select.append(new Option(c, c));
       if ((patchCategories as readonly string[]).includes(entry.category)) select.value = entry.category;
       const no = LedButton(translate('Cancel'), 'red');
@@ -416,20 +436,22 @@ export async function PatchBrowser(): Promise<void> {
   }
   async function rename(entry: LibraryEntry): Promise<void> {
     if (!entry.path || !entry.owned) return;
-    const typed = await askText(translate('Rename patch'), translate('Name'), entry.name, translate('Rename'));
+    const typed = await askTextDialog(translate('Rename patch'), translate('Name'), entry.name, translate('Rename'));
     const name = typed?.trim();
     if (!name || name === entry.name) return;
     await run(async () => {
-      await invokeCommand('move_patch', { path: entry.path, name, category: null });
+      const moved = await invokeCommand<unknown>('move_patch', { path: entry.path, name, category: null });
       const loaded = readLoadedPatch();
-      if (loaded?.owned && loaded.name === entry.name && loaded.category === entry.category) writeLoadedPatch({ ...loaded, name });
+      const path = typeof moved === 'string' && moved ? { path: moved } : {};
+      if (loaded?.owned && loaded.name === entry.name && loaded.category === entry.category) writeLoadedPatch({ ...loaded, name, ...path });
     }, translate('Renamed to {name}', { name }));
   }
   async function moveTo(entry: LibraryEntry, c: string): Promise<void> {
     await run(async () => {
-      await invokeCommand('move_patch', { path: entry.path, name: null, category: c });
+      const moved = await invokeCommand<unknown>('move_patch', { path: entry.path, name: null, category: c });
       const loaded = readLoadedPatch();
-      if (loaded?.owned && loaded.name === entry.name && loaded.category === entry.category) writeLoadedPatch({ ...loaded, category: c });
+      const path = typeof moved === 'string' && moved ? { path: moved } : {};
+      if (loaded?.owned && loaded.name === entry.name && loaded.category === entry.category) writeLoadedPatch({ ...loaded, category: c, ...path });
     }, translate('Moved {name} to {c}', { name: entry.name, c }));
   }
   const copyTo = (entry: LibraryEntry, c: string) =>

@@ -2,7 +2,7 @@
 import { errorText, invokeCommand, listenEvent } from '../bridge/commands';
 import { busyOverlay } from '../dialogs/busyOverlay';
 import { openModal } from '../dialogs/modal';
-import { translate } from '../i18n/translate';
+import { isSingular, translate } from '../i18n/translate';
 import { showStatus } from '../shell/status';
 import { soundbankPassword } from '../store/soundbankPassword';
 import { readSetting, writeSetting } from '../store/settings';
@@ -104,16 +104,16 @@ export async function SoundbankExportDialog(request: ExportRequest): Promise<voi
   removeCover.addEventListener('click', () => { cover = null; drawCover(); });
   drawCover();
 
-  const nameInput = el('input', 'tam-name');
+  const nameInput = el('input', 'setting-input tam-name');
   nameInput.value = request.name;
-  const author = el('input', 'tam-author-field');
+  const author = el('input', 'setting-input tam-author-field');
   author.value = readSetting<unknown>('tamAuthor', '') as string || '';
   author.placeholder = translate('Your name, or your studio’s');
-  const description = el('textarea', 'tam-description');
+  const description = el('textarea', 'setting-input tam-description');
   description.rows = 3;
   description.placeholder = translate('What is in this bank, who it is for…');
-  const password = el('input', 'tam-password');
-  const confirm = el('input', 'tam-password2');
+  const password = el('input', 'setting-input tam-password');
+  const confirm = el('input', 'setting-input tam-password2');
   for (const p of [password, confirm]) {
     p.type = 'password';
     p.autocomplete = 'new-password';
@@ -130,7 +130,7 @@ export async function SoundbankExportDialog(request: ExportRequest): Promise<voi
   const legalOn = el('input', 'tam-legal-on');
   legalOn.type = 'checkbox';
   legalOn.checked = readSetting<unknown>('tamLegalOn', false) === true;
-  const legal = el('textarea', 'tam-legal');
+  const legal = el('textarea', 'setting-input tam-legal');
   legal.rows = 7;
   legal.placeholder = translate('Terms of use: licence, what the buyer may and may not do…');
   const storedLegal = readSetting<unknown>('tamLegalText', '');
@@ -141,7 +141,7 @@ export async function SoundbankExportDialog(request: ExportRequest): Promise<voi
   const legalLabel = el('label', 'tam-check');
   legalLabel.append(legalOn, el('span', '', translate('Attach a legal statement (the buyer must approve it to import)')));
   const storedDir = readSetting<unknown>('tamExportDir', '');
-  const destination = el('input', 'tam-destination');
+  const destination = el('input', 'setting-input tam-destination');
   destination.value = (typeof storedDir === 'string' && storedDir) || fallback;
   const browse = LedButton(translate('Browse…'), 'amber', 'small tam-browse');
   browse.addEventListener('click', async () => {
@@ -199,7 +199,7 @@ export async function SoundbankExportDialog(request: ExportRequest): Promise<voi
   head.append(coverColumn, headFields);
   const foot = el('div', 'modal-foot');
   foot.append(cancel, exportButton);
-  modal.body.append(el('p', 'tam-intro', translate('{n} patches will be packed into one encrypted .tam soundbank.', { n: request.paths.length })),
+  modal.body.append(el('p', 'tam-intro', translate(isSingular(request.paths.length) ? '{n} patch will be packed into one encrypted .tam soundbank.' : '{n} patches will be packed into one encrypted .tam soundbank.', { n: request.paths.length })),
     head, field(translate('Description'), description), field(translate('Password'), password), field(translate('Confirm password'), confirm),
     legalLabel, legal, field(translate('Destination folder'), destinationRow), errorLine, foot);
   nameInput.focus();
@@ -259,11 +259,11 @@ export async function importSoundbank(given?: string): Promise<void> {
   const about = el('div', 'tam-head-fields');
   about.append(el('div', 'tam-title', bank.name));
   if (bank.author) about.append(el('div', 'tam-author', translate('by {author}', { author: bank.author })));
-  about.append(el('div', 'tam-count', translate('{n} patches · will be added to Users › {bank}', { n: bank.count, bank: bank.name })));
+  about.append(el('div', 'tam-count', translate(isSingular(bank.count) ? '{n} patch · will be added to Users › {bank}' : '{n} patches · will be added to Users › {bank}', { n: bank.count, bank: bank.name })));
   head.append(about);
   modal.body.append(head);
   if (bank.description.trim()) modal.body.append(el('div', 'tam-description-text', bank.description));
-  const password = el('input', 'tam-password');
+  const password = el('input', 'setting-input tam-password');
   password.type = 'password';
   password.autocomplete = 'off';
   password.placeholder = translate('Password');
@@ -299,7 +299,7 @@ export async function importSoundbank(given?: string): Promise<void> {
       const r = isRecord(answer) ? answer : {};
       const name = typeof r.bank === 'string' ? r.bank : bank.name;
       modal.dismiss();
-      showStatus(translate('Imported {n} patches from {bank}', { n: Number(r.written) || 0, bank: name }));
+      showStatus(translate(isSingular(Number(r.written) || 0) ? 'Imported {n} patch from {bank}' : 'Imported {n} patches from {bank}', { n: Number(r.written) || 0, bank: name }));
       browserRefreshHook?.(`Users/${name}`);
     } catch (e) {
       errorLine.textContent = errorText(e);

@@ -3,6 +3,7 @@ import { sendParam } from '../bridge/params';
 import { translate } from '../i18n/translate';
 import { setHelp } from '../shell/helpBubbles';
 import { clamp, el } from '../widgets/dom';
+import { onWheelTurn } from '../widgets/wheelGesture';
 import { drawAlgorithm } from './algorithms';
 
 export function AlgorithmPicker(record: Record<string, unknown>, onChange?: () => void): HTMLElement {
@@ -36,14 +37,7 @@ export function AlgorithmPicker(record: Record<string, unknown>, onChange?: () =
   }
   previous.addEventListener('click', () => step(-1));
   next.addEventListener('click', () => step(1));
-  picture.addEventListener(
-    'wheel',
-    (event) => {
-      event.preventDefault();
-      step(event.deltaY > 0 ? 1 : -1);
-    },
-    { passive: false },
-  );
+  onWheelTurn(picture, (event) => step(event.deltaY > 0 ? 1 : -1));
   draw();
   return picker;
 }

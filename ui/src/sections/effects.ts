@@ -114,7 +114,7 @@ export const effectModules: readonly EffectModule[] = [
       options: [['room', translatable('Room')], ['hall', translatable('Hall')], ['plate', translatable('Plate')], ['chamber', translatable('Chamber')], ['shimmer', translatable('Shimmer')]],
     },
     knobs: [
-      k(translatable('Pre'), 'fxReverbPredelay', 0.5, 250, 'time', 20), k(translatable('Time'), 'fxReverbTime', 0.12, 90, 'time', 2),
+      k(translatable('Pre'), 'fxReverbPredelay', 0.5, 250, 'ms', 20), k(translatable('Time'), 'fxReverbTime', 0.12, 90, 'time', 2),
       k(translatable('Size'), 'fxReverbSize', 0, 128, 'plain', 64), k(translatable('Diff'), 'fxReverbDiffusion', 0, 128, 'plain', 64),
       k(translatable('Dens'), 'fxReverbDensity', 0, 128, 'plain', 64), k(translatable('Early'), 'fxReverbErLevel', 0, 128, 'plain', 64),
       k(translatable('Mod'), 'fxReverbModDepth', 0, 128, 'plain', 32), k(translatable('Rate'), 'fxReverbModRate', 0.05, 8, 'hz', 0.6),

@@ -88,7 +88,7 @@ export function OscillatorDetail(detail: HTMLElement, n: number, source: Source,
   );
 
   if (typeof source.env !== 'object' || source.env === null) source.env = defaultEnvelope();
-  const envelope = OscEnvelopeDrag(source.env as EnvRecord, name);
+  const envelope = OscEnvelopeDrag(source.env as EnvRecord, (field) => name(`Env${field}`));
   const envSource = typeof source.envSource === 'string' ? source.envSource : 'self';
   const sourceList = choiceList('', envSourceChoices, envSource);
   envelope.hidden = envSource !== 'self';

@@ -1,7 +1,7 @@
 // Mutate: nudges tuning, cutoff, envelope times and effect depth at random within fixed bounds.
 // Sources, modes, filter kinds and models, switches and routes are never touched.
 import { errorText, invokeCommand } from '../bridge/commands';
-import { translate } from '../i18n/translate';
+import { isSingular, translate } from '../i18n/translate';
 import { filterKindFamily } from '../sections/filterKinds';
 import { noteChange, replaceWorkingPatch } from '../store/history';
 import { getWorkingPatch } from '../store/patchStore';
@@ -127,7 +127,7 @@ export async function runMutate(): Promise<void> {
     const answer = await invokeCommand<SynthParams>('set_all', { params: copy });
     replaceWorkingPatch(answer);
     noteChange();
-    showStatus(translate('Mutated: {n} parameters nudged', { n: count }));
+    showStatus(translate(isSingular(count) ? 'Mutated: {n} parameter nudged' : 'Mutated: {n} parameters nudged', { n: count }));
   } catch (e) {
     showStatus(errorText(e));
   }

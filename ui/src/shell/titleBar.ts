@@ -1,5 +1,7 @@
 // The title bar along the top of the window: brand, zoom, undo and the buttons that act on the whole page.
 import { LanguageMenu } from '../i18n/languageMenu';
+import type { LoadedPatch } from '../patches/library';
+import { onLoadedPatchChange, readLoadedPatch } from '../patches/savePatchDialog';
 import { translate } from '../i18n/translate';
 import { onHistoryButtons, stepHistory } from '../store/history';
 import { el } from '../widgets/dom';
@@ -69,7 +71,15 @@ export function buildTitleBar(options: TitleBarOptions): HTMLElement {
   const dialogs = options.dialogs ?? {};
   const bar = el('div', 'titlebar');
   const left = el('div', 'titlebar-left');
-  left.append(el('div', 'brand', 'Tamberline'));
+  const current = el('div', 'tb-patch-name');
+  setHelp(current, translate('The patch last loaded or saved'));
+  const drawCurrent = (patch: LoadedPatch | null) => {
+    current.textContent = patch?.name ?? '';
+    current.hidden = !patch?.name;
+  };
+  onLoadedPatchChange(drawCurrent);
+  drawCurrent(readLoadedPatch());
+  left.append(el('div', 'brand', 'Tamberline'), current);
   const actions = el('div', 'titlebar-actions');
 
   const undo = barButton({ text: translate('Undo'), led: 'cyan', extraClass: 'tb-history tb-undo', help: translate('Undo') + translate(' (Ctrl+Z)'), action: () => stepHistory(-1) });

@@ -14,6 +14,7 @@ interface ThemeSpec {
   app?: string | string[];
   radius?: [string, string];
   plain?: boolean; // no soft accent, hover, track or glow of its own
+  // The system and home-computer looks keep their panels and dialogs in the section colour itself.
   noPanelBg?: boolean;
   noDialogBg?: boolean;
   vars?: Record<string, string>;
@@ -288,13 +289,13 @@ const specs: ThemeSpec[] = [
     app: ['#2A1F1A', '#15100D', '#070504'],
   },
   {
-    id: 'amiga', name: 'Amiga Computer', dark: false, radius: r(2, 1),
+    id: 'amiga', name: 'Amiga Computer', dark: false, noDialogBg: true, radius: r(2, 1),
     palette: pal('#8E9BB0', 'rgba(206,206,206,.94)', '#BEBEBE', '#000000', '#2E2E2E', '#3D5FA0', '#FFFFFF', '#B35A00', '#B00000', '#1E7A1E',
       { border: 'rgba(0,0,0,.45)' }),
     app: ['#6F86B3', '#4B6496', '#2C3F6E'],
   },
   {
-    id: 'msx', name: 'MSX Computer', dark: true, radius: r(0, 0),
+    id: 'msx', name: 'MSX Computer', dark: true, noDialogBg: true, radius: r(0, 0),
     palette: pal('#16145E', 'rgba(28,26,110,.92)', '#2A27A0', '#FFFFFF', '#CFCDFF', '#FFFF55', '#101040', '#FFFF55', '#FF6B6B', '#55FF55',
       { border: 'rgba(255,255,255,.35)' }),
     app: ['#2522A8', '#16145E', '#0A0930'],
@@ -305,7 +306,7 @@ const specs: ThemeSpec[] = [
     app: ['#1C1C1C', '#0E0E0E', '#050505'],
   },
   {
-    id: 'zx-spectrum', name: 'ZX Spectrum', dark: true, radius: r(0, 0),
+    id: 'zx-spectrum', name: 'ZX Spectrum', dark: true, noDialogBg: true, radius: r(0, 0),
     palette: pal('#000000', 'rgba(10,10,10,.92)', '#1A1A1A', '#FFFFFF', '#D0D0D0', '#00D7D7', '#001A1A', '#FFFF00', '#FF3B3B', '#33E033',
       { border: 'rgba(0,215,215,.35)' }),
     app: ['#111111', '#070707', '#000000'],
@@ -337,34 +338,34 @@ const specs: ThemeSpec[] = [
     app: ['#2A2420', '#15120F', '#080706'],
   },
   {
-    id: 'win10', name: 'Windows 10', dark: false, radius: r(0, 0),
+    id: 'win10', name: 'Windows 10', dark: false, noDialogBg: true, radius: r(0, 0),
     palette: pal('#E9EEF3', '#FFFFFF', '#F2F2F2', '#000000', '#505050', '#0078D7', '#FFFFFF', '#A86000', '#C42B1C', '#107C10',
       { border: '#D0D0D0' }),
     app: 'linear-gradient(160deg, #DCE8F5 0%, #F3F6FA 55%, #E2ECF7 100%)',
     vars: { 'font-ui': windowsUi },
   },
   {
-    id: 'win11', name: 'Windows 11', dark: false, radius: r(8, 4),
+    id: 'win11', name: 'Windows 11', dark: false, noDialogBg: true, radius: r(8, 4),
     palette: pal('#EEF2F8', '#FBFBFB', '#F5F5F5', '#1A1A1A', '#595959', '#005FB8', '#FFFFFF', '#9D5D00', '#C42B1C', '#0F7B0F',
       { border: 'rgba(0,0,0,.10)' }),
     app: 'radial-gradient(900px 600px at 70% 110%, rgba(0,120,255,.25), transparent 65%), radial-gradient(700px 500px at 40% 100%, rgba(120,180,255,.28), transparent 70%), linear-gradient(180deg, #F3F6FB 0%, #DCE7F7 100%)',
     vars: { 'font-ui': windowsUi },
   },
   {
-    id: 'winvista', name: 'Windows Vista', dark: true, radius: r(8, 4),
+    id: 'winvista', name: 'Windows Vista', dark: true, noDialogBg: true, radius: r(8, 4),
     palette: pal('#0A1B2B', 'rgba(16,38,58,.92)', '#163450', '#EEF6FF', '#ABC6DD', '#3FA9F5', '#FFFFFF', '#F6C64E', '#FF6B6B', '#6FD26F'),
     app: 'radial-gradient(900px 500px at 20% 110%, rgba(90,200,120,.22), transparent 65%), radial-gradient(1000px 600px at 80% -10%, rgba(63,169,245,.35), transparent 65%), linear-gradient(180deg, #12385C 0%, #04101C 100%)',
     vars: { 'font-ui': windowsUi },
   },
   {
-    id: 'win7', name: 'Windows 7', dark: false, radius: r(6, 3),
+    id: 'win7', name: 'Windows 7', dark: false, noDialogBg: true, radius: r(6, 3),
     palette: pal('#D8E6F3', '#FFFFFF', '#F1F6FB', '#0C1E33', '#3C536E', '#2A6FB8', '#FFFFFF', '#A8620A', '#C0392B', '#2D8A2D',
       { border: 'rgba(40,90,150,.25)' }),
     app: 'radial-gradient(800px 500px at 50% 40%, rgba(255,255,255,.55), transparent 70%), linear-gradient(180deg, #7FB5E8 0%, #CFE3F6 60%, #EAF2FA 100%)',
     vars: { 'font-ui': windowsUi },
   },
   {
-    id: 'win95', name: 'Windows 95', dark: false, radius: r(0, 0),
+    id: 'win95', name: 'Windows 95', dark: false, noPanelBg: true, noDialogBg: true, radius: r(0, 0),
     palette: pal('#C0C0C0', '#C0C0C0', '#FFFFFF', '#000000', '#404040', '#000080', '#FFFFFF', '#806000', '#AA0000', '#007700',
       { border: '#808080', soft: '#000080' }),
     app: 'linear-gradient(180deg, #008080 0%, #008080 100%)',

@@ -67,8 +67,9 @@ export function Knob(options: KnobOptions): HTMLElement {
   function commit(next: number): void {
     value = next;
     draw();
-    void send(param, value);
+    // The owner stores the value first: a section that sends its whole state must send the new one.
     options.onChange?.(value);
+    void send(param, value);
   }
 
   // 200 px of travel cover the range; each wheel step moves 1.2 % of it.

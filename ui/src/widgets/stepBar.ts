@@ -1,6 +1,7 @@
 // A stepped value bar with − and + buttons (held: repeat after 420 ms every 70 ms) and a draggable track.
 import { ParamThrottle } from '../bridge/throttle';
 import { followPointer } from './pointerDrag';
+import { onWheelTurn } from './wheelGesture';
 import { sendParam } from '../bridge/params';
 import { setHelp } from '../shell/helpBubbles';
 import { showsValue } from '../layout/sectionInputs';
@@ -123,16 +124,7 @@ export function StepBar(options: StepBarOptions): HTMLElement {
     });
     set(valueAt(event.clientX));
   });
-  track.addEventListener(
-    'wheel',
-    (event) => {
-      // With Ctrl held the wheel zooms the page and turns nothing.
-      if (event.ctrlKey) return;
-      event.preventDefault();
-      set(value + (event.deltaY > 0 ? -step : step));
-    },
-    { passive: false },
-  );
+  onWheelTurn(track, (event) => set(value + (event.deltaY > 0 ? -step : step)));
   track.addEventListener('keydown', (event) => {
     const moves: Record<string, number> = { ArrowUp: 1, ArrowRight: 1, ArrowDown: -1, ArrowLeft: -1, PageUp: 4, PageDown: -4 };
     if (event.key in moves) set(value + moves[event.key] * step);

@@ -8,7 +8,8 @@ export interface Range {
 }
 
 // `db` turns a linear level into decibels; `gain` is a value held in decibels already.
-export type ValueKind = 'plain' | 'time' | 'hz' | 'db' | 'gain';
+// 'time' is in seconds, 'ms' a value that is already in milliseconds.
+export type ValueKind = 'plain' | 'time' | 'ms' | 'hz' | 'db' | 'gain';
 
 const clamp = (x: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, x));
 
@@ -35,6 +36,8 @@ export function formatValue(value: number, range: Range, kind: ValueKind = 'plai
   switch (kind) {
     case 'time':
       return value < 1 ? `${Math.round(value * 1000)} ms` : `${value.toFixed(2)} s`;
+    case 'ms':
+      return `${value < 10 ? value.toFixed(1) : Math.round(value)} ms`;
     case 'hz':
       if (value >= 1000) return `${(value / 1000).toFixed(2)} kHz`;
       return `${value.toFixed(value < 10 ? 2 : 0)} Hz`;

@@ -2,6 +2,7 @@
 import type { ParamThrottle } from '../bridge/throttle';
 import { clamp } from './dom';
 import { followPointer } from './pointerDrag';
+import { onWheelTurn } from './wheelGesture';
 import { unitToValue, valueToUnit, type Range } from './values';
 
 export interface TravelOptions {
@@ -39,15 +40,8 @@ export function verticalTravel(surface: HTMLElement, activeMark: HTMLElement, t:
       },
     );
   });
-  surface.addEventListener(
-    'wheel',
-    (event) => {
-      // With Ctrl held the wheel zooms the page and turns nothing.
-      if (event.ctrlKey) return;
-      event.preventDefault();
-      const u = clamp(valueToUnit(t.value(), t.range) + (event.deltaY < 0 ? t.wheelStep : -t.wheelStep), 0, 1);
-      t.commit(unitToValue(u, t.range));
-    },
-    { passive: false },
-  );
+  onWheelTurn(surface, (event) => {
+    const u = clamp(valueToUnit(t.value(), t.range) + (event.deltaY < 0 ? t.wheelStep : -t.wheelStep), 0, 1);
+    t.commit(unitToValue(u, t.range));
+  });
 }

@@ -1,6 +1,7 @@
 // The page at the window's first and smallest sizes, in every language: everything reachable, nothing cut.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { closeChromium, openPage, withPage, ensureOutputDir } from './harness.mjs';
 
@@ -60,8 +61,44 @@ function layoutFaults(page) {
   });
 }
 
+// The language menu opens wholly inside the window.
+async function languageMenuInside(page) {
+  await page.locator('.lang-btn').click();
+  const box = await page.locator('.lang-menu').evaluate((m) => {
+    const r = m.getBoundingClientRect();
+    return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: window.innerWidth, height: window.innerHeight };
+  });
+  await page.locator('.lang-btn').click();
+  return box.left >= 0 && box.top >= 0 && box.right <= box.width && box.bottom <= box.height ? null
+    : `the language menu lies at ${Math.round(box.left)}..${Math.round(box.right)} × ${Math.round(box.top)}..${Math.round(box.bottom)}`;
+}
+
+// Readable where the user looks: the step numbers and bar values of the sequencer, and the particle stage's knobs
+// in rows of at least two; with the keyboard shown, a whole section fits into the top panel and one into the bottom row.
+function readingFaults(page) {
+  return page.evaluate(() => {
+    const faults = [];
+    const px = (e) => parseFloat(getComputedStyle(e).fontSize);
+    for (const sel of ['.seq-step-num', '.seq-bar-label']) {
+      const e = document.querySelector(sel);
+      if (e && px(e) < 7.9) faults.push(`${sel} is ${px(e)} px`);
+    }
+    const tops = [...document.querySelectorAll('.particle-knobs > .ctl')].map((c) => Math.round(c.getBoundingClientRect().top));
+    const rows = new Map();
+    for (const t of tops) rows.set(t, (rows.get(t) ?? 0) + 1);
+    if (rows.size > 1 && [...rows.values()].some((n) => n < 2)) faults.push(`the particle knobs stand in rows of ${[...rows.values()].join(', ')}`);
+    if (!document.querySelector('.keyboard-wrap:not(.collapsed)')) faults.push('the keyboard is folded');
+    for (const area of document.querySelectorAll('.panel, .bottom-row')) {
+      const sections = [...area.querySelectorAll('[data-group-key]')];
+      if (!sections.some((s) => s.getBoundingClientRect().height <= area.clientHeight + 0.5))
+        faults.push(`no section of ${area.className.split(' ')[0]} fits whole into its ${area.clientHeight} px`);
+    }
+    return faults;
+  });
+}
+
 for (const size of [{ width: 1200, height: 1000 }, { width: 760, height: 620 }]) {
-  for (const lang of ['en', 'de']) {
+  for (const lang of languages) {
     test(`at ${size.width} × ${size.height} in ${lang} every section and the footer can be reached and no label is cut`, async () => {
       await withPage(async ({ page, server }) => {
         await openIn(page, server, lang, size);
@@ -69,7 +106,9 @@ for (const size of [{ width: 1200, height: 1000 }, { width: 760, height: 620 }])
         await page.screenshot({ path });
         console.log(`screenshot: ${path}`);
         assert.deepEqual(await layoutFaults(page), []);
-        assert.deepEqual(await cutTexts(page, '.ctl-label, .step-label, .group-title, .section-head, .btn, .osc-head .field-label'), []);
+        assert.deepEqual(await cutTexts(page, '.ctl-label, .step-label, .group-title, .section-head, .btn, .osc-head .field-label, .env-switch .field-label, .seq-step-num'), []);
+        assert.deepEqual(await readingFaults(page), []);
+        assert.equal(await languageMenuInside(page), null);
         const footer = await page.locator('.footer').boundingBox();
         assert.ok(footer.y + footer.height <= size.height, `footer ends at ${footer.y + footer.height}`);
         await page.locator('.tb-all-off').click();  // reachable and clickable
@@ -183,5 +222,102 @@ test('Ctrl with the wheel over a knob or a step bar only zooms', async () => {
     await page.locator('.ctl[data-param="dFilterCutoff"] .knob').hover();
     await page.mouse.wheel(0, 100);
     await page.waitForFunction(() => window.__sent.some((c) => c.name === 'set_param' && c.args.name === 'dFilterCutoff'));
+  });
+});
+
+test('a wheel gesture that starts as a scroll keeps scrolling over the knobs it passes; a pause gives the wheel to the knob', async () => {
+  await withPage(async ({ page, server }) => {
+    await openIn(page, server, 'en', { width: 760, height: 620 });
+    const panel = page.locator('.panel');
+    const box = await panel.boundingBox();
+    // A point of the panel on no control, straight above a knob that lies below what the panel shows.
+    const start = await page.evaluate(() => {
+      const panel = document.querySelector('.panel');
+      const p = panel.getBoundingClientRect();
+      const below = [...panel.querySelectorAll('.knob')].map((k) => k.getBoundingClientRect())
+        .filter((r) => r.top > p.bottom).sort((a, b) => a.top - b.top)[0];
+      const x = below.left + below.width / 2;
+      for (let y = p.top + 4; y < p.bottom - 4; y += 2) {
+        const hit = document.elementFromPoint(x, y);
+        if (hit && panel.contains(hit) && !hit.closest('.ctl, button, select, input, svg')) return { x, y };
+      }
+      return null;
+    });
+    assert.ok(start, 'a free point above a hidden knob');
+    assert.ok(start.y > box.y && start.y < box.y + box.height);
+    await page.mouse.move(start.x, start.y);
+    const knobUnder = () => page.evaluate(([x, y]) => document.elementFromPoint(x, y)?.closest('.knob') ? document.elementFromPoint(x, y).closest('.ctl').dataset.param : null, [start.x, start.y]);
+    const changes = () => page.evaluate(() => window.__sent.filter((c) => c.name.startsWith('set_')).length);
+    const before = await changes();
+    let passed = null;
+    let notches = 0;
+    for (; notches < 40 && !passed; notches++) {
+      await page.mouse.wheel(0, 40);
+      await page.waitForTimeout(60);
+      passed = await knobUnder();
+    }
+    assert.ok(passed, `no knob came under the pointer in ${notches} notches`);
+    const scrolled = await panel.evaluate((p) => p.scrollTop);
+    await page.mouse.wheel(0, 40);
+    await page.waitForTimeout(60);
+    assert.equal(await changes(), before, `the scroll turned ${passed}`);
+    assert.ok((await panel.evaluate((p) => p.scrollTop)) > scrolled || (await panel.evaluate((p) => p.scrollTop + p.clientHeight >= p.scrollHeight - 1)),
+      'the panel kept scrolling over the knob');
+    // After a pause the knob under the pointer takes the wheel and the panel stands still.
+    await page.waitForTimeout(500);
+    await page.locator(`.ctl[data-param="${passed}"] .knob`).first().hover();
+    const resting = await panel.evaluate((p) => p.scrollTop);
+    await page.mouse.wheel(0, -40);
+    await page.waitForFunction((n) => window.__sent.filter((c) => c.name.startsWith('set_')).length > n, before);
+    assert.equal(await panel.evaluate((p) => p.scrollTop), resting);
+  });
+});
+
+// The factory bank is installed by a start-up thread; its stamp is written last.
+async function factoryInstalled(server, timeout = 60000) {
+  const stamp = join(server.dataDir, 'patches', 'factory', 'bank-version.txt');
+  for (const end = Date.now() + timeout; Date.now() < end; await new Promise((r) => setTimeout(r, 50)))
+    if (existsSync(stamp)) return;
+  throw new Error('the factory bank was not installed');
+}
+
+test('the wavetable browser\'s long groups and the patch browser\'s cells read whole where they fit, in every language at both sizes', async () => {
+  await withPage(async ({ page, server }) => {
+    await factoryInstalled(server);
+    for (const size of [{ width: 1200, height: 1000 }, { width: 760, height: 620 }]) {
+      await openIn(page, server, 'en', size);
+      // Every group of the catalog: its buttons keep their height and none lies over another.
+      await page.locator('.osc-row[data-osc="1"] .osc-wv.wt').click();
+      await page.locator('.wt-item').first().waitFor();
+      for (const family of await page.locator('.wt-fam').all()) {
+        await family.click();
+        const squeezed = await page.locator('.wt-items').evaluate((list) => {
+          const items = [...list.querySelectorAll('.wt-item')].map((b) => ({ b, r: b.getBoundingClientRect() }));
+          return items.filter(({ b, r }, i) => b.scrollHeight > b.clientHeight + 1
+            || items.some((o, j) => j !== i && o.r.left === r.left && o.r.top < r.bottom - 0.5 && r.top < o.r.bottom - 0.5))
+            .map(({ b }) => b.textContent);
+        });
+        assert.deepEqual(squeezed, [], `${await family.textContent()} at ${size.width} × ${size.height}`);
+      }
+      await page.keyboard.press('Escape');
+
+      for (const lang of languages) {
+        await openIn(page, server, lang, size);
+        await page.keyboard.press('F2');
+        await page.locator('.modal-patches .pb-row').first().waitFor({ timeout: 30000 });
+        await page.waitForTimeout(200);
+        const where = `${lang} at ${size.width} × ${size.height}`;
+        assert.deepEqual(await cutTexts(page, '.pb-folder, .pb-bar .btn, .pb-foot .btn'), [], `${where}: folders and buttons`);
+        // Where the list is wide enough for every column the headers, numbers and moods read whole.
+        if (size.width === 1200) assert.deepEqual(await cutTexts(page, '.pb-head-cell, .pb-num, .pb-mood'), [], `${where}: list`);
+        await page.locator('.pb-row').first().click({ button: 'right' });
+        const menu = await page.locator('.ctx-menu').boundingBox();
+        assert.ok(menu.x >= 0 && menu.y >= 0 && menu.x + menu.width <= size.width && menu.y + menu.height <= size.height, `${where}: the context menu inside`);
+        assert.deepEqual(await cutTexts(page, '.ctx-item'), [], `${where}: menu items`);
+        await page.keyboard.press('Escape');
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => !document.querySelector('.modal-patches'));
+      }
+    }
   });
 });

@@ -158,3 +158,31 @@ test('a matrix amount drag goes out as whole route lists, at most one per 40 ms'
     assert.ok(Math.abs(amount - calls.at(-1).args.mods[0].amount) < 1e-4 && amount > 40, `amount ${amount}`);
   });
 });
+
+test('a matrix amount typed, wheeled or double-clicked goes out with its new value at once', async () => {
+  await withPage(async ({ page, server }) => {
+    await openPage(page, server.url);
+    const matrix = page.locator('.matrix-group');
+    await matrix.locator('.mod-add').click();
+    const n = await matrix.locator('.mod-row').count();
+    const param = `mod${n}Amount`;
+    const knob = page.locator(`.ctl[data-param="${param}"] .knob`);
+    // The last list sent and the back end's both carry the value the knob now shows.
+    const check = async (amount, how) => {
+      const last = (await sent(page, 'set_mods')).at(-1).args.mods[n - 1].amount;
+      assert.ok(Math.abs(last - amount) < 1e-6, `${how}: sent ${last}, expected ${amount}`);
+      await settle(page);
+      assert.ok(Math.abs((await params(server)).mods[n - 1].amount - amount) < 1e-4, `${how}: the back end keeps it`);
+    };
+    await typeKnob(page, param, 40);
+    await check(40, 'typed');
+    const calls = (await sent(page, 'set_mods')).length;
+    await knob.hover();
+    await page.mouse.wheel(0, -100);
+    await page.waitForFunction((c) => window.__sent.filter((s) => s.name === 'set_mods').length > c, calls);
+    await check(40 + 128 * 0.012, 'wheeled');
+    // A new route was built showing its 500 as the cutoff range's end, 64.
+    await knob.dblclick();
+    await check(64, 'double-clicked');
+  });
+});

@@ -138,10 +138,17 @@ test('save, browse, preview, favourites, cancel and the organising actions, chec
     await page.locator('.modal-save .btn.primary, .modal-save button.primary').click();
     assert.equal(await page.locator('.modal-save').count(), 1, 'a blank name does nothing');
     // A new folder of the user's own: the back end answers the name as made, which the list then selects.
-    page.once('dialog', (d) => d.accept('Studio: Sketches'));
+    // The page's own one-field dialog asks for the name, never the web view's prompt.
+    const rawDialogs = [];
+    page.on('dialog', (d) => { rawDialogs.push(d.type()); void d.dismiss(); });
     await page.locator('.sp-new-folder').click();
+    assert.equal(await page.locator('.modal-ask .modal-title').textContent(), 'New folder');
+    assert.equal(await page.locator('.modal-ask .pb-ask').inputValue(), 'My Patches');
+    await page.locator('.modal-ask .pb-ask').fill('Studio: Sketches');
+    await page.locator('.modal-ask .pb-ask').press('Enter');
     await waitForStatus(page, 'Folder Studio_ Sketches created');
     assert.equal(await page.locator('.sp-folder').inputValue(), 'Studio_ Sketches');
+    assert.deepEqual(rawDialogs, []);
     assert.deepEqual((await server.command('list_user_folders')).value, ['Studio_ Sketches']);
     await page.locator('.sp-name').fill('First Light');
     await page.locator('.sp-folder').selectOption('Keys');
@@ -181,7 +188,7 @@ test('save, browse, preview, favourites, cancel and the organising actions, chec
     assert.ok(!(await page.evaluate(() => window.__statuses)).includes(`Patch: ${reese[0]}`));
     const second = factory.find((e) => e.name === reese[1]);
     assert.deepEqual(JSON.parse((await storage(page))['tamberline.loadedPatch']),
-      { name: second.name, category: second.category, mood: second.mood, owned: false });
+      { name: second.name, category: second.category, mood: second.mood, owned: false, path: second.path });
 
     // Arrow keys step through the list and load each.
     await page.keyboard.press('ArrowDown');
@@ -201,7 +208,8 @@ test('save, browse, preview, favourites, cancel and the organising actions, chec
     await page.waitForFunction(() => !document.querySelector('.modal-patches'));
     await page.waitForFunction((n) => window.__sent.filter((c) => c.name === 'set_all').length === n, loadsBefore + 3);
     await eventually(async () => assert.deepEqual((await server.command('get_params')).value, openedOn));
-    assert.deepEqual(JSON.parse((await storage(page))['tamberline.loadedPatch']), { name: 'First Light', category: 'Keys', mood: 'Calm', owned: true });
+    assert.deepEqual(JSON.parse((await storage(page))['tamberline.loadedPatch']),
+      { name: 'First Light', category: 'Keys', mood: 'Calm', owned: true, path: saved.path });
 
     await page.reload();
     await page.waitForFunction(() => performance.getEntriesByName('startUp').length > 0);
@@ -228,6 +236,8 @@ test('save, browse, preview, favourites, cancel and the organising actions, chec
     await waitForStatus(page, 'Moved Dawn to Pad');
     assert.equal((await listed(server)).find((e) => e.owned).bank, 'Users/Pad');
     assert.deepEqual(patchFiles(usersDir(server)), [join(usersDir(server), 'Pad', 'Dawn.tamberline')]);
+    // The list is read again after the move: the row of the moved file is there once its folder is.
+    await page.locator('.pb-folder[data-folder="Users/Pad"]').waitFor();
     await row(page, 'Dawn').click({ button: 'right' });
     await page.locator('.ctx-item', { hasText: 'Duplicate' }).click();
     await waitForStatus(page, 'Copied Dawn to Pad');
@@ -305,7 +315,7 @@ test('save, browse, preview, favourites, cancel and the organising actions, chec
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => !document.querySelector('.modal-patches'));
     assert.deepEqual(JSON.parse((await storage(page))['tamberline.loadedPatch']),
-      { name: lost.name, category: lost.category, mood: lost.mood, owned: false });
+      { name: lost.name, category: lost.category, mood: lost.mood, owned: false, path: lost.path });
     await page.keyboard.press('F1');
     assert.equal(await page.locator('.sp-heading').textContent(), `Save ${lost.name} as your own copy (factory patches are not changed)`);
     assert.deepEqual([await page.locator('.sp-name').inputValue(), await page.locator('.sp-folder').inputValue()], [lost.name, lost.category]);
@@ -435,7 +445,7 @@ test('a soundbank exported to a typed folder comes back in through a dropped fil
     // Ctrl-click picks patches for export.
     await search(page, 'Mine');
     await row(page, 'Mine').click({ modifiers: ['Control'] });
-    await waitForStatus(page, '1 patch(es) selected for export');
+    await waitForStatus(page, '1 patch selected for export');
     await page.locator('.pb-export').click();
     await page.locator('.modal-tam').waitFor();
     assert.equal(await page.locator('.tam-name').inputValue(), 'My Soundbank');
@@ -447,7 +457,7 @@ test('a soundbank exported to a typed folder comes back in through a dropped fil
     await page.locator('.pb-folder[data-folder="Users/Lead"]').click({ button: 'right' });
     await page.locator('.ctx-item', { hasText: 'Export as soundbank (.tam)…' }).click();
     await page.locator('.modal-tam').waitFor();
-    assert.equal(await page.locator('.tam-intro').textContent(), '1 patches will be packed into one encrypted .tam soundbank.');
+    assert.equal(await page.locator('.tam-intro').textContent(), '1 patch will be packed into one encrypted .tam soundbank.');
     assert.equal(await page.locator('.tam-name').inputValue(), 'Lead');
     assert.equal(await page.locator('.tam-destination').inputValue(), (await server.command('default_export_dir')).value);
     // A picture dropped together with a .tam only sets the cover.
@@ -526,7 +536,7 @@ test('a soundbank exported to a typed folder comes back in through a dropped fil
     assert.equal(patchFiles(usersDir(server)).length, 1, 'a wrong password writes nothing');
     await page.locator('.modal-tam .tam-password').fill('secret');
     await page.locator('.modal-tam .tam-password').press('Enter');
-    await waitForStatus(page, `Imported 1 patches from ${bankName}`, 30000);
+    await waitForStatus(page, `Imported 1 patch from ${bankName}`, 30000);
     const call2 = (await sent(page, 'import_tam')).at(-1);
     assert.equal(call2.args.approved, legal);
     const imported = (await listed(server)).filter((e) => e.bank === `Users/${bankName}`);

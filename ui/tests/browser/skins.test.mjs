@@ -40,6 +40,7 @@ test('every theme applies through Skins with its attributes and rules; a contact
       format: 'jpeg', quality: 75, clip: { x: 0, y: 0, width: 1200, height: 1000, scale: 0.25 },
     })).data;
     const shots = [];
+    const menusOutside = [];
     for (let i = 0; i < ids.length; i++) {
       await page.keyboard.press('F10');
       await page.locator('.skin-swatch').nth(i).click();
@@ -49,8 +50,17 @@ test('every theme applies through Skins with its attributes and rules; a contact
       assert.deepEqual({ skin: state.skin, stored: state.stored, scheme: state.scheme }, { skin: ids[i], stored: JSON.stringify(ids[i]), scheme: dark ? 'dark' : 'light' });
       assert.equal(state.extra !== null, withExtraRules.has(ids[i]), `${ids[i]} extra rules`);
       await page.evaluate(() => document.fonts.ready);
+      // The theme's fonts and spacing move the language button; its menu still opens inside the window.
+      await page.locator('.lang-btn').click();
+      const menu = await page.locator('.lang-menu').evaluate((m) => {
+        const r = m.getBoundingClientRect();
+        return r.left >= 0 && r.top >= 0 && r.right <= window.innerWidth && r.bottom <= window.innerHeight ? null : `${Math.round(r.left)}..${Math.round(r.right)}`;
+      });
+      if (menu) menusOutside.push(`${ids[i]}: ${menu}`);
+      await page.locator('.lang-btn').click();
       shots.push({ id: ids[i], name: names[i], png: await shot() });
     }
+    assert.deepEqual(menusOutside, [], 'the language menu inside the window in every theme');
     // The sheet: each shot at a quarter of its size, with the theme's name.
     const sheet = await browser.context.newPage();
     await sheet.setViewportSize({ width: 2400, height: 400 });
@@ -61,6 +71,20 @@ test('every theme applies through Skins with its attributes and rules; a contact
     await sheet.screenshot({ path: join(dir, 'themes-contact-sheet.png'), fullPage: true });
     await sheet.close();
     console.log(`contact sheet: ${join(dir, 'themes-contact-sheet.png')}`);
+  });
+});
+
+test('a custom theme\'s second panel colour reaches the dialog heads and the patch list\'s header', async () => {
+  await withPage(async ({ page, server }) => {
+    await page.goto(`${server.origin}/fonts/LICENSE-fonts.txt`);
+    await page.evaluate(() => {
+      localStorage.setItem('tamberline.customSkins', JSON.stringify([{ id: 'mine', name: 'Mine', dark: true,
+        vars: { bg: '#101010', panel: '#202020', 'panel-alt': '#303030', fg: '#F0F0F0', 'fg-dim': '#C0C0C0', accent: '#3080F0', 'panel-2': '#123456' } }]));
+      localStorage.setItem('tamberline.skin', JSON.stringify('mine'));
+    });
+    await openPage(page, server.url);
+    await page.keyboard.press('F1');
+    assert.equal(await page.locator('.modal-save .modal-head').evaluate((h) => getComputedStyle(h).backgroundColor), 'rgb(18, 52, 86)');
   });
 });
 

@@ -183,3 +183,32 @@ test('FM, particle and ring controls and the algorithm picker reach the back end
     );
   });
 });
+
+test('dragging the oscillator envelope\'s handles sets the oscillator\'s own envelope in the back end', async () => {
+  await withPage(async ({ page, server }) => {
+    await openPage(page, server.url);
+    await watchStatus(page);
+    await row(page, 2).locator('.osc-expand').click();
+    const curve = row(page, 2).locator('xpath=following-sibling::div[1]').locator('.osc-env-curve');
+    const before = (await params(server)).oscs[1].env;
+    const dragHandle = async (role, dx, dy) => {
+      await curve.scrollIntoViewIfNeeded();
+      const box = await curve.locator(`.env-handle[data-role="${role}"]`).boundingBox();
+      const x = box.x + box.width / 2;
+      const y = box.y + box.height / 2;
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      for (let i = 1; i <= 8; i++) await page.mouse.move(x + (dx * i) / 8, y + (dy * i) / 8);
+      await page.mouse.up();
+    };
+    await dragHandle('attack', 30, 0);
+    await dragHandle('sustain', 0, 20);
+    await settle(page);
+    const names = new Set((await sent(page, 'set_param')).map((c) => c.args.name).filter((n) => n.startsWith('osc2')));
+    assert.deepEqual([...names].sort(), ['osc2EnvAttack', 'osc2EnvSustain']);
+    const after = (await params(server)).oscs[1].env;
+    assert.ok(after.attack > before.attack, `attack ${before.attack} → ${after.attack}`);
+    assert.ok(after.sustain < before.sustain, `sustain ${before.sustain} → ${after.sustain}`);
+    assert.ok(!(await page.evaluate(() => window.__statuses)).some((s) => /unknown oscillator field/.test(s)));
+  });
+});

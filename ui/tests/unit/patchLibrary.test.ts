@@ -3,6 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { patchComplexity } from '../../src/patches/complexity';
 import { dropCategory, folderExport, folderItems, folderKey, patchId, shownEntries, toEntries, type LibraryEntry } from '../../src/patches/library';
 import { readColumns } from '../../src/patches/patchBrowser';
+import { fitColumns } from '../../src/patches/columnFit';
 import { writeSetting } from '../../src/store/settings';
 
 const entry = (over: Partial<LibraryEntry>): LibraryEntry => ({ bank: 'Factory', slot: 0, name: 'X', category: 'Pad', mood: '', designer: '', ...over });
@@ -76,10 +77,24 @@ describe('complexity rating', () => {
     expect(plain.oscillators).toEqual(['OSC 1 · Analog · Sawtooth', 'OSC 2 · Analog · Sawtooth']);
     expect(plain.filters).toEqual(['Digital · LP Ldr24']);
     expect(plain.effects).toEqual(['Delay', 'Reverb · Hall']);
-    expect(plain.motion).toEqual(['1 LFO(s) moving the sound', '5 modulation route(s)']);
+    expect(plain.motion).toEqual(['1 LFO moving the sound', '5 modulation routes']);
     const fm = patchComplexity({ ...base, modIndex: 3, algorithm: 2 });
     expect(fm.score).toBeCloseTo(7.95, 6);
     expect(fm.stars).toBe(3);
     expect(fm.fm).toEqual(['FM · algorithm 3']);
+  });
+});
+
+describe('fitColumns', () => {
+  const columns = [{ base: 104, need: 150 }, { base: 46, need: 60 }, { base: 54, need: 90 }];
+  it.each([
+    ['everything fits', 400, [150, 60, 90]],
+    ['a column that lacks little gets it all, the others share the rest evenly', 204 + 50, [122, 60, 72]],
+    ['no room beyond the bases', 150, [104, 46, 54]],
+  ] as const)('%s', (_, room, widths) => {
+    expect(fitColumns(columns, room)).toEqual(widths);
+  });
+  it('never narrows a column below its base', () => {
+    expect(fitColumns([{ base: 84, need: 30 }, { base: 54, need: 200 }], 200)).toEqual([84, 116]);
   });
 });

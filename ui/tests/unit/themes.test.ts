@@ -29,6 +29,8 @@ describe('the built-in themes', () => {
     const count = (test: (t: ThemeRecord) => boolean) => builtinThemes.filter(test).length;
     expect(count((t) => 'accent-soft' in t.vars && 'glow' in t.vars && 'track' in t.vars)).toBe(82);
     expect(count((t) => 'app-bg' in t.vars)).toBe(80);
+    expect(count((t) => 'panel-bg' in t.vars)).toBe(79);
+    expect(count((t) => 'dialog-bg' in t.vars)).toBe(72);
     expect(count((t) => Boolean(t.css))).toBe(47);
     expect(builtinThemes.slice(0, 2).map((t) => t.vars.bg)).toEqual(['#04091C', '#EEF5FF']);
   });

@@ -18,6 +18,8 @@ describe('value functions', () => {
     [7, { min: 0, max: 32, step: 1 }, 'time', '7'],
     [0.35, { min: 0, max: 10 }, 'time', '350 ms'],
     [2, { min: 0, max: 10 }, 'time', '2.00 s'],
+    [20, { min: 0.5, max: 250 }, 'ms', '20 ms'],
+    [0.5, { min: 0.5, max: 250 }, 'ms', '0.5 ms'],
     [1500, { min: 0, max: 20000 }, 'hz', '1.50 kHz'],
     [4, { min: 0, max: 20000 }, 'hz', '4.00 Hz'],
     [440, { min: 0, max: 20000 }, 'hz', '440 Hz'],
