@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -182,7 +183,17 @@ void add_lfo_destinations(const Voice& voice, const LfoRouted& routed, const Mod
     }
 }
 
-void control_digital_filters(Voice& voice, const ModFrame& frame, const ModSums& sums, const BlockConstants& block) {
+// What the frame sets both digital filters to.
+struct DigitalControls {
+    float hz;
+    float resonance;
+    float morph;
+    float drive;
+    float out_level;
+    bool operator==(const DigitalControls& o) const { return std::memcmp(this, &o, sizeof(DigitalControls)) == 0; }
+};
+
+DigitalControls digital_controls(Voice& voice, const ModFrame& frame, const ModSums& sums, const BlockConstants& block) {
     const DigitalFilterSettings& s = voice.dfilter_settings;
     const float keys = static_cast<float>(voice.note) - 36.0f;
     const float c = s.cutoff + (s.env_amt + sums.single(dest_d_env_amt)) * frame.env_used[0] +
@@ -194,11 +205,42 @@ void control_digital_filters(Voice& voice, const ModFrame& frame, const ModSums&
     const float drive =
         block.digital_drive ? safe_clamp((s.morph_drive + sums.single(dest_d_drive)) / 128.0f, 0.0f, 1.0f) : 0.0f;
     const float out_level = safe_clamp((s.level + sums.single(dest_d_level)) / 64.0f, 0.0f, 2.0f);
+    return {hz, resonance, morph, drive, out_level};
+}
+
+void set_digital_filters(Voice& voice, const DigitalControls& d) {
     for (DigitalFilter& filter : voice.dfilters) {
-        filter.drive = drive;
-        filter.out_level = out_level;
-        dfilter_setup(filter, hz, resonance, morph);
+        filter.drive = d.drive;
+        filter.out_level = d.out_level;
+        dfilter_setup(filter, d.hz, d.resonance, d.morph);
     }
+}
+
+void control_digital_filters(Voice& voice, const ModFrame& frame, const ModSums& sums, const BlockConstants& block) {
+    set_digital_filters(voice, digital_controls(voice, frame, sums, block));
+}
+
+// What the frame sets both analog filters to.
+struct AnalogControls {
+    float drive;
+    float hz;
+    float resonance;
+};
+
+AnalogControls analog_controls(Voice& voice, const ModFrame& frame, const ModSums& sums) {
+    const AnalogFilterSettings& s = voice.afilter_settings;
+    const float keys = static_cast<float>(voice.note) - 36.0f;
+    const float drive = safe_clamp((s.pre_drive + sums.single(dest_a_pre_drive)) / 128.0f, 0.0f, 1.0f);
+    const float c = s.cutoff + (s.env_amt + sums.single(dest_a_env_amt)) * frame.env_used[1] +
+                    (s.lfo_amt + sums.single(dest_a_lfo_amt)) * frame.lfo[1] + sums.single(dest_a_cutoff) +
+                    keys * s.keytrack / 100.0f * keytrack_scale;
+    const float hz = cutoff_hz(voice, 1, c);
+    const float resonance = safe_clamp(s.reso + sums.single(dest_a_reso), 0.0f, 128.0f) / 128.0f;
+    return {drive, hz, resonance};
+}
+
+void set_analog_filters(Voice& voice, const AnalogControls& a) {
+    for (AnalogFilter& filter : voice.afilters) afilter_setup(filter, a.drive, a.hz, a.resonance);
 }
 
 void control_analog_filters(Voice& voice, const ModFrame& frame, const ModSums& sums) {
@@ -208,14 +250,7 @@ void control_analog_filters(Voice& voice, const ModFrame& frame, const ModSums& 
         if (filter.model != s.model) afilter_set_model(filter, s.model);
     }
     if (s.bypass) return;
-    const float keys = static_cast<float>(voice.note) - 36.0f;
-    const float drive = safe_clamp((s.pre_drive + sums.single(dest_a_pre_drive)) / 128.0f, 0.0f, 1.0f);
-    const float c = s.cutoff + (s.env_amt + sums.single(dest_a_env_amt)) * frame.env_used[1] +
-                    (s.lfo_amt + sums.single(dest_a_lfo_amt)) * frame.lfo[1] + sums.single(dest_a_cutoff) +
-                    keys * s.keytrack / 100.0f * keytrack_scale;
-    const float hz = cutoff_hz(voice, 1, c);
-    const float resonance = safe_clamp(s.reso + sums.single(dest_a_reso), 0.0f, 128.0f) / 128.0f;
-    for (AnalogFilter& filter : voice.afilters) afilter_setup(filter, drive, hz, resonance);
+    set_analog_filters(voice, analog_controls(voice, frame, sums));
 }
 
 float amplifier_gain(const Voice& voice, const ModFrame& frame, const ModSums& sums, float level, float lfo_factor) {
@@ -571,6 +606,37 @@ bool moving_reaches_stages_alone(const Voice& voice, const PlannedRoutes& routes
     return true;
 }
 
+// Which stages after the slots the read LFOs reach, each through the LFO it reads itself (the
+// digital filter the first, the analog filter the second, the amplifier the third), a route from
+// one into its sums, or a fixed destination on it: the others keep the first frame's controls
+// while the general envelopes hold.
+struct LfoStages {
+    bool digital = false;
+    bool analog = false;
+    bool gains = false;  // the amplifier's gain and the pan
+};
+
+LfoStages lfo_stages(const Voice& voice, const PlannedRoutes& routes, const ModulatorPlan& plan) {
+    auto read = [&](std::uint8_t k) { return std::find(plan.lfo_read.begin(), plan.lfo_read.end(), k) != plan.lfo_read.end(); };
+    LfoStages stages{read(0), read(1), read(2)};
+    for (std::size_t i = 0; i < routes.count; ++i) {
+        const PlannedRoutes::Term& term = routes.terms[i];
+        const std::uint8_t kind = voice.routes[term.route].source_kind;
+        if (!term.per_frame || (kind != source_lfo && kind != source_lfo_unipolar)) continue;
+        const std::uint8_t slot = term.slot;
+        if (slot >= mod_sum::single(dest_d_cutoff) && slot <= mod_sum::single(dest_d_level)) stages.digital = true;
+        if (slot >= mod_sum::single(dest_a_cutoff) && slot <= mod_sum::single(dest_a_lfo_amt)) stages.analog = true;
+        if (slot >= mod_sum::single(dest_vca_level) && slot <= mod_sum::single(dest_pan)) stages.gains = true;
+    }
+    for (const std::uint8_t k : plan.lfo_routed) {
+        const LfoRoute& route = voice.lfo_routes[k];
+        if (route.amount == 0.0f) continue;
+        if (route.dest == lfo_dest_cutoff || route.dest == lfo_dest_reso) stages.digital = true;
+        if (route.dest == lfo_dest_vca || route.dest == lfo_dest_pan) stages.gains = true;
+    }
+    return stages;
+}
+
 // A voice of a group rendering a block chunk by chunk.
 struct VoiceRun {
     Voice* voice;
@@ -588,6 +654,7 @@ struct VoiceRun {
     // chunk's slots then run held while those stages' controls move (`stages_move`), the general
     // envelopes' values taken from `stages_ahead` when they were stepped ahead.
     bool stages_alone_move;
+    LfoStages lfo_moves;
     bool stages_move = false;
     bool source_envelopes_hold = false;  // the slots' and noise sources' own read envelopes hold
     const EnvelopeChunk* stages_ahead = nullptr;
@@ -622,7 +689,8 @@ struct VoiceRun {
           routes(plan_routes(v)),
           modulators(plan_modulators(v)),
           lfo_controls_routed(routes.lfo_controls_per_frame),
-          stages_alone_move(moving_reaches_stages_alone(v, routes, modulators)) {}
+          stages_alone_move(moving_reaches_stages_alone(v, routes, modulators)),
+          lfo_moves(lfo_stages(v, routes, modulators)) {}
 };
 
 // The analog filter's part of a frame: the ladders' inputs for the lanes, or the filter itself.
@@ -654,20 +722,28 @@ void held_filter_frames(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane,
 }
 
 // Frames `from` to `n` of a held chunk whose stages after the slots move: each frame steps the
-// LFOs, takes the general envelopes' values, sums the routes and sets the filters, the amplifier
-// and the pan as frame_controls does, then both filters take its sample. Nothing before them reads
-// what moves (moving_reaches_stages_alone), and the held stages before the filters kept state of
-// their own, so they already ran.
+// LFOs, takes the general envelopes' values and sums the routes as frame_controls does, for the
+// filters' controls and, where they move, the amplifier's gain and the pan. Nothing before the
+// filters reads what moves (moving_reaches_stages_alone), and the held stages before them kept
+// state of their own, so they already ran. Each filter then takes the frames in turn, set to each
+// frame's controls before it takes that frame; the digital filters run the frames of equal
+// controls together.
 void moving_stage_frames(VoiceRun& run, const FrameControls& c, LadderLaneBlock& lanes, std::size_t lane,
                          std::size_t from, std::size_t n) {
     Voice& voice = *run.voice;
     const ModulatorPlan& plan = run.modulators;
     const bool routed = run.lfo_controls_routed;
+    const bool envelopes_move = run.stages_ahead != nullptr;
+    const bool digital_moves = run.block.dfilter_on && (run.lfo_moves.digital || envelopes_move);
+    const bool analog_moves = run.block.afilter_on && (run.lfo_moves.analog || envelopes_move);
+    const bool gains_move = run.lfo_moves.gains || envelopes_move;
     // Unrouted, the LFOs' controls hold for the block: the read ones step the frames in one loop.
     LfoChunk values;
     if (!routed)
         for (const std::uint8_t k : plan.lfo_read)
             lfo_step_frames(voice.lfos[k], std::span<float>(values.values[k].data() + from, n - from));
+    std::array<DigitalControls, chunk_frames> digital;
+    std::array<AnalogControls, chunk_frames> analog;
     ModFrame frame = c.frame;
     ModSums& sums = run.sums.sums();
     for (std::size_t i = from; i < n; ++i) {
@@ -683,15 +759,39 @@ void moving_stage_frames(VoiceRun& run, const FrameControls& c, LadderLaneBlock&
         float lfo_amplitude = 1.0f;
         add_lfo_destinations(voice, plan.lfo_routed, frame, sums, lfo_amplitude);
         apply_planned_routes(voice, run.routes, frame, sums);
-        frame_filters(voice, frame, sums, run.block);
-        run.amp[i] = amplifier_gain(voice, frame, sums, run.held_level, lfo_amplitude) * voice.fade_gain;
-        take_pan(voice, safe_clamp(voice.pan + sums.single(dest_pan), 0.0f, 1.0f));
-        run.gain_left[i] = voice.pan_gain_left;
-        run.gain_right[i] = voice.pan_gain_right;
-        if (run.block.dfilter_on) dfilter_process_pair(voice.dfilters[0], voice.dfilters[1], run.left[i], run.right[i]);
-        analog_filter_frame(run, lanes, lane, i, run.left[i], run.right[i]);
+        if (digital_moves) digital[i] = digital_controls(voice, frame, sums, run.block);
+        if (analog_moves) analog[i] = analog_controls(voice, frame, sums);
+        if (gains_move) {
+            run.amp[i] = amplifier_gain(voice, frame, sums, run.held_level, lfo_amplitude) * voice.fade_gain;
+            take_pan(voice, safe_clamp(voice.pan + sums.single(dest_pan), 0.0f, 1.0f));
+            run.gain_left[i] = voice.pan_gain_left;
+            run.gain_right[i] = voice.pan_gain_right;
+        }
         if (routed) set_lfo_controls(voice, sums);
     }
+    if (!digital_moves && !analog_moves) {
+        held_filter_frames(run, lanes, lane, from, n);
+        run.gains_held = !gains_move;
+        return;
+    }
+    if (digital_moves) {
+        for (std::size_t first = from; first < n;) {
+            std::size_t last = first + 1;
+            while (last < n && digital[last] == digital[first]) ++last;
+            set_digital_filters(voice, digital[first]);
+            dfilter_process_pair_frames(voice.dfilters[0], voice.dfilters[1], run.left.data() + first,
+                                        run.right.data() + first, last - first);
+            first = last;
+        }
+    } else if (run.block.dfilter_on) {
+        dfilter_process_pair_frames(voice.dfilters[0], voice.dfilters[1], run.left.data() + from,
+                                    run.right.data() + from, n - from);
+    }
+    for (std::size_t i = from; i < n; ++i) {
+        if (analog_moves) set_analog_filters(voice, analog[i]);
+        analog_filter_frame(run, lanes, lane, i, run.left[i], run.right[i]);
+    }
+    run.gains_held = !gains_move;
 }
 
 // Frames `from` to `n` of a chunk whose slots ran ahead under held controls, with no fade, no
@@ -716,14 +816,11 @@ void held_frames(VoiceRun& run, const FrameControls& c, std::span<StereoSum> osc
     // Each stage keeps its own state and reads no other's: each runs over every frame in turn.
     if (analog_stage_on(voice))
         for (std::size_t i = from; i < n; ++i) analog_stage(voice, left[i], right[i], run.block.analog_smoothing);
-    if (run.stages_move) {
-        moving_stage_frames(run, c, lanes, lane, from, n);
-    } else {
-        held_filter_frames(run, lanes, lane, from, n);
-    }
+    if (run.stages_move) moving_stage_frames(run, c, lanes, lane, from, n);
+    else held_filter_frames(run, lanes, lane, from, n);
     voice.sample_count += n - from;
     run.frames = n;
-    run.gains_held = !run.stages_move;
+    if (!run.stages_move) run.gains_held = true;
 }
 
 // The modulators nothing read in a chunk, moved on through it side by side: the LFOs by the
