@@ -3,7 +3,9 @@
 // time as a fraction of the 5.33 ms a block lasts) and us_per_block (the mean wall time of one
 // block in microseconds). Where the engine before the voice speed-up is built in, the same
 // sound plays on it in the same loop, block for block: realtime_before and worst_before are its
-// figures and speedup the ratio of the two times, which a loaded machine leaves standing.
+// figures and speedup the ratio of the two times, which a loaded machine leaves standing. Where
+// the engine before the moving sounds' render was made cheaper is built in too, realtime_base is
+// its figure and vs_base the ratio of its time to the new engine's, in the same loop.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +17,9 @@
 #include "engine/patterns/particle_cloud.hpp"
 #if TAMBERLINE_REFERENCE_ENGINE
 #include "bench/reference/reference_render.hpp"
+#endif
+#if TAMBERLINE_SPEED_BEFORE
+#include "bench/speed_before/speed_before_render.hpp"
 #endif
 
 namespace tamberline::engine {
@@ -42,14 +47,22 @@ void render_engine(benchmark::State& state, render_sound::Code code) {
 #if TAMBERLINE_REFERENCE_ENGINE
     const std::unique_ptr<reference_render::Render> before = reference_render::start(code);
 #endif
+#if TAMBERLINE_SPEED_BEFORE
+    const std::unique_ptr<speed_before::Render> base = speed_before::start(code);
+#endif
     std::vector<float> left(block), right(block);
-    BlockTimes now, old;
+    BlockTimes now, old, base_times;
     for (auto _ : state) {
         now.time([&] { run.render(left, right); });
         benchmark::DoNotOptimize(left.data());
         benchmark::ClobberMemory();
 #if TAMBERLINE_REFERENCE_ENGINE
         old.time([&] { before->block(left, right); });
+        benchmark::DoNotOptimize(left.data());
+        benchmark::ClobberMemory();
+#endif
+#if TAMBERLINE_SPEED_BEFORE
+        base_times.time([&] { base->block(left, right); });
         benchmark::DoNotOptimize(left.data());
         benchmark::ClobberMemory();
 #endif
@@ -62,6 +75,10 @@ void render_engine(benchmark::State& state, render_sound::Code code) {
         state.counters["realtime_before"] = blocks * block_seconds / old.total;
         state.counters["worst_before"] = old.worst / block_seconds;
         state.counters["speedup"] = old.total / std::max(now.total, 1e-12);
+    }
+    if (base_times.total > 0.0) {
+        state.counters["realtime_base"] = blocks * block_seconds / base_times.total;
+        state.counters["vs_base"] = base_times.total / std::max(now.total, 1e-12);
     }
 }
 
@@ -110,6 +127,17 @@ BENCHMARK(BM_EngineSixteenVoicesEveryEffectReleaseTails);
 
 void BM_EngineFmBlockSixteenVoices(benchmark::State& state) { render_engine(state, render_sound::fm_alone); }
 BENCHMARK(BM_EngineFmBlockSixteenVoices);
+
+// The FM block alone with the init patch's LFO 1 on the cutoff at 800, the filters off.
+void BM_EngineFmBlockSixteenVoicesLfo(benchmark::State& state) { render_engine(state, render_sound::fm_alone_lfo); }
+BENCHMARK(BM_EngineFmBlockSixteenVoicesLfo);
+
+// The init patch as a new sound starts: the default sound with LFO 1 on the cutoff at 800,
+// sixteen held notes.
+void BM_EngineInitPatchLfoSixteenVoicesHeld(benchmark::State& state) {
+    render_engine(state, render_sound::init_patch_lfo_held);
+}
+BENCHMARK(BM_EngineInitPatchLfoSixteenVoicesHeld);
 
 // The particle cloud alone over a steady signal, in ns per frame.
 void BM_ParticleCloudBlock(benchmark::State& state) {

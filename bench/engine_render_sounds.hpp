@@ -77,6 +77,24 @@ inline EngineConfig default_sound() {
     return c;
 }
 
+// The default sound with LFO 1 on the cutoff at 800, as the init patch gives it.
+inline EngineConfig init_patch_lfo() {
+    params::SynthParams params = params::default_synth_params();
+    params.lfos[0].amount = 800.0f;
+    EngineConfig c = host::build_engine_config(params, render_rate, {});
+    c.polyphony = 16;
+    c.seed_from_clock = false;
+    set_sample_rate(c, render_rate);
+    return c;
+}
+
+inline EngineConfig fm_block_alone_lfo() {
+    EngineConfig c = fm_block_alone();
+    const EngineConfig init = init_patch_lfo();
+    c.lfos[0] = init.lfos[0];
+    return c;
+}
+
 // A sound's engine with its notes down. Released-tail sounds move every 32 blocks (0.17 s) to
 // the other of two chords: sixteen voices start while the sixteen they steal fade out, and the
 // worst block is one that starts them.
@@ -134,6 +152,8 @@ private:
         case render_sound::every_effect_and_cloud:
         case render_sound::every_effect_release_tails: return new_engine(with_every_effect_and_the_cloud());
         case render_sound::fm_alone: return new_engine(fm_block_alone());
+        case render_sound::init_patch_lfo_held: return new_engine(init_patch_lfo());
+        case render_sound::fm_alone_lfo: return new_engine(fm_block_alone_lfo());
         }
         return new_engine(testing::init_patch_config(render_rate));
     }

@@ -14,5 +14,7 @@ enum Code : int {
     every_effect_and_cloud,
     every_effect_release_tails,  // every effect, a new chord of sixteen stealing the last every 32 blocks
     fm_alone,
+    init_patch_lfo_held,  // the init patch as the parameters describe it: LFO 1 to the cutoff at 800
+    fm_alone_lfo,         // the FM block alone with the init patch's LFO moving
 };
 }  // namespace render_sound

@@ -110,6 +110,19 @@ bool finite_steps(const Lfo& lfo) {
 
 }  // namespace
 
+bool reaches_signal(const Voice& voice, std::uint8_t dest_code) {
+    if (dest_code >= dest_d_cutoff && dest_code <= dest_d_level) return !voice.dfilter_settings.bypass;
+    if (dest_code >= dest_a_cutoff && dest_code <= dest_a_lfo_amt) return !voice.afilter_settings.bypass;
+    return true;
+}
+
+bool lfo_route_heard(const Voice& voice, const LfoRoute& route) {
+    if (route.dest == 0 || route.amount == 0.0f) return false;
+    // The cutoff and resonance codes reach the digital filter.
+    if (route.dest == 2 || route.dest == 3) return !voice.dfilter_settings.bypass;
+    return true;
+}
+
 namespace {
 
 struct ModulatorMarks {
@@ -157,7 +170,7 @@ ModulatorMarks mark_modulators(const Voice& voice, bool settled) {
     }
     for (std::size_t i = 0; i < voice.routes.size(); ++i) {
         const ModRoute& r = voice.routes[i];
-        if (voice.route_sums[i] == no_mod_sum) continue;
+        if (voice.route_sums[i] == no_mod_sum || !reaches_signal(voice, r.dest_code)) continue;
         if (r.dest_code == dest_vca_lfo3) m.lfo[2] = true;
         switch (r.source_kind) {
         case source_envelope:
@@ -180,7 +193,7 @@ ModulatorMarks mark_modulators(const Voice& voice, bool settled) {
     // The amplifier scales the third LFO by its amount; at 0 a finite output counts for nothing.
     if (voice.vca_settings.lfo3_amount != 0.0f) m.lfo[2] = true;
     for (std::size_t k = 0; k < lfo_count; ++k) {
-        if (voice.lfo_routes[k].dest != 0 && voice.lfo_routes[k].amount != 0.0f) m.lfo[k] = true;
+        if (lfo_route_heard(voice, voice.lfo_routes[k])) m.lfo[k] = true;
         if (!finite_steps(voice.lfos[k])) m.lfo[k] = true;
     }
     return m;
@@ -219,8 +232,6 @@ bool moves_within_block(const ModRoute& route) {
     }
 }
 
-bool lfo_control_slot(std::uint8_t slot) { return slot >= mod_sum::lfo_rate && slot < mod_sum::lfo_level + lfo_count; }
-
 }  // namespace
 
 PlannedRoutes plan_routes(const Voice& voice) {
@@ -230,11 +241,12 @@ PlannedRoutes plan_routes(const Voice& voice) {
         const std::uint8_t slot = voice.route_sums[i];
         if (slot == no_mod_sum) continue;
         const ModRoute& route = voice.routes[i];
+        if (!reaches_signal(voice, route.dest_code)) continue;
         const bool per_frame = moves_within_block(route);
         const float value = per_frame ? 0.0f : source_value(voice, no_frame, route) * route.amount;
         if (!per_frame && value == 0.0f) continue;
         planned.terms[planned.count++] = {slot, static_cast<std::uint8_t>(i), per_frame, value};
-        if (per_frame && lfo_control_slot(slot)) planned.lfo_controls_per_frame = true;
+        if (per_frame && mod_sum::lfo_control(slot)) planned.lfo_controls_per_frame = true;
     }
     return planned;
 }

@@ -10,6 +10,7 @@
 namespace tamberline::engine {
 
 struct Voice;
+struct LfoRoute;
 
 // Route destination codes.
 enum ModDest : std::uint8_t {
@@ -89,6 +90,8 @@ inline constexpr std::size_t single(std::uint8_t code) { return first_single + (
 inline constexpr std::size_t lfo_rate = single(dest_scan) + 1;  // 5 slots
 inline constexpr std::size_t lfo_level = lfo_rate + lfo_count;
 inline constexpr std::size_t count = lfo_level + lfo_count;
+// Whether the slot is an LFO's rate or level.
+inline constexpr bool lfo_control(std::size_t slot) { return slot >= lfo_rate && slot < count; }
 }  // namespace mod_sum
 
 struct ModSums {
@@ -116,6 +119,12 @@ inline float amount_factor(float amount, float value) {
     const float f = amount / 64.0f * value + 1.0f;
     return f > 0.0f ? f : 0.0f;
 }
+
+// Whether a route's destination is heard: the controls of a filter that is off are not.
+bool reaches_signal(const Voice& voice, std::uint8_t dest_code);
+
+// Whether an LFO's own destination is heard with its amount: a filter that is off hears nothing.
+bool lfo_route_heard(const Voice& voice, const LfoRoute& route);
 
 // Marks the envelopes and LFOs of the voice that a route, a slot, a noise source, a filter, the
 // amplifier or the meters read under its current settings. Call after every change of them.

@@ -1,7 +1,39 @@
+// The voice render and its forms. Every form gives, bit for bit, what the frame steps give frame
+// by frame in their order (the tests render each against a voice with `frame_by_frame` set); what
+// differs is which work is done once for many frames, and which runs in vector lanes.
+//
+// A block runs in groups of up to eight voices (render_group), chunk by chunk (64 frames, the
+// ladder lanes' run). For each chunk the group steps the read envelopes of its voices together
+// (step_envelopes_ahead), then each voice renders its chunk in one of these forms (render_chunk):
+//
+// - Frame by frame: each frame's modulators, routes and controls, then its slots, noise, level and
+//   ring, analog stage and filters. Taken for a `frame_by_frame` voice, while a setting glides into
+//   a new value, when a steal fade may end the voice within the chunk, or when the slots cannot run
+//   ahead (oscillator_frames_fit).
+// - Held (chunk_may_hold): no LFO read, no LFO control routed and every read envelope holding;
+//   once the first frame leaves no level or glide moving, its controls serve the whole chunk. The
+//   slots run the other frames slot by slot (oscillator_frames; the group's FM sources take their
+//   samples side by side, take_held_fm_samples), then each later stage runs over every frame in
+//   turn (held_frames), and the idle slots' phases advance for the whole group in lanes.
+// - Held slots, moving stages (chunk_stages_move_alone): as held, for a voice whose read LFOs
+//   and general envelopes reach only the filters, the amplifier, the pan and the LFOs' own rates
+//   and levels, while the slots' own envelopes hold (so every control before the filters is the
+//   first frame's); the filters' stage then works out each frame's controls, gain and pan from
+//   that frame's LFO steps, envelope values and routes before it takes the frame
+//   (moving_stage_frames).
+// - Moving (chunk_moves): every frame's controls first, kept per frame; then the slots slot by slot
+//   under each frame's own (oscillator_frames_moving; the group's moving FM sources sample side by
+//   side beforehand, take_moving_fm_samples); then frame by frame the stages after the slots.
+//
+// In every form the ladder filters of the group's voices run last, side by side in lanes
+// (run_ladder_lanes), and each voice's chunk is added into the output in the voices' order.
+// Modulators nothing reads (read_modulators: a filter that is off reads nothing) only advance:
+// after each chunk, all its frames in one loop, unless their rates move from frame to frame.
 #include "engine/voice/voice_render.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -51,11 +83,13 @@ struct BlockConstants {
     bool digital_drive;      // the digital filter kind takes a drive
 };
 
-// 20 × 1000^(c/128) for cutoff setting c, remembered for the next frame.
+// 20 × 1000^(c/128) for cutoff setting c, remembered for the next frame by the setting as
+// clamped: a modulator that drives the cutoff past either end costs no power there.
 float cutoff_hz(Voice& voice, std::size_t filter, float setting) {
-    if (setting != voice.cutoff_setting_cache[filter]) {
-        voice.cutoff_setting_cache[filter] = setting;
-        voice.cutoff_hz_cache[filter] = cutoff_setting_hz(safe_clamp(setting, 0.0f, 128.0f));
+    const float clamped = safe_clamp(setting, 0.0f, 128.0f);
+    if (clamped != voice.cutoff_setting_cache[filter]) {
+        voice.cutoff_setting_cache[filter] = clamped;
+        voice.cutoff_hz_cache[filter] = cutoff_setting_hz(clamped);
     }
     return voice.cutoff_hz_cache[filter];
 }
@@ -105,13 +139,16 @@ private:
     std::size_t count_ = 0;
 };
 
-// The LFOs with a fixed destination; a block does not change one (a glide may move the amount).
+// The LFOs with a fixed destination that is heard; a block does not change one (a glide may
+// move the amount).
 using LfoRouted = FixedVector<std::uint8_t, lfo_count>;
 
 LfoRouted lfos_routed(const Voice& voice) {
     LfoRouted routed;
-    for (std::uint8_t k = 0; k < lfo_count; ++k)
-        if (voice.lfo_routes[k].dest != 0) routed.push_back(k);
+    for (std::uint8_t k = 0; k < lfo_count; ++k) {
+        const LfoRoute& route = voice.lfo_routes[k];
+        if (route.dest != 0 && lfo_route_heard(voice, {route.dest, 1.0f})) routed.push_back(k);
+    }
     return routed;
 }
 
@@ -146,7 +183,17 @@ void add_lfo_destinations(const Voice& voice, const LfoRouted& routed, const Mod
     }
 }
 
-void control_digital_filters(Voice& voice, const ModFrame& frame, const ModSums& sums, const BlockConstants& block) {
+// What the frame sets both digital filters to.
+struct DigitalControls {
+    float hz;
+    float resonance;
+    float morph;
+    float drive;
+    float out_level;
+    bool operator==(const DigitalControls& o) const { return std::memcmp(this, &o, sizeof(DigitalControls)) == 0; }
+};
+
+DigitalControls digital_controls(Voice& voice, const ModFrame& frame, const ModSums& sums, const BlockConstants& block) {
     const DigitalFilterSettings& s = voice.dfilter_settings;
     const float keys = static_cast<float>(voice.note) - 36.0f;
     const float c = s.cutoff + (s.env_amt + sums.single(dest_d_env_amt)) * frame.env_used[0] +
@@ -158,11 +205,42 @@ void control_digital_filters(Voice& voice, const ModFrame& frame, const ModSums&
     const float drive =
         block.digital_drive ? safe_clamp((s.morph_drive + sums.single(dest_d_drive)) / 128.0f, 0.0f, 1.0f) : 0.0f;
     const float out_level = safe_clamp((s.level + sums.single(dest_d_level)) / 64.0f, 0.0f, 2.0f);
+    return {hz, resonance, morph, drive, out_level};
+}
+
+void set_digital_filters(Voice& voice, const DigitalControls& d) {
     for (DigitalFilter& filter : voice.dfilters) {
-        filter.drive = drive;
-        filter.out_level = out_level;
-        dfilter_setup(filter, hz, resonance, morph);
+        filter.drive = d.drive;
+        filter.out_level = d.out_level;
+        dfilter_setup(filter, d.hz, d.resonance, d.morph);
     }
+}
+
+void control_digital_filters(Voice& voice, const ModFrame& frame, const ModSums& sums, const BlockConstants& block) {
+    set_digital_filters(voice, digital_controls(voice, frame, sums, block));
+}
+
+// What the frame sets both analog filters to.
+struct AnalogControls {
+    float drive;
+    float hz;
+    float resonance;
+};
+
+AnalogControls analog_controls(Voice& voice, const ModFrame& frame, const ModSums& sums) {
+    const AnalogFilterSettings& s = voice.afilter_settings;
+    const float keys = static_cast<float>(voice.note) - 36.0f;
+    const float drive = safe_clamp((s.pre_drive + sums.single(dest_a_pre_drive)) / 128.0f, 0.0f, 1.0f);
+    const float c = s.cutoff + (s.env_amt + sums.single(dest_a_env_amt)) * frame.env_used[1] +
+                    (s.lfo_amt + sums.single(dest_a_lfo_amt)) * frame.lfo[1] + sums.single(dest_a_cutoff) +
+                    keys * s.keytrack / 100.0f * keytrack_scale;
+    const float hz = cutoff_hz(voice, 1, c);
+    const float resonance = safe_clamp(s.reso + sums.single(dest_a_reso), 0.0f, 128.0f) / 128.0f;
+    return {drive, hz, resonance};
+}
+
+void set_analog_filters(Voice& voice, const AnalogControls& a) {
+    for (AnalogFilter& filter : voice.afilters) afilter_setup(filter, a.drive, a.hz, a.resonance);
 }
 
 void control_analog_filters(Voice& voice, const ModFrame& frame, const ModSums& sums) {
@@ -172,14 +250,7 @@ void control_analog_filters(Voice& voice, const ModFrame& frame, const ModSums& 
         if (filter.model != s.model) afilter_set_model(filter, s.model);
     }
     if (s.bypass) return;
-    const float keys = static_cast<float>(voice.note) - 36.0f;
-    const float drive = safe_clamp((s.pre_drive + sums.single(dest_a_pre_drive)) / 128.0f, 0.0f, 1.0f);
-    const float c = s.cutoff + (s.env_amt + sums.single(dest_a_env_amt)) * frame.env_used[1] +
-                    (s.lfo_amt + sums.single(dest_a_lfo_amt)) * frame.lfo[1] + sums.single(dest_a_cutoff) +
-                    keys * s.keytrack / 100.0f * keytrack_scale;
-    const float hz = cutoff_hz(voice, 1, c);
-    const float resonance = safe_clamp(s.reso + sums.single(dest_a_reso), 0.0f, 128.0f) / 128.0f;
-    for (AnalogFilter& filter : voice.afilters) afilter_setup(filter, drive, hz, resonance);
+    set_analog_filters(voice, analog_controls(voice, frame, sums));
 }
 
 float amplifier_gain(const Voice& voice, const ModFrame& frame, const ModSums& sums, float level, float lfo_factor) {
@@ -309,6 +380,12 @@ void frame_filters(Voice& voice, const ModFrame& frame, const ModSums& sums, con
     control_analog_filters(voice, frame, sums);
 }
 
+// General envelope k's raw value into the frame, and the value the routes and filters use.
+void take_general_envelope(const Voice& voice, std::size_t k, float raw, ModFrame& frame) {
+    frame.env_raw[k] = raw;
+    frame.env_used[k] = voice.envs[general_envelope_index(k)].invert ? 1.0f - raw : raw;
+}
+
 // The frame's modulators, routes and controls: steps what the frame reads and, with
 // `set_filters`, sets the filters (nothing else in the frame reads them before its filters run).
 // With `ahead` the read envelopes were stepped ahead of the chunk and frame `i` takes their
@@ -320,11 +397,8 @@ void frame_controls(Voice& voice, float level, const BlockConstants& block, ModS
     ModFrame& frame = c.frame;
     // Each envelope's value: the one stepped ahead at row `row`, or a step of its own now.
     auto read_envelopes = [&](auto value) {
-        for (const std::uint8_t k : plan.general_read) {
-            const float raw = value(voice.envs[general_envelope_index(k)], general_envelope_index(k));
-            frame.env_raw[k] = raw;
-            frame.env_used[k] = voice.envs[general_envelope_index(k)].invert ? 1.0f - raw : raw;
-        }
+        for (const std::uint8_t k : plan.general_read)
+            take_general_envelope(voice, k, value(voice.envs[general_envelope_index(k)], general_envelope_index(k)), frame);
         for (const std::uint8_t k : plan.osc_read) frame.source_env[k] = value(voice.oscs[k].env, osc_envelope_row(k));
         for (const std::uint8_t g : plan.noise_read)
             frame.source_env[oscillator_count + g] = value(voice.envs[noise_envelope_index(g)], noise_envelope_index(g));
@@ -448,17 +522,23 @@ FrameOut frame_signal(Voice& voice, const FrameControls& c, const BlockConstants
 
 // Whether the envelopes a block reads give the same value in every frame from here on: each
 // holds its sustain or is idle, and nothing but a new note or a release moves it.
-bool read_envelopes_hold(const Voice& voice, const ModulatorPlan& plan) {
-    auto holds = [](const Envelope& e) {
-        return (e.stage == envelope_stage::sustain && !e.release_pending) || e.stage == envelope_stage::idle;
-    };
-    for (const std::uint8_t k : plan.general_read)
-        if (!holds(voice.envs[general_envelope_index(k)])) return false;
+bool envelope_holds(const Envelope& e) {
+    return (e.stage == envelope_stage::sustain && !e.release_pending) || e.stage == envelope_stage::idle;
+}
+
+// The same for the read envelopes of the slots and the noise sources alone.
+bool source_envelopes_hold(const Voice& voice, const ModulatorPlan& plan) {
     for (const std::uint8_t k : plan.osc_read)
-        if (!holds(voice.oscs[k].env)) return false;
+        if (!envelope_holds(voice.oscs[k].env)) return false;
     for (const std::uint8_t g : plan.noise_read)
-        if (!holds(voice.envs[noise_envelope_index(g)])) return false;
+        if (!envelope_holds(voice.envs[noise_envelope_index(g)])) return false;
     return true;
+}
+
+bool read_envelopes_hold(const Voice& voice, const ModulatorPlan& plan) {
+    for (const std::uint8_t k : plan.general_read)
+        if (!envelope_holds(voice.envs[general_envelope_index(k)])) return false;
+    return source_envelopes_hold(voice, plan);
 }
 
 BlockConstants block_constants(const Voice& voice) {
@@ -494,6 +574,69 @@ bool fade_lasts(const Voice& voice, std::size_t frames) {
 // chunk, the last one's subtraction too.
 bool fade_outlasts(const Voice& voice, std::size_t frames) { return fade_lasts(voice, frames + 1); }
 
+// The sums the stages after the slots read as each frame moves them: the filters' controls, the
+// amplifier's, the pan, and the LFOs' own rates and levels.
+bool after_slots_slot(std::uint8_t slot) {
+    const bool filter = slot >= mod_sum::single(dest_d_cutoff) && slot <= mod_sum::single(dest_a_lfo_amt);
+    const bool amplifier = slot >= mod_sum::single(dest_vca_level) && slot <= mod_sum::single(dest_pan);
+    return filter || amplifier || mod_sum::lfo_control(slot);
+}
+
+// Whether what moves within a chunk whose slots' own envelopes hold, the read LFOs and the general
+// envelopes, reaches only the stages after the slots (after_slots_slot) under settings that hold
+// for the block: every frame's slot controls, pitch, scan, ring and noise are then the first
+// frame's.
+bool moving_reaches_stages_alone(const Voice& voice, const PlannedRoutes& routes, const ModulatorPlan& plan) {
+    if (voice.setting_ramps.total != 0) return false;
+    auto general = [](std::uint8_t env_source) { return env_source >= 1 && env_source <= 3; };
+    for (const OscillatorState& osc : voice.oscs)
+        if (osc.on && general(osc.env_source)) return false;
+    for (const NoiseSettings& noise : voice.noise_settings)
+        if (noise.on && general(noise.env_source)) return false;
+    for (std::size_t i = 0; i < routes.count; ++i) {
+        const PlannedRoutes::Term& term = routes.terms[i];
+        const std::uint8_t kind = voice.routes[term.route].source_kind;
+        const bool moves = kind == source_lfo || kind == source_lfo_unipolar || kind == source_envelope;
+        if (term.per_frame && moves && !after_slots_slot(term.slot)) return false;
+    }
+    for (const std::uint8_t k : plan.lfo_routed) {
+        const LfoRoute& route = voice.lfo_routes[k];
+        if (route.amount != 0.0f && (route.dest == lfo_dest_pitch || route.dest == lfo_dest_wave)) return false;
+    }
+    return true;
+}
+
+// Which stages after the slots the read LFOs reach, each through the LFO it reads itself (the
+// digital filter the first, the analog filter the second, the amplifier the third), a route from
+// one into its sums, or a fixed destination on it: the others keep the first frame's controls
+// while the general envelopes hold.
+struct LfoStages {
+    bool digital = false;
+    bool analog = false;
+    bool gains = false;  // the amplifier's gain and the pan
+};
+
+LfoStages lfo_stages(const Voice& voice, const PlannedRoutes& routes, const ModulatorPlan& plan) {
+    auto read = [&](std::uint8_t k) { return std::find(plan.lfo_read.begin(), plan.lfo_read.end(), k) != plan.lfo_read.end(); };
+    LfoStages stages{read(0), read(1), read(2)};
+    for (std::size_t i = 0; i < routes.count; ++i) {
+        const PlannedRoutes::Term& term = routes.terms[i];
+        const std::uint8_t kind = voice.routes[term.route].source_kind;
+        if (!term.per_frame || (kind != source_lfo && kind != source_lfo_unipolar)) continue;
+        const std::uint8_t slot = term.slot;
+        if (slot >= mod_sum::single(dest_d_cutoff) && slot <= mod_sum::single(dest_d_level)) stages.digital = true;
+        if (slot >= mod_sum::single(dest_a_cutoff) && slot <= mod_sum::single(dest_a_lfo_amt)) stages.analog = true;
+        if (slot >= mod_sum::single(dest_vca_level) && slot <= mod_sum::single(dest_pan)) stages.gains = true;
+    }
+    for (const std::uint8_t k : plan.lfo_routed) {
+        const LfoRoute& route = voice.lfo_routes[k];
+        if (route.amount == 0.0f) continue;
+        if (route.dest == lfo_dest_cutoff || route.dest == lfo_dest_reso) stages.digital = true;
+        if (route.dest == lfo_dest_vca || route.dest == lfo_dest_pan) stages.gains = true;
+    }
+    return stages;
+}
+
 // A voice of a group rendering a block chunk by chunk.
 struct VoiceRun {
     Voice* voice;
@@ -507,6 +650,15 @@ struct VoiceRun {
     // every frame, so only the block's first frame sets them.
     bool lfo_controls_routed;
     bool lfo_controls_set = false;
+    // What moves reaches only the stages after the slots (moving_reaches_stages_alone); this
+    // chunk's slots then run held while those stages' controls move (`stages_move`), the general
+    // envelopes' values taken from `stages_ahead` when they were stepped ahead.
+    bool stages_alone_move;
+    LfoStages lfo_moves;
+    bool stages_move = false;
+    bool source_envelopes_hold = false;  // the slots' and noise sources' own read envelopes hold
+    const EnvelopeChunk* stages_ahead = nullptr;
+    float held_level = 0.0f;
     bool lanes = false;        // this chunk's analog filter runs in the group's ladder lanes
     bool envelopes_hold = false;  // every envelope the chunk reads holds its value (read_envelopes_hold)
     std::size_t frames = 0;    // frames rendered in this chunk
@@ -536,7 +688,9 @@ struct VoiceRun {
           sums(v),
           routes(plan_routes(v)),
           modulators(plan_modulators(v)),
-          lfo_controls_routed(routes.lfo_controls_per_frame) {}
+          lfo_controls_routed(routes.lfo_controls_per_frame),
+          stages_alone_move(moving_reaches_stages_alone(v, routes, modulators)),
+          lfo_moves(lfo_stages(v, routes, modulators)) {}
 };
 
 // The analog filter's part of a frame: the ladders' inputs for the lanes, or the filter itself.
@@ -552,9 +706,98 @@ struct VoiceRun {
     }
 }
 
+// Frames `from` to `n` of a held chunk through the filters, each over every frame in turn.
+void held_filter_frames(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::size_t from, std::size_t n) {
+    Voice& voice = *run.voice;
+    float* const left = run.left.data();
+    float* const right = run.right.data();
+    if (run.block.dfilter_on)
+        dfilter_process_pair_frames(voice.dfilters[0], voice.dfilters[1], left + from, right + from, n - from);
+    if (run.lanes) {
+        afilter_ladder_prepare_frames(voice.afilters[0], left + from, n - from, lanes, from, lane);
+        afilter_ladder_prepare_frames(voice.afilters[1], right + from, n - from, lanes, from, lane + 1);
+    } else if (run.block.afilter_on) {
+        for (std::size_t i = from; i < n; ++i) afilter_process_pair(voice.afilters[0], voice.afilters[1], left[i], right[i]);
+    }
+}
+
+// Frames `from` to `n` of a held chunk whose stages after the slots move: each frame steps the
+// LFOs, takes the general envelopes' values and sums the routes as frame_controls does, for the
+// filters' controls and, where they move, the amplifier's gain and the pan. Nothing before the
+// filters reads what moves (moving_reaches_stages_alone), and the held stages before them kept
+// state of their own, so they already ran. Each filter then takes the frames in turn, set to each
+// frame's controls before it takes that frame; the digital filters run the frames of equal
+// controls together.
+void moving_stage_frames(VoiceRun& run, const FrameControls& c, LadderLaneBlock& lanes, std::size_t lane,
+                         std::size_t from, std::size_t n) {
+    Voice& voice = *run.voice;
+    const ModulatorPlan& plan = run.modulators;
+    const bool routed = run.lfo_controls_routed;
+    const bool envelopes_move = run.stages_ahead != nullptr;
+    const bool digital_moves = run.block.dfilter_on && (run.lfo_moves.digital || envelopes_move);
+    const bool analog_moves = run.block.afilter_on && (run.lfo_moves.analog || envelopes_move);
+    const bool gains_move = run.lfo_moves.gains || envelopes_move;
+    // Unrouted, the LFOs' controls hold for the block: the read ones step the frames in one loop.
+    LfoChunk values;
+    if (!routed)
+        for (const std::uint8_t k : plan.lfo_read)
+            lfo_step_frames(voice.lfos[k], std::span<float>(values.values[k].data() + from, n - from));
+    std::array<DigitalControls, chunk_frames> digital;
+    std::array<AnalogControls, chunk_frames> analog;
+    ModFrame frame = c.frame;
+    ModSums& sums = run.sums.sums();
+    for (std::size_t i = from; i < n; ++i) {
+        run.sums.clear();
+        if (run.stages_ahead != nullptr)
+            for (const std::uint8_t k : plan.general_read)
+                take_general_envelope(voice, k, run.stages_ahead->values[general_envelope_index(k)][i], frame);
+        if (routed)
+            for (const std::uint8_t k : plan.lfo_unread) lfo_advance(voice.lfos[k]);
+        for (const std::uint8_t k : plan.lfo_read)
+            frame.lfo[k] = (routed ? lfo_step(voice.lfos[k]) : values.values[k][i]) * voice.lfo_depths[k] *
+                           voice.lfo_levels[k];
+        float lfo_amplitude = 1.0f;
+        add_lfo_destinations(voice, plan.lfo_routed, frame, sums, lfo_amplitude);
+        apply_planned_routes(voice, run.routes, frame, sums);
+        if (digital_moves) digital[i] = digital_controls(voice, frame, sums, run.block);
+        if (analog_moves) analog[i] = analog_controls(voice, frame, sums);
+        if (gains_move) {
+            run.amp[i] = amplifier_gain(voice, frame, sums, run.held_level, lfo_amplitude) * voice.fade_gain;
+            take_pan(voice, safe_clamp(voice.pan + sums.single(dest_pan), 0.0f, 1.0f));
+            run.gain_left[i] = voice.pan_gain_left;
+            run.gain_right[i] = voice.pan_gain_right;
+        }
+        if (routed) set_lfo_controls(voice, sums);
+    }
+    if (!digital_moves && !analog_moves) {
+        held_filter_frames(run, lanes, lane, from, n);
+        run.gains_held = !gains_move;
+        return;
+    }
+    if (digital_moves) {
+        for (std::size_t first = from; first < n;) {
+            std::size_t last = first + 1;
+            while (last < n && digital[last] == digital[first]) ++last;
+            set_digital_filters(voice, digital[first]);
+            dfilter_process_pair_frames(voice.dfilters[0], voice.dfilters[1], run.left.data() + first,
+                                        run.right.data() + first, last - first);
+            first = last;
+        }
+    } else if (run.block.dfilter_on) {
+        dfilter_process_pair_frames(voice.dfilters[0], voice.dfilters[1], run.left.data() + from,
+                                    run.right.data() + from, n - from);
+    }
+    for (std::size_t i = from; i < n; ++i) {
+        if (analog_moves) set_analog_filters(voice, analog[i]);
+        analog_filter_frame(run, lanes, lane, i, run.left[i], run.right[i]);
+    }
+    run.gains_held = !gains_move;
+}
+
 // Frames `from` to `n` of a chunk whose slots ran ahead under held controls, with no fade, no
 // LFO controls to set and no sums to clear: what frame_signal and render_chunk do to each such
-// frame. The amplifier and pan gains cannot move: the chunk keeps its first frame's. The noise,
+// frame. The amplifier and pan gains move only with the stages after the slots
+// (moving_stage_frames); otherwise the chunk keeps its first frame's. The noise,
 // the ring, the analog stage and each filter keep state of their own and read no other stage's,
 // so each runs over every frame before the next stage does, and without noise or ring the level
 // and the float conversion run in vector lanes.
@@ -573,17 +816,11 @@ void held_frames(VoiceRun& run, const FrameControls& c, std::span<StereoSum> osc
     // Each stage keeps its own state and reads no other's: each runs over every frame in turn.
     if (analog_stage_on(voice))
         for (std::size_t i = from; i < n; ++i) analog_stage(voice, left[i], right[i], run.block.analog_smoothing);
-    if (run.block.dfilter_on)
-        dfilter_process_pair_frames(voice.dfilters[0], voice.dfilters[1], left + from, right + from, n - from);
-    if (run.lanes) {
-        afilter_ladder_prepare_frames(voice.afilters[0], left + from, n - from, lanes, from, lane);
-        afilter_ladder_prepare_frames(voice.afilters[1], right + from, n - from, lanes, from, lane + 1);
-    } else if (run.block.afilter_on) {
-        for (std::size_t i = from; i < n; ++i) afilter_process_pair(voice.afilters[0], voice.afilters[1], left[i], right[i]);
-    }
+    if (run.stages_move) moving_stage_frames(run, c, lanes, lane, from, n);
+    else held_filter_frames(run, lanes, lane, from, n);
     voice.sample_count += n - from;
     run.frames = n;
-    run.gains_held = true;
+    if (!run.stages_move) run.gains_held = true;
 }
 
 // The modulators nothing read in a chunk, moved on through it side by side: the LFOs by the
@@ -687,11 +924,25 @@ bool chunk_may_hold(const VoiceRun& run, const EnvelopeChunk* ahead) {
            !run.lfo_controls_routed && run.envelopes_hold;
 }
 
+// With the slots' own envelopes holding, no setting, level or glide moving and no fade, a chunk
+// of a voice whose moving modulators reach only the stages after the slots keeps its first
+// frame's slot controls: the slots run held, and every frame sets those stages from its own LFO
+// steps and envelope values (stepped ahead unless they all hold).
+bool chunk_stages_move_alone(const VoiceRun& run, std::size_t n, const EnvelopeChunk* ahead, float level) {
+    const Voice& voice = *run.voice;
+    const VoiceSettingRamps& ramps = voice.setting_ramps;
+    return run.stages_alone_move && !run.ended && !voice.frame_by_frame && run.source_envelopes_hold &&
+           (ahead != nullptr || run.envelopes_hold) && n > 1 && ramps.total == 0 && ramps.level_known &&
+           !ramps.level.running() && ramps.level.to == level && voice.glide_offset == 0.0f &&
+           voice.fade_step == 0.0f && oscillator_frames_fit(voice);
+}
+
 // Whether render_chunk runs the chunk's `n` frames through render_moving_chunk.
-bool chunk_moves(const VoiceRun& run, std::size_t n, const EnvelopeChunk* ahead) {
+bool chunk_moves(const VoiceRun& run, std::size_t n, const EnvelopeChunk* ahead, float level) {
     const Voice& voice = *run.voice;
     return !run.ended && !chunk_may_hold(run, ahead) && !voice.frame_by_frame && n > 1 &&
-           voice.setting_ramps.total == 0 && fade_outlasts(voice, n) && oscillator_frames_fit(voice);
+           voice.setting_ramps.total == 0 && fade_outlasts(voice, n) && oscillator_frames_fit(voice) &&
+           !chunk_stages_move_alone(run, n, ahead, level);
 }
 
 // Up to this chunk's `n` frames of one voice, all but the ladder lanes and the output.
@@ -705,12 +956,14 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
     // advances after the chunk, all its frames in one loop.
     std::size_t deferred = 0;
     const bool may_hold = chunk_may_hold(run, ahead);
+    const bool stages_may_move = !may_hold && chunk_stages_move_alone(run, n, ahead, level);
     // Once their controls are set for the block, no setting glides and the voice cannot end
-    // within the chunk, the read LFOs step the rest of the chunk ahead, each in one loop.
+    // within the chunk, the read LFOs step the rest of the chunk ahead, each in one loop (with
+    // the stages after the slots moving alone, in finish_held_chunk).
     const bool lfos_may_run_ahead = !voice.frame_by_frame && !run.lfo_controls_routed &&
                                     !run.modulators.lfo_read.empty() && voice.setting_ramps.total == 0 &&
-                                    fade_lasts(voice, n);
-    if (chunk_moves(run, n, ahead)) {
+                                    fade_lasts(voice, n) && !stages_may_move;
+    if (chunk_moves(run, n, ahead, level)) {
         render_moving_chunk(run, lanes, lane, n, level, ahead, lfos_may_run_ahead);
         return;
     }
@@ -743,8 +996,8 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
             if (lfos_may_run_ahead && lfos_from == n && n > 1) step_lfos_ahead(1);
             run.lanes = ladders_on(voice, run.block);
             const VoiceSettingRamps& ramps = voice.setting_ramps;
-            steady = may_hold && ramps.total == 0 && ramps.level_known && !ramps.level.running() &&
-                     ramps.level.to == level && voice.glide_offset == 0.0f;
+            steady = (may_hold || stages_may_move) && ramps.total == 0 && ramps.level_known &&
+                     !ramps.level.running() && ramps.level.to == level && voice.glide_offset == 0.0f;
             // Under held controls the slots run the rest of the chunk slot by slot, unless a fade
             // could end the voice within it.
             slots_ahead = steady && n > 1 && voice.fade_step == 0.0f && oscillator_frames_fit(voice);
@@ -765,7 +1018,11 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
             // The frames after the first wait for the group's FM samples (finish_held_chunk).
             run.held_pending = true;
             run.held_controls = controls;
-            run.held_deferred = deferred + (n - 1);
+            // With their controls routed the LFOs nobody reads step in each frame of the stages'.
+            run.stages_move = stages_may_move;
+            run.stages_ahead = ahead;
+            run.held_level = level;
+            run.held_deferred = deferred + (stages_may_move && run.lfo_controls_routed ? 0 : n - 1);
             run.fm_slot = fm_slot_ahead(voice);
             return;
         }
@@ -791,6 +1048,8 @@ void finish_held_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, 
                       std::span<float, oscillator_count>(run.peaks.data(), oscillator_count), fm_ready,
                       &run.idle_left);
     held_frames(run, controls, oscillators, lanes, lane, 1, n);
+    run.stages_move = false;
+    run.stages_ahead = nullptr;
     run.sums.clear();
     advance_unread(voice, run.modulators, run.held_deferred, run.frames);
 }
@@ -820,13 +1079,13 @@ static_assert(std::is_trivially_destructible_v<FmOperatorSet>);
 // its source last ran at, which a chunk of a held pitch samples it at again. A chunk that samples
 // it otherwise leaves them and takes its own.
 void take_moving_fm_samples(std::span<VoiceRun> runs, std::span<const EnvelopeChunk> ahead, unsigned stepped,
-                            std::size_t n, std::span<FmSetRoom> rooms) {
+                            std::size_t n, float level, std::span<FmSetRoom> rooms) {
     std::array<VoiceRun*, group_size> taking;
     std::size_t count = 0;
     for (std::size_t v = 0; v < runs.size(); ++v) {
         VoiceRun& run = runs[v];
         run.fm_ahead.ready = false;
-        if (!chunk_moves(run, n, (stepped >> v) & 1u ? &ahead[v] : nullptr)) continue;
+        if (!chunk_moves(run, n, (stepped >> v) & 1u ? &ahead[v] : nullptr, level)) continue;
         const Voice& voice = *run.voice;
         const std::size_t k = fm_slot_ahead(voice);
         if (k >= oscillator_count) continue;
@@ -869,6 +1128,7 @@ unsigned step_envelopes_ahead(std::span<VoiceRun> runs, std::size_t frames, std:
         const ModulatorPlan& plan = run.modulators;
         if (run.ended) continue;
         run.envelopes_hold = read_envelopes_hold(voice, plan);
+        run.source_envelopes_hold = source_envelopes_hold(voice, plan);
         if (voice.frame_by_frame || !fade_lasts(voice, frames) || run.envelopes_hold) continue;
         stepped |= 1u << v;
         auto add = [&](Envelope& e, std::size_t row) {
@@ -1009,7 +1269,7 @@ void render_group(std::span<Voice* const> voices, std::span<float> left, std::sp
         const std::size_t frames = std::min(chunk_frames, n - start);
         const unsigned stepped = step_envelopes_ahead(std::span<VoiceRun>(runs, count), frames, ahead);
         take_moving_fm_samples(std::span<VoiceRun>(runs, count), std::span<const EnvelopeChunk>(ahead.data(), count),
-                               stepped, frames, fm_rooms);
+                               stepped, frames, level, fm_rooms);
         for (std::size_t v = 0; v < count; ++v)
             render_chunk(runs[v], lanes_of(v), lane_of(v), frames, level, (stepped >> v) & 1u ? &ahead[v] : nullptr);
         take_held_fm_samples(std::span<VoiceRun>(runs, count), frames);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "engine/voice/tests/voice_rig.hpp"
 #include "engine/voice/tests/voice_signal_analysis.hpp"
@@ -240,6 +241,59 @@ TEST(VoiceModulation, LfoFixedDestinationsFeedTheirSums) {
     EXPECT_NEAR(held_peak(config), 0.5f * 0.5f, 0.005f);
     config.lfos[0].amount = -5.0f;
     EXPECT_NEAR(held_peak(config), 0.5f * 0.02f, 0.001f);
+}
+
+// A modulator whose only destination is a control of a filter that is off is not read: nothing it
+// gives is heard. The same modulator is read once the filter is on, or when it also reaches the
+// pitch. (While a setting glides, a filter that is on reads its LFO and envelope whatever its
+// amounts.)
+TEST(VoiceModulation, ModulatorsReachingOnlyAFilterThatIsOffAreNotRead) {
+    struct Case {
+        const char* name;
+        std::function<void(EngineConfig&)> shape;
+        bool digital_on;
+        bool analog_on;
+        bool lfo1_read, lfo2_read, env3_read;
+    };
+    const auto lfo1_on_cutoff = [](EngineConfig& c) {
+        c.lfos[0].dest = 2;
+        c.lfos[0].amount = 800.0f;
+    };
+    const auto routes_into_filters = [](EngineConfig& c) {
+        c.routes.push_back(route(source_lfo, dest_a_cutoff, 20.0f, 1));
+        c.routes.push_back(route(source_envelope, dest_d_reso, 10.0f, 2));
+    };
+    const Case cases[] = {
+        {"LFO 1 on the cutoff, the digital filter off", lfo1_on_cutoff, false, true, false, false, false},
+        {"LFO 1 on the cutoff, the digital filter on", lfo1_on_cutoff, true, false, true, false, false},
+        {"LFO 1 on the pitch, both filters off",
+         [](EngineConfig& c) {
+             c.lfos[0].dest = 1;
+             c.lfos[0].amount = 1.0f;
+         },
+         false, false, true, false, false},
+        {"routes into both filters, both off", routes_into_filters, false, false, false, false, false},
+        {"routes into both filters, both on", routes_into_filters, true, true, false, true, true},
+        {"an LFO route into the analog filter and the pitch, the filter off",
+         [&](EngineConfig& c) {
+             routes_into_filters(c);
+             c.routes.push_back(route(source_lfo, dest_pitch, 0.5f, 1));
+         },
+         false, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineConfig config = testing::init_patch_config();
+        c.shape(config);
+        config.digital_filter.bypass = !c.digital_on;
+        config.analog_filter.bypass = !c.analog_on;
+        VoiceRig rig(config);
+        const Voice& v = rig.start(60);
+        // As a block with no setting gliding reads them.
+        EXPECT_EQ(v.lfo_read_settled[0], c.lfo1_read);
+        EXPECT_EQ(v.lfo_read_settled[1], c.lfo2_read);
+        EXPECT_EQ(v.env_read_settled[general_envelope_index(2)], c.env3_read);
+    }
 }
 
 }  // namespace

@@ -846,6 +846,34 @@ TEST(VoiceRender, MovingChunksRunSlotBySlotAsEveryFrameRendersThem) {
              v.oscs[2].phase_inc *= 1.5f;
              v.oscs[3].source.stack.detune = 0.8f;
          }},
+        {"LFOs on both filters alone, one's rate routed from another, through the ladder",
+         [&](EngineConfig& c) {
+             all_slots(c);
+             c.lfos[0].dest = 2;  // the digital cutoff
+             c.lfos[0].amount = 12.0f;
+             c.lfos[0].rate = 0.3f;
+             c.analog_filter.lfo_amt = 20.0f;  // LFO 2 on the analog cutoff
+             c.lfos[1].rate = 0.2f;
+             c.lfos[2].rate = 5.0f;  // read by a route, not by the amplifier
+             c.routes.push_back(route(dest_lfo_rate, 1, source_lfo, 3, 0.05f));
+             c.routes.push_back(route(dest_d_reso, 0, source_lfo, 4, 8.0f));
+             c.routes.push_back(route(dest_a_reso, 0, source_lfo_unipolar, 2, 10.0f));
+             c.routes.push_back(route(dest_a_cutoff, 0, source_envelope, 1, 15.0f));
+             c.noise[0].on = true;
+             c.noise[0].level = 0.05f;
+             c.analog_amount = 0.3f;
+         }},
+        {"an LFO on the digital cutoff alone, its controls held, a state-variable analog filter",
+         [&](EngineConfig& c) {
+             all_slots(c);
+             c.analog_filter.model = 1;
+             c.digital_filter.kind = 4;
+             c.lfos[0].dest = 3;  // the digital resonance
+             c.lfos[0].amount = 30.0f;
+             c.lfos[0].rate = 3.0f;
+             c.digital_filter.lfo_amt = 25.0f;
+             c.ring_amount = 0.2f;
+         }},
         {"an infinite route amount and a NaN LFO amount",
          [&](EngineConfig& c) {
              all_slots(c);
