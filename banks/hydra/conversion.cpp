@@ -70,7 +70,7 @@ std::vector<std::uint16_t> patch_words(std::string_view content) {
 }
 
 std::expected<std::vector<BankPatchEntry>, std::string> read_bank_patches(const fs::path& bank) {
-    auto entries = read_hydra_archive(bank, is_patch_entry, OtherEntries::open_only);
+    auto entries = read_hydra_archive(bank, is_patch_entry);
     if (!entries) return std::unexpected(path_text(bank) + ": " + describe(entries.error()));
     sort_by_stored_name(*entries);
     std::vector<BankPatchEntry> patches;
