@@ -47,7 +47,7 @@ bool nests_deeper_than(std::string_view text, std::size_t limit) {
 // key that an object already holds: the insertion that finds it is the check.
 class TreeBuilder {
 public:
-    explicit TreeBuilder(json& root) : root_(root) {}
+    TreeBuilder(json& root, std::size_t max_values) : root_(root), max_values_(max_values) {}
 
     bool null() { return place(json(nullptr)); }
     bool boolean(bool value) { return place(json(value)); }
@@ -96,13 +96,22 @@ private:
         return member_;
     }
 
+    // Every value counts once, before it is placed; past the bound the parse stops.
+    bool counted() {
+        if (values_++ < max_values_) return true;
+        error_ = too_many_values_text(max_values_);
+        return false;
+    }
+
     bool place(json&& value) {
+        if (!counted()) return false;
         put(std::move(value));
         return true;
     }
 
     // A container stays in place while open: nothing is added to its parent meanwhile.
     bool open(json::value_t kind) {
+        if (!counted()) return false;
         open_.push_back(put(json(kind)));
         return true;
     }
@@ -130,6 +139,8 @@ private:
     }
 
     json& root_;
+    std::size_t max_values_;
+    std::size_t values_ = 0;
     std::vector<json*> open_;
     json* member_ = nullptr;
     std::optional<RepeatedKey> repeated_;
@@ -140,10 +151,15 @@ private:
 
 std::string too_deep_text() { return "JSON nested deeper than " + std::to_string(json_nesting_limit) + " levels"; }
 
-std::expected<ParsedJsonText, std::string> parse_json_text_noting_repeats(std::string_view text) {
+std::string too_many_values_text(std::size_t max_values) {
+    return "JSON holding more than " + std::to_string(max_values) + " values";
+}
+
+std::expected<ParsedJsonText, std::string> parse_json_text_noting_repeats(std::string_view text,
+                                                                          std::size_t max_values) {
     if (nests_deeper_than(text, json_nesting_limit)) return std::unexpected(too_deep_text());
     ParsedJsonText parsed;
-    TreeBuilder builder(parsed.tree);
+    TreeBuilder builder(parsed.tree, max_values);
     if (!json::sax_parse(text.begin(), text.end(), &builder))
         return std::unexpected(builder.error().value_or("parse error"));
     parsed.repeated = std::move(builder.repeated());

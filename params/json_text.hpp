@@ -21,6 +21,13 @@ inline constexpr std::size_t json_nesting_limit = 512;
 // "JSON nested deeper than 512 levels"
 std::string too_deep_text();
 
+// No bound on the number of values, for text whose size already bounds its tree.
+inline constexpr std::size_t any_number_of_values = static_cast<std::size_t>(-1);
+
+// "JSON holding more than {} values": for a reader of text that unpacks from far fewer bytes, so
+// that its tree stops growing at a size fixed in advance.
+std::string too_many_values_text(std::size_t max_values);
+
 // A key given twice in one object, and where that object lies: the member keys and array
 // positions (in decimal) from the root down to it.
 struct RepeatedKey {
@@ -34,8 +41,10 @@ struct ParsedJsonText {
 };
 
 // For callers that word the refusal of a repeated key themselves (a command names the argument
-// it lies in); syntax errors and nesting beyond the limit are refused all the same.
-std::expected<ParsedJsonText, std::string> parse_json_text_noting_repeats(std::string_view text);
+// it lies in, a soundbank keeps the last value); syntax errors, nesting beyond the limit and more
+// than `max_values` values (arrays, objects and their members all count) are refused all the same.
+std::expected<ParsedJsonText, std::string> parse_json_text_noting_repeats(
+    std::string_view text, std::size_t max_values = any_number_of_values);
 
 // The tree, "duplicate field `{}`" for the first key repeated within one object (in text
 // order), too_deep_text(), or the parser's own description of a syntax error.

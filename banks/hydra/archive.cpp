@@ -41,9 +41,9 @@ std::string zip_error_text(zip_error_t* error) {
 
 // Reads the entry to its end. The stated size was checked against the ceiling before this; an
 // entry that yields more than it stated is damaged (and would otherwise grow past the ceiling).
-std::expected<std::string, HydraReadError> read_entry(zip_file_t* entry, std::uint64_t stated, bool keep) {
+std::expected<std::string, HydraReadError> read_entry(zip_file_t* entry, std::uint64_t stated) {
     std::string content;
-    if (keep) content.reserve(static_cast<std::size_t>(stated));
+    content.reserve(static_cast<std::size_t>(stated));
     std::array<char, 65536> chunk{};
     std::uint64_t total = 0;
     while (true) {
@@ -52,7 +52,7 @@ std::expected<std::string, HydraReadError> read_entry(zip_file_t* entry, std::ui
         if (count == 0) break;
         total += static_cast<std::uint64_t>(count);
         if (total > stated) return std::unexpected(HydraReadError::io("entry longer than its stated size"));
-        if (keep) content.append(chunk.data(), static_cast<std::size_t>(count));
+        content.append(chunk.data(), static_cast<std::size_t>(count));
     }
     return content;
 }
@@ -68,11 +68,16 @@ void sort_by_stored_name(std::vector<HydraArchiveEntry>& entries) {
 }
 
 std::expected<std::vector<HydraArchiveEntry>, HydraReadError> read_hydra_archive(
-    const std::filesystem::path& bank, bool (*keep)(std::string_view stored_name), OtherEntries others) {
+    const std::filesystem::path& bank, bool (*keep)(std::string_view stored_name)) {
     const auto bytes = host::read_regular_file(bank, max_bank_file_bytes);
     if (!bytes) return std::unexpected(file_error(bytes.error()));
 
     zip_error_t error;
+    // The ZIP library opens an empty file as an empty archive; a bank file without a byte is none.
+    if (bytes->empty()) {
+        zip_error_init_with_code(&error, ZIP_ER_NOZIP);
+        return std::unexpected(HydraReadError::zip(zip_error_text(&error)));
+    }
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes->data(), bytes->size(), 0, &error);
     if (!source) return std::unexpected(HydraReadError::zip(zip_error_text(&error)));
@@ -83,28 +88,50 @@ std::expected<std::vector<HydraArchiveEntry>, HydraReadError> read_hydra_archive
     }
     zip_error_fini(&error);
 
-    std::vector<HydraArchiveEntry> kept;
+    const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
+    if (entries < 0) return std::unexpected(HydraReadError::zip(zip_strerror(archive.get())));
+    const auto count = static_cast<zip_uint64_t>(entries);
+    if (count > max_bank_entries)
+        return std::unexpected(HydraReadError::io("archive of " + count_text(count) + " entries, more than a bank may hold (" +
+                                                  count_text(max_bank_entries) + ")"));
+
+    // The central directory alone first: names and stated sizes of what would be kept.
+    struct Planned {
+        zip_uint64_t index;
+        const char* name;  // null for an entry that is only opened
+        std::uint64_t size;
+    };
+    std::vector<Planned> planned;
     std::uint64_t kept_bytes = 0;
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const auto index = static_cast<zip_uint64_t>(i);
-        const Entry entry(zip_fopen_index(archive.get(), index, 0));
-        if (!entry) return std::unexpected(HydraReadError::zip(zip_strerror(archive.get())));
+    for (zip_uint64_t index = 0; index < count; ++index) {
         const char* name = zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (!name || zip_stat_index(archive.get(), index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
             return std::unexpected(HydraReadError::zip(zip_strerror(archive.get())));
-        const bool keeps = keep(name);
-        if (!keeps && others == OtherEntries::open_only) continue;
-        if (stat.size > max_entry_bytes || (keeps && kept_bytes + stat.size > max_kept_bytes))
+        if (!keep(name)) {
+            planned.push_back({index, nullptr, 0});
+            continue;
+        }
+        if (stat.size > max_entry_bytes)
             return std::unexpected(HydraReadError::io("entry " + count_text(index) + " of " + count_text(stat.size) +
                                                       " bytes is larger than a bank entry may be"));
-        auto content = read_entry(entry.get(), stat.size, keeps);
-        if (!content) return std::unexpected(std::move(content.error()));
-        if (!keeps) continue;
         kept_bytes += stat.size;
-        kept.push_back({name, std::move(*content)});
+        planned.push_back({index, name, stat.size});
+    }
+    if (kept_bytes > max_kept_bytes)
+        return std::unexpected(HydraReadError::io("entries of " + count_text(kept_bytes) +
+                                                  " bytes in all are more than a bank may hold (" +
+                                                  count_text(max_kept_bytes) + ")"));
+
+    std::vector<HydraArchiveEntry> kept;
+    for (const Planned& entry : planned) {
+        const Entry opened(zip_fopen_index(archive.get(), entry.index, 0));
+        if (!opened) return std::unexpected(HydraReadError::zip(zip_strerror(archive.get())));
+        if (!entry.name) continue;
+        auto content = read_entry(opened.get(), entry.size);
+        if (!content) return std::unexpected(std::move(content.error()));
+        kept.push_back({entry.name, std::move(*content)});
     }
     return kept;
 }

@@ -12,25 +12,24 @@
 
 namespace tamberline::banks::hydra {
 
-// The bank is read whole into memory, so both the file and every entry have a ceiling, checked
-// before anything is allocated for them (a tiny archive can declare gigabytes).
+// The bank is read whole into memory, so the file, every kept entry and all of them together have
+// a ceiling, checked on the sizes the archive states before anything is inflated (a tiny archive
+// can declare gigabytes, and many records can point at one large entry). The number of entries
+// has one too: each is looked at, and a real bank holds at most a few thousand patches.
 inline constexpr std::size_t max_bank_file_bytes = std::size_t{256} << 20;
 inline constexpr std::size_t max_entry_bytes = std::size_t{16} << 20;
 inline constexpr std::size_t max_kept_bytes = std::size_t{256} << 20;
+inline constexpr std::size_t max_bank_entries = 16'384;
 
 struct HydraArchiveEntry {
     std::string stored_name;  // as the archive stores it, byte for byte
     std::string content;      // decompressed
 };
 
-enum class OtherEntries {
-    read_through,  // decompressed and checked, then dropped: a damaged entry fails the bank
-    open_only,     // opened, never decompressed
-};
-
-// Every entry in archive order; those `keep` accepts come back with their content.
+// The entries `keep` accepts, in archive order, with their content. Every other entry is opened
+// and never inflated: what is not used costs no work, and its damage does not fail the bank.
 std::expected<std::vector<HydraArchiveEntry>, HydraReadError> read_hydra_archive(
-    const std::filesystem::path& bank, bool (*keep)(std::string_view stored_name), OtherEntries others);
+    const std::filesystem::path& bank, bool (*keep)(std::string_view stored_name));
 
 // The role of an entry: its stored name ends with ".patch" (case-sensitive, any folder part).
 bool is_patch_entry(std::string_view stored_name);

@@ -70,7 +70,7 @@ std::expected<HydraPatch, HydraReadError> parse_hydra_patch(std::string_view ent
 }
 
 std::expected<std::vector<HydraPatch>, HydraReadError> read_patch_zip(const std::filesystem::path& bank) {
-    auto entries = read_hydra_archive(bank, plays_a_role, OtherEntries::read_through);
+    auto entries = read_hydra_archive(bank, plays_a_role);
     if (!entries) return std::unexpected(std::move(entries.error()));
 
     std::map<std::uint64_t, std::string> titles;

@@ -70,7 +70,7 @@ std::vector<std::uint16_t> patch_words(std::string_view content) {
 }
 
 std::expected<std::vector<BankPatchEntry>, std::string> read_bank_patches(const fs::path& bank) {
-    auto entries = read_hydra_archive(bank, is_patch_entry, OtherEntries::open_only);
+    auto entries = read_hydra_archive(bank, is_patch_entry);
     if (!entries) return std::unexpected(path_text(bank) + ": " + describe(entries.error()));
     sort_by_stored_name(*entries);
     std::vector<BankPatchEntry> patches;
@@ -86,8 +86,7 @@ std::expected<std::vector<BankPatchEntry>, std::string> read_bank_patches(const 
 
 struct Conversion {
     const std::vector<HydraMapEntry>& map;
-    std::string_view default_params;
-    bool params_are_an_object;  // else no field can be told apart, and nothing is mapped
+    std::string_view default_params;  // a JSON object
     const fs::path& output_root;
 };
 
@@ -109,11 +108,11 @@ std::expected<BankOutcome, std::string> convert_one_bank(const Conversion& conve
         std::string params(conversion.default_params);
         std::uint64_t mapped = 0;
         for (const HydraMapEntry& entry : conversion.map) {
-            if (!conversion.params_are_an_object || entry.word >= words.size()) continue;
+            if (entry.word >= words.size()) continue;
             const float word = static_cast<float>(static_cast<std::int16_t>(words[entry.word]));
             const float scaled = word * entry.scale;
             const float value = scaled + entry.offset;
-            if (write_top_level_number(params, entry.param, value)) ++mapped;
+            if (write_first_number_field(params, entry.param, value)) ++mapped;
         }
         library::PatchDocument document;
         document.name = patch.name;
@@ -142,12 +141,14 @@ std::expected<BankOutcome, std::string> convert_one_bank(const Conversion& conve
 
 std::expected<BankReport, std::string> convert_hydra_banks(const fs::path& bank_folder, const fs::path& output_root,
                                                            std::string_view default_params) {
+    // Text that is no object has no field to take a value: every patch would be written unchanged.
+    if (auto checked = check_json_object(default_params); !checked) return std::unexpected(std::move(checked.error()));
     const std::vector<HydraMapEntry> map = read_hydra_map(bank_folder);
     const auto banks = hydra_bank_paths(bank_folder);
     if (!banks) return std::unexpected(path_text(bank_folder) + ": " + banks.error());
     if (banks->empty()) return std::unexpected("no .hydra banks in " + path_text(bank_folder));
 
-    const Conversion conversion{map, default_params, is_json_object(default_params), output_root};
+    const Conversion conversion{map, default_params, output_root};
     BankReport report;
     report.outDir = path_text(output_root);
     for (const fs::path& bank : *banks) {

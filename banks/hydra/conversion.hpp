@@ -14,7 +14,8 @@ namespace tamberline::banks::hydra {
 
 // Every bank of the folder, in byte order of the names, each into <output root>/<display name>
 // ("bank" for a name that would not be a folder of its own). A bank that cannot be read ends the
-// conversion with "{bank}: {reason}"; banks converted before it keep their files.
+// conversion with "{bank}: {reason}"; banks converted before it keep their files. Default text
+// that is not a JSON object is refused before anything is read.
 std::expected<BankReport, std::string> convert_hydra_banks(const std::filesystem::path& bank_folder,
                                                            const std::filesystem::path& output_root,
                                                            std::string_view default_params);

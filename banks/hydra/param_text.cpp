@@ -37,28 +37,17 @@ std::optional<Span> number_after(std::string_view text, std::size_t from) {
     return Span{start, end - start};
 }
 
-// Walks the object's text, strings skipped whole, and compares only the keys of the outermost
-// object; the key is compared as written, the way the mapping file names it.
-std::optional<Span> top_level_number(std::string_view text, std::string_view key) {
-    int depth = 0;
-    bool at_key = false;
+// Walks the object's text, strings skipped whole: a string followed by a ":" is a key, at whatever
+// depth, and only keys are compared, as written, the way the mapping file names them.
+std::optional<Span> first_key_number(std::string_view text, std::string_view key) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"') {
-            const std::size_t end = string_end(text, i);
-            if (depth == 1 && at_key) {
-                if (text.substr(i + 1, end - i - 1) == key) return number_after(text, end + 1);
-                at_key = false;
-            }
-            i = end;
-        } else if (c == '{' || c == '[') {
-            ++depth;
-            at_key = c == '{' && depth == 1;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        } else if (c == ',' && depth == 1) {
-            at_key = true;
-        }
+        if (text[i] != '"') continue;
+        const std::size_t end = string_end(text, i);
+        std::size_t after = end + 1;
+        while (after < text.size() && is_json_space(text[after])) ++after;
+        if (after < text.size() && text[after] == ':' && text.substr(i + 1, end - i - 1) == key)
+            return number_after(text, after);
+        i = end;
     }
     return std::nullopt;
 }
@@ -71,15 +60,17 @@ std::string four_decimals(float value) {
 
 }  // namespace
 
-bool is_json_object(std::string_view text) {
+std::expected<void, std::string> check_json_object(std::string_view text) {
     const auto tree = params::parse_json_text(text);
-    return tree && tree->is_object();
+    if (!tree) return std::unexpected("defaultParams is not a JSON object: " + tree.error());
+    if (!tree->is_object()) return std::unexpected(std::string("defaultParams is not a JSON object"));
+    return {};
 }
 
-bool write_top_level_number(std::string& object_text, std::string_view key, float value) {
+bool write_first_number_field(std::string& object_text, std::string_view key, float value) {
     // An infinity or NaN written as text would make the patch file unreadable.
     if (!std::isfinite(value)) return false;
-    const auto number = top_level_number(object_text, key);
+    const auto number = first_key_number(object_text, key);
     if (!number) return false;
     object_text.replace(number->start, number->length, four_decimals(value));
     return true;

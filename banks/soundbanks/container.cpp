@@ -14,6 +14,7 @@
 #include "banks/soundbanks/raw_deflate.hpp"
 #include "banks/soundbanks/crypto.hpp"
 #include "library/unicode_text.hpp"
+#include "params/json_text.hpp"
 #include "params/json_writer.hpp"
 
 namespace tamberline::banks {
@@ -24,6 +25,8 @@ constexpr std::string_view magic = "TAMPACK1";
 constexpr unsigned char crateholt_signature[8] = {0x89, 'T', 'A', 'M', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr std::string_view bank_format = "tamberline-bank";
 constexpr std::size_t tag_size = 32;
+// Only white space may stand around a JSON value here; the parser alone would skip the mark.
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 using library::trim_white_space;
 
@@ -120,12 +123,14 @@ std::optional<std::string> optional_string(const nlohmann::json& object, const c
     return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
-// "parse error at line 1, column 7: syntax error …", without the library's own bracketed code.
-std::string json_fault(const nlohmann::json::exception& e) {
-    std::string_view what = e.what();
-    if (const auto end = what.find("] "); what.starts_with("[json.exception") && end != std::string_view::npos)
-        what.remove_prefix(end + 2);
-    return std::string(what);
+// The header and the payload are parsed as trees through the one bounded entry. A key given twice
+// keeps its last value, as the payload's one-pass reader does.
+std::expected<nlohmann::json, std::string> bank_json(std::string_view text, std::size_t max_values) {
+    if (text.starts_with(byte_order_mark))
+        return std::unexpected(std::string("parse error at line 1, column 1: a byte-order mark before the value"));
+    auto parsed = params::parse_json_text_noting_repeats(text, max_values);
+    if (!parsed) return std::unexpected(std::move(parsed.error()));
+    return std::move(parsed->tree);
 }
 
 // Every candidate costs a whole derivation, so the second one is derived beside the first: a
@@ -156,6 +161,10 @@ std::vector<BankKeys> derive_candidate_keys(const std::vector<std::string_view>&
 
 }  // namespace
 
+std::string too_many_patches_text() {
+    return "the bank holds more than " + std::to_string(patch_limit) + " patches";
+}
+
 std::optional<std::string_view> picture_type(std::span<const unsigned char> bytes) {
     static constexpr unsigned char jpeg[3] = {0xFF, 0xD8, 0xFF};
     static constexpr unsigned char png[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
@@ -180,6 +189,8 @@ std::expected<std::vector<unsigned char>, std::string> write_soundbank(const Sou
     const std::string_view author = trim_white_space(content.author);
     if (author.size() > author_limit)
         return std::unexpected(limit_text("the author's name is too long", author_limit));
+    if (content.patches.size() > patch_limit)
+        return std::unexpected("the bank has too many patches (at most " + std::to_string(patch_limit) + ")");
     std::string_view cover;
     std::string_view cover_type;
     if (content.cover && !library::is_blank(*content.cover)) {
@@ -247,8 +258,9 @@ std::expected<SoundbankParts, std::string> open_soundbank(std::span<const unsign
     if (!library::is_valid_utf8(header_text)) return fail("the bank header is not text");
     if (data.size() - header_end - 1 < tag_size) return fail("the bank is truncated");
     SoundbankParts parts;
-    parts.header = nlohmann::json::parse(header_text, nullptr, false);
-    if (parts.header.is_discarded()) return fail("the bank header is not readable");
+    auto header = bank_json(header_text, params::any_number_of_values);
+    if (!header) return fail("the bank header is not readable");
+    parts.header = std::move(*header);
     if (const std::string* format = string_member(parts.header, "format"); !format || *format != bank_format)
         return fail("not a Tamberline soundbank (.tam)");
     std::uint64_t version = 0;
@@ -272,18 +284,22 @@ std::expected<SoundbankContent, std::string> read_soundbank_payload(std::span<co
     }
     const std::string_view text = inflated->view();
     if (!library::is_valid_utf8(text)) return std::unexpected(std::string("the bank body is not text"));
-    if (auto plain = read_plain_payload(text)) return std::move(*plain);
+    auto plain = read_plain_payload(text);
+    if (plain) return std::move(*plain);
+    if (plain.error() == PlainFault::too_many_patches) return std::unexpected(too_many_patches_text());
 
-    nlohmann::json payload;
-    try {
-        payload = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& e) {
-        return std::unexpected("the bank body is damaged: " + json_fault(e));
+    auto parsed = bank_json(text, payload_value_limit);
+    if (!parsed) {
+        if (parsed.error() == params::too_many_values_text(payload_value_limit))
+            return std::unexpected(std::string("the bank is too large to open"));
+        return std::unexpected("the bank body is damaged: " + parsed.error());
     }
+    const nlohmann::json payload = std::move(*parsed);
     inflated = InflatedText();
     const auto patches = payload.is_object() ? payload.find("patches") : payload.end();
     if (!payload.is_object() || patches == payload.end() || !patches->is_array())
         return std::unexpected(std::string("the bank has no patches"));
+    if (patches->size() > patch_limit) return std::unexpected(too_many_patches_text());
     SoundbankContent content;
     content.patches.reserve(patches->size());
     for (const nlohmann::json& element : *patches) {
@@ -329,7 +345,9 @@ std::expected<SoundbankContent, std::string> read_soundbank(std::span<const unsi
 
     std::expected<SoundbankContent, std::string> content;
     PayloadStream stream(parts->body, keys->stream_key, *nonce, inflated_limit);
-    if (auto plain = read_plain_payload([&] { return stream.next(); }); plain && stream.whole()) {
+    auto plain = read_plain_payload([&] { return stream.next(); });
+    if (!plain && plain.error() == PlainFault::too_many_patches) return std::unexpected(too_many_patches_text());
+    if (plain && stream.whole()) {
         content = std::move(*plain);
     } else {
         // Anything out of the ordinary is read again whole, so that its fault is worded as ever.

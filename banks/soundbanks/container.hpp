@@ -51,6 +51,15 @@ inline constexpr std::size_t description_limit = 4'096;
 inline constexpr std::size_t author_limit = 256;
 inline constexpr std::size_t cover_limit = 4'194'304;
 inline constexpr std::size_t inflated_limit = 536'870'912;
+// Five times the factory bank, and more than real parameter texts fit in the inflated limit: a
+// larger count is a bank made to fill memory and the disk from a few bytes of deflated text.
+inline constexpr std::size_t patch_limit = 10'000;
+// The values a payload read as a tree may hold: a patch has six, and room is left for keys a
+// later writer may add.
+inline constexpr std::size_t payload_value_limit = patch_limit * 64;
+
+// "the bank holds more than 10000 patches"
+std::string too_many_patches_text();
 
 std::expected<std::vector<unsigned char>, std::string> write_soundbank(const SoundbankContent& content,
                                                                        std::string_view password,

@@ -92,7 +92,8 @@ std::expected<WrittenBankFolder, std::string> write_imported_bank(const fs::path
         if (auto w = write_new(folder / "Terms of use.txt", terms_of_use(content)); !w) return std::unexpected(w.error());
 
     const std::string_view author = library::trim_white_space(content.author);
-    const std::string bank_text = "Users/" + out.name;
+    // The bank text names the folder as claimed, cleaned, so that bank information finds it again.
+    const std::string bank_text = library::sanitize_file_name(content.owner) + "/" + folder.filename().string();
     for (std::size_t i = 0; i < content.patches.size(); ++i) {
         const SoundbankPatch& patch = content.patches[i];
         if (library::is_blank(patch.params)) continue;

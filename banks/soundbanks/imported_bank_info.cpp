@@ -13,6 +13,7 @@
 #include "library/file_names.hpp"
 #include "library/read_whole_file.hpp"
 #include "library/unicode_text.hpp"
+#include "params/json_text.hpp"
 #include "params/json_writer.hpp"
 
 namespace tamberline::banks {
@@ -69,8 +70,7 @@ std::optional<std::string> bank_info(const std::string& bank) {
 
     nlohmann::json meta;  // null unless bank.json reads as JSON
     if (const auto text = library::read_whole_file(folder / "bank.json"); text && library::is_valid_utf8(*text))
-        meta = nlohmann::json::parse(*text, nullptr, false);
-    if (meta.is_discarded()) meta = nullptr;
+        if (auto parsed = params::parse_json_text_noting_repeats(*text)) meta = std::move(parsed->tree);
     const auto cover = folder_cover(folder);
     if (meta.is_null() && !cover) return std::nullopt;
 

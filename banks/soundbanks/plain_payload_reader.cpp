@@ -25,7 +25,7 @@ class PlainReader {
 public:
     explicit PlainReader(const TextPieces& next) : next_(next) {}
 
-    std::optional<SoundbankContent> payload() {
+    std::expected<SoundbankContent, PlainFault> payload() {
         std::optional<std::string> name, owner, kind;
         std::optional<std::vector<SoundbankPatch>> patches;
         std::string key;
@@ -42,8 +42,9 @@ public:
             if (key == "kind") return string_value(kind);
             return skip_value(0);
         });
+        if (too_many_) return std::unexpected(PlainFault::too_many_patches);
         skip_white_space();
-        if (!read || more() || !patches) return std::nullopt;
+        if (!read || more() || !patches) return std::unexpected(PlainFault::not_plain);
         SoundbankContent content;
         content.patches = std::move(*patches);
         content.name = std::move(name).value_or("Soundbank");
@@ -57,6 +58,7 @@ private:
     const char* at_ = nullptr;
     const char* end_ = nullptr;
     std::string scratch_;  // a string's text while it is read, so that the kept copy is exact in size
+    bool too_many_ = false;
 
     // Whether a byte is left, fetching the next piece when this one is used up.
     bool more() {
@@ -119,6 +121,10 @@ private:
                 });
                 if (!read) return false;
             } else if (!skip_value(1)) {
+                return false;
+            }
+            if (patches.size() == patch_limit) {
+                too_many_ = true;  // ends the reading at once
                 return false;
             }
             patches.push_back({std::move(name).value_or("Untitled"), std::move(category).value_or("Uncategorised"),
@@ -270,9 +276,11 @@ private:
 
 }  // namespace
 
-std::optional<SoundbankContent> read_plain_payload(const TextPieces& next) { return PlainReader(next).payload(); }
+std::expected<SoundbankContent, PlainFault> read_plain_payload(const TextPieces& next) {
+    return PlainReader(next).payload();
+}
 
-std::optional<SoundbankContent> read_plain_payload(std::string_view text) {
+std::expected<SoundbankContent, PlainFault> read_plain_payload(std::string_view text) {
     bool given = false;
     const TextPieces once = [&] {
         if (given) return std::string_view();

@@ -116,5 +116,15 @@ TEST(ParseJsonTextNotingRepeats, KeepsTheTreeAndSaysWhereTheRepeatedKeyLies) {
     EXPECT_FALSE(parse_json_text_noting_repeats(R"({"a":[1,{"b":2}]})")->repeated);
 }
 
+// Containers, members and elements count alike; the parse stops at the first value past the bound.
+TEST(ParseJsonTextNotingRepeats, StopsAtTheFirstValuePastTheBound) {
+    EXPECT_EQ(too_many_values_text(4), "JSON holding more than 4 values");
+    for (const char* text : {"[1,2,3]", R"({"a":[],"b":"x","c":0})", R"({"a":{"b":null},"c":1})"}) {
+        EXPECT_TRUE(parse_json_text_noting_repeats(text, 4)) << text;
+        EXPECT_EQ(parse_json_text_noting_repeats(text, 3).error(), too_many_values_text(3)) << text;
+    }
+    EXPECT_EQ(parse_json_text_noting_repeats("[1,2,3,4,5,x", 3).error(), too_many_values_text(3));
+}
+
 }  // namespace
 }  // namespace tamberline::params

@@ -40,6 +40,49 @@ inline void write_bank(const std::filesystem::path& path, const std::vector<Fixt
     if (zip_close(archive) != 0) throw std::runtime_error("cannot write " + path.string());
 }
 
+// The bank of `write_bank`, then its central directory record of the entry `repeated` once more
+// under each of `names`: many records that point at one stored entry, as a crafted archive has.
+inline void write_bank_repeating_record(const std::filesystem::path& path, const std::vector<FixtureEntry>& entries,
+                                        std::string_view repeated, const std::vector<std::string>& names) {
+    write_bank(path, entries);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+    };
+    const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const auto put16 = [&](std::string& to, std::size_t at, std::size_t value) {
+        to[at] = static_cast<char>(value & 0xFF);
+        to[at + 1] = static_cast<char>(value >> 8 & 0xFF);
+    };
+    const std::size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+    const std::size_t directory = u32(end + 16);
+    const std::size_t directory_size = u32(end + 12);
+    std::string record;
+    for (std::size_t at = directory; at < directory + directory_size;) {
+        const std::size_t name_length = u16(at + 28);
+        const std::size_t length = 46 + name_length + u16(at + 30) + u16(at + 32);
+        if (bytes.compare(at + 46, name_length, repeated) == 0) record = bytes.substr(at, length);
+        at += length;
+    }
+    if (record.empty() || entries.size() + names.size() > 0xFFFF) throw std::logic_error("no such record");
+    std::string added;
+    for (const std::string& name : names) {
+        std::string copy = record.substr(0, 46) + name + record.substr(46 + repeated.size());
+        put16(copy, 28, name.size());
+        added += copy;
+    }
+    std::string tail = bytes.substr(end);
+    put16(tail, 8, entries.size() + names.size());
+    put16(tail, 10, entries.size() + names.size());
+    const std::size_t size = directory_size + added.size();
+    put16(tail, 12, size & 0xFFFF);
+    put16(tail, 14, size >> 16);
+    bytes = bytes.substr(0, end) + added + tail;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 // Float 1.0, the category byte, the name, its terminator, then the body.
 inline std::string patch_entry(std::uint8_t category, std::string_view name, std::string_view body = "") {
     std::string bytes("\x00\x00\x80\x3f", 4);

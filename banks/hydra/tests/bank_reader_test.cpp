@@ -83,13 +83,21 @@ TEST_F(HydraBankReader, OneBadEntryFailsTheBank) {
 }
 
 TEST_F(HydraBankReader, ADamagedOrMissingArchiveFailsTheBank) {
-    // Every entry is read through, so damage in one that plays no role still counts.
-    write_bank(bank, {{"a.patch", patch_entry(0, "fine")}, {"notes.txt", "some notes of the author"}});
+    // Only the entries that play a role are inflated, so damage elsewhere costs nothing.
+    write_bank(bank, {{"a.patch", patch_entry(0, "fine")}, {"notes.txt", "some notes of the author"},
+                      {"list.xml", "<patch name=\"Titled\" id=\"0\"/>"}});
     testing::damage_stored_content(bank, "some notes of the author");
-    EXPECT_EQ(failure(), "I/O error: CRC error");
+    EXPECT_EQ(names(), std::vector<std::string>{"Titled"});
+    for (std::string_view used : {"fine", "Titled"}) {
+        write_bank(bank, {{"a.patch", patch_entry(0, "fine")}, {"list.xml", "<patch name=\"Titled\" id=\"0\"/>"}});
+        testing::damage_stored_content(bank, used);
+        EXPECT_EQ(failure(), "I/O error: CRC error") << used;
+    }
 
     std::ofstream(bank, std::ios::trunc) << "not an archive at all, but long enough to be looked at";
     EXPECT_EQ(failure(), "zip error: Not a zip archive");
+    std::ofstream(bank, std::ios::trunc).close();
+    EXPECT_EQ(failure(), "zip error: Not a zip archive") << "an empty file";
 
     fs::remove(bank);
     EXPECT_EQ(failure(), "I/O error: No such file or directory");
@@ -97,10 +105,31 @@ TEST_F(HydraBankReader, ADamagedOrMissingArchiveFailsTheBank) {
     EXPECT_EQ(failure(), "I/O error: not a regular file");
 }
 
-TEST_F(HydraBankReader, AnEntryLargerThanTheCeilingIsRefusedUnread) {
-    write_bank(bank, {{"a.patch", patch_entry(0, "fine")}, {"big.bin", std::string(max_entry_bytes + 1, '\0'), true}});
+TEST_F(HydraBankReader, EntriesPastTheCeilingsAreRefusedBeforeAnyIsInflated) {
+    const std::string big(max_entry_bytes + 1, '\0');
+    write_bank(bank, {{"a.patch", patch_entry(0, "fine")}, {"big.bin", big, true}});
+    EXPECT_EQ(names(), std::vector<std::string>{"fine"}) << "an entry without a role is never inflated";
+    write_bank(bank, {{"a.patch", patch_entry(0, "fine")}, {"big.patch", big, true}});
     EXPECT_EQ(failure(), "I/O error: entry 1 of " + std::to_string(max_entry_bytes + 1) +
                              " bytes is larger than a bank entry may be");
+
+    // Many records of one stored entry: the total of their stated sizes is refused as a total,
+    // and a damaged first copy shows that none was inflated.
+    std::vector<std::string> copies;
+    for (int i = 1; i < 18; ++i) copies.push_back("p" + std::to_string(i) + ".patch");
+    const std::string content = patch_entry(0, "p") + std::string((15 << 20) - 7, 'x');
+    testing::write_bank_repeating_record(bank, {{"p0.patch", content}}, "p0.patch", copies);
+    testing::damage_stored_content(bank, patch_entry(0, "p"));
+    EXPECT_EQ(failure(), "I/O error: entries of " + std::to_string(18 * content.size()) +
+                             " bytes in all are more than a bank may hold (268435456)");
+
+    std::vector<std::string> records;
+    for (std::size_t i = 0; i < max_bank_entries; ++i) records.push_back("junk" + std::to_string(i) + ".bin");
+    testing::write_bank_repeating_record(bank, {{"junk.bin", "junk"}}, "junk.bin", records);
+    EXPECT_EQ(failure(), "I/O error: archive of 16385 entries, more than a bank may hold (16384)");
+    records.pop_back();
+    testing::write_bank_repeating_record(bank, {{"junk.bin", "junk"}}, "junk.bin", records);
+    EXPECT_EQ(names(), std::vector<std::string>{});
 }
 
 TEST(HydraPatchEntry, FieldsOfOneEntry) {

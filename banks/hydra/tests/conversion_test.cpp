@@ -17,11 +17,11 @@ using testing::patch_entry;
 using testing::patch_with_words;
 using testing::write_bank;
 
-// "level" stands as a route's destination and in a sub-record before the top-level field, and
-// "cutoff" only deeper down: the places a mapped value must not reach.
+// "level" and "cutoff" stand as routes' destinations before their first fields, which lie in a
+// sub-record: a mapped value lands in the first field of its name, never in a destination.
 constexpr std::string_view small_params =
     R"({"mods":[{"source":"env2","dest":"level","amount":40.0},{"source":"lfo1","dest":"cutoff","amount":0.5}],)"
-    R"("dfilter":{"cutoff":1000.0,"level":1.0},"level":  0.8,"pan":0.5,"glide":0,"name":"init"})";
+    R"("dfilter":{"cutoff":1000.0,"level":  1.0},"level":0.8,"pan":0.5,"glide":0,"name":"init"})";
 
 struct HydraConversion : ::testing::Test {
     tamberline::testing::TemporaryDataFolder data;
@@ -67,7 +67,7 @@ TEST_F(HydraConversion, RefusesWithoutAUsableMapAndWritesNothing) {
     EXPECT_FALSE(fs::exists(out));
 }
 
-TEST_F(HydraConversion, WritesMappedValuesIntoTheTopLevelFieldsOnly) {
+TEST_F(HydraConversion, WritesMappedValuesIntoTheFirstNumberFieldOfTheirName) {
     map(R"([{"word": 0, "param": "level"}, {"word": 1, "param": "pan", "scale": 0.01},
             {"word": 2, "param": "glide", "offset": 0.5}, {"word": 0, "param": "cutoff"},
             {"word": 0, "param": "name"}, {"word": 0, "param": "source"}, {"word": 5, "param": "pan"}])");
@@ -79,13 +79,13 @@ TEST_F(HydraConversion, WritesMappedValuesIntoTheTopLevelFieldsOnly) {
     const library::PatchDocument four = read(out / "Set" / "000_Dark Bass KS.tamberline");
     EXPECT_EQ(four.params,
               R"({"mods":[{"source":"env2","dest":"level","amount":40.0},{"source":"lfo1","dest":"cutoff","amount":0.5}],)"
-              R"("dfilter":{"cutoff":1000.0,"level":1.0},"level":  -1.0000,"pan":1.0000,"glide":3.5000,"name":"init"})");
+              R"("dfilter":{"cutoff":-1.0000,"level":  -1.0000},"level":0.8,"pan":1.0000,"glide":3.5000,"name":"init"})");
     // Word 5 reaches only the patch that has six words; the second "pan" overwrites the first.
     const library::PatchDocument six = read(out / "Set" / "001_Six.tamberline");
     EXPECT_EQ(six.params,
               R"({"mods":[{"source":"env2","dest":"level","amount":40.0},{"source":"lfo1","dest":"cutoff","amount":0.5}],)"
-              R"("dfilter":{"cutoff":1000.0,"level":1.0},"level":  1.0000,"pan":6.0000,"glide":3.5000,"name":"init"})");
-    EXPECT_EQ(write_bank_report(*report), R"({"banks":1,"written":2,"errors":[],"mappedPerPatch":4,"outDir":")" +
+              R"("dfilter":{"cutoff":1.0000,"level":  1.0000},"level":0.8,"pan":6.0000,"glide":3.5000,"name":"init"})");
+    EXPECT_EQ(write_bank_report(*report), R"({"banks":1,"written":2,"errors":[],"mappedPerPatch":5,"outDir":")" +
                                               out.string() + "\"}");
 
     library::PatchDocument expected;
@@ -102,6 +102,8 @@ TEST_F(HydraConversion, WritesMappedValuesIntoTheTopLevelFieldsOnly) {
     EXPECT_EQ(four, expected);
 }
 
+// The default sound names "cutoff" as the destination of routes and LFOs before its filters hold
+// the field: the filter takes the value, the routes keep their destinations.
 TEST_F(HydraConversion, TheDefaultSoundKeepsItsRoutes) {
     const std::string defaults = params::write_synth_params_json(params::default_synth_params());
     ASSERT_NE(defaults.find(R"("dest":"cutoff")"), std::string::npos);
@@ -109,13 +111,15 @@ TEST_F(HydraConversion, TheDefaultSoundKeepsItsRoutes) {
     write_bank(banks / "Set.hydra", {{"a.patch", patch_with_words(0, "P", {7})}});
     const auto report = convert(defaults);
     ASSERT_TRUE(report) << report.error();
-    EXPECT_EQ(report->mappedPerPatch, 1u);
+    EXPECT_EQ(report->mappedPerPatch, 3u);
 
     const std::string params = read(out / "Set" / "000_P.tamberline").params;
     auto converted = params::params_from_json_text(params);
     ASSERT_TRUE(converted) << converted.error();
     auto expected = params::default_synth_params();
-    expected.level = 3.5f;
+    expected.mods.at(0).amount = 7.0f;
+    expected.oscs.at(0).level = 3.5f;
+    expected.dfilter.cutoff = 7.0f;
     EXPECT_EQ(params::write_synth_params_json(*converted), params::write_synth_params_json(expected));
 }
 
@@ -153,6 +157,16 @@ TEST_F(HydraConversion, NamesNumbersAndFoldersOfTheWrittenFiles) {
     ASSERT_TRUE(convert());
     EXPECT_EQ(read(out / "My Bank" / "001_Keys.tamberline").words, std::vector<std::uint16_t>{2});
     EXPECT_EQ(read(out / "My Bank" / "000_Old.tamberline").words, std::vector<std::uint16_t>{9});
+}
+
+TEST_F(HydraConversion, DefaultTextThatIsNoObjectIsRefusedBeforeAnythingIsWritten) {
+    map(R"([{"word": 0, "param": "level"}])");
+    write_bank(banks / "A.hydra", {{"a.patch", patch_with_words(0, "One", {1})}});
+    EXPECT_EQ(convert("[1,2]").error(), "defaultParams is not a JSON object");
+    EXPECT_EQ(convert("\"level\"").error(), "defaultParams is not a JSON object");
+    EXPECT_TRUE(convert(R"({"level":)").error().starts_with("defaultParams is not a JSON object: parse error at line 1"))
+        << convert(R"({"level":)").error();
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(HydraConversion, FailuresEndTheConversion) {

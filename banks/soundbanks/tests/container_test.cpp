@@ -2,6 +2,7 @@
 #include "banks/soundbanks/raw_deflate.hpp"
 #include "banks/soundbanks/container.hpp"
 #include "banks/soundbanks/crypto.hpp"
+#include "banks/soundbanks/tests/sealed_bank.hpp"
 
 #include <gtest/gtest.h>
 
@@ -373,6 +374,62 @@ TEST(SoundbankContainer, HexAndBase64Texts) {
     EXPECT_FALSE(is_not_factory_word("FACTORY"));
     EXPECT_TRUE(is_not_factory_word("factory "));
     EXPECT_TRUE(is_not_factory_word("fäctory"));
+}
+
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+std::string list_of(std::size_t count, std::string_view element) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) text += ',';
+        text += element;
+    }
+    return text;
+}
+
+// Header and payload are outside text: bounded in depth, in the patches and the values they may
+// make, and only white space may stand around them.
+TEST(SoundbankContainer, CraftedBanksAreBoundedBeforeTheirTreesAreBuilt) {
+    const std::string too_many = "the bank holds more than 10000 patches";
+    const struct {
+        const char* what;
+        std::string payload;
+        std::string header_members;
+        std::string header_prefix;
+        std::string error;
+    } cases[] = {
+        {"ordinary", R"({"patches":[{}]})", "", "", "read"},
+        {"deep header", R"({"patches":[]})", ",\"x\":" + nested(1'000'000), "", "the bank header is not readable"},
+        {"header after a byte-order mark", R"({"patches":[]})", "", "\xEF\xBB\xBF", "the bank header is not readable"},
+        {"deep payload", R"({"patches":[],"x":)" + nested(1'000'000) + "}", "", "",
+         "the bank body is damaged: JSON nested deeper than 512 levels"},
+        {"payload after a byte-order mark", "\xEF\xBB\xBF{\"patches\":[]}", "", "",
+         "the bank body is damaged: parse error at line 1, column 1: a byte-order mark before the value"},
+        {"as many patches as may be", R"({"patches":[)" + list_of(patch_limit, "{}") + "]}", "", "", "read"},
+        {"one patch more", R"({"patches":[)" + list_of(patch_limit + 1, "{}") + "]}", "", "", too_many},
+        {"one more, then text for the general reader", R"({"patches":[)" + list_of(patch_limit + 1, "0") + R"(],"n":1e5})",
+         "", "", too_many},
+        {"one more, read by the general reader", R"({"n":1e5,"patches":[)" + list_of(patch_limit + 1, "{}") + "]}", "", "",
+         too_many},
+        {"more values than a payload may hold", R"({"n":1e5,"patches":[],"x":[)" + list_of(payload_value_limit, "0") + "]}",
+         "", "", "the bank is too large to open"},
+    };
+    for (const auto& c : cases) {
+        const auto read = read_soundbank(testing::sealed_bank(c.payload, c.header_members, c.header_prefix),
+                                         testing::sealed_bank_password, std::nullopt, factory_key);
+        EXPECT_EQ(read ? "read" : read.error(), c.error) << c.what;
+    }
+}
+
+TEST(SoundbankContainer, TheWriterKeepsToThePatchLimitTheReaderHolds) {
+    SoundbankContent content;
+    content.name = "Many";
+    content.patches.assign(patch_limit, SoundbankPatch{"P", "C", "M", "D", "{}"});
+    const auto file = write_soundbank(content, "pw", 1);
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_EQ(read_soundbank(*file, "pw", std::nullopt, factory_key).value().patches.size(), patch_limit);
+    content.patches.emplace_back();
+    EXPECT_EQ(write_soundbank(content, "pw", 1).error(), "the bank has too many patches (at most 10000)");
 }
 
 }  // namespace

@@ -34,9 +34,13 @@ std::string varied_text(std::size_t size, std::uint64_t seed) {
 }
 
 // The text handed over one byte at a time: every boundary between pieces is tried at once.
-std::optional<SoundbankContent> read_in_single_bytes(std::string_view text) {
+std::expected<SoundbankContent, PlainFault> read_in_single_bytes(std::string_view text) {
     std::size_t at = 0;
     return read_plain_payload([&] { return at < text.size() ? text.substr(at++, 1) : std::string_view(); });
+}
+
+std::optional<PlainFault> fault_of(const std::expected<SoundbankContent, PlainFault>& read) {
+    return read ? std::nullopt : std::optional(read.error());
 }
 
 TEST(SoundbankStreaming, PlainReaderTakesOrdinaryJsonInAnyPieces) {
@@ -85,13 +89,31 @@ TEST(SoundbankStreaming, PlainReaderLeavesAnythingElseToTheGeneralReader) {
         R"({"patches":[{"name":"open)",
         R"({"patches":[tru]})",
     };
-    for (const char* text : others) EXPECT_FALSE(read_plain_payload(text)) << text;
-    EXPECT_FALSE(read_plain_payload(deep));
+    for (const char* text : others) EXPECT_EQ(fault_of(read_plain_payload(text)), PlainFault::not_plain) << text;
+    EXPECT_EQ(fault_of(read_plain_payload(deep)), PlainFault::not_plain);
     // The general reader still takes what the plain one leaves.
     const auto general = read_soundbank_payload(deflate_raw(byte_span(R"({"patches":[{"name":"a","n":1e5}]})")).value(),
                                                 inflated_limit);
     ASSERT_TRUE(general) << general.error();
     EXPECT_EQ(general->patches.at(0).name, "a");
+}
+
+// A patch list longer than a bank may be stops the reading one element past the limit, with a
+// refusal of its own rather than a hand-over to the general reader, which would build it all.
+TEST(SoundbankStreaming, PlainReaderStopsOnePatchPastTheLimit) {
+    const auto bank_of = [](std::size_t count, std::string_view after) {
+        std::string text = R"({"patches":[)";
+        for (std::size_t i = 0; i < count; ++i) text += i ? ",{}" : "{}";
+        return text + "]" + std::string(after) + "}";
+    };
+    const auto full = read_plain_payload(bank_of(patch_limit, ""));
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->patches.size(), patch_limit);
+    // Past the limit, even when the text would be left to the general reader after the list.
+    for (const std::string& text : {bank_of(patch_limit + 1, ""), bank_of(patch_limit + 1, R"(,"n":1e5)")}) {
+        EXPECT_EQ(fault_of(read_plain_payload(text)), PlainFault::too_many_patches);
+        EXPECT_EQ(fault_of(read_in_single_bytes(text)), PlainFault::too_many_patches);
+    }
 }
 
 TEST(SoundbankStreaming, ParallelSlicesInflateAsOneStream) {
