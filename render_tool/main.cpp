@@ -7,9 +7,9 @@
 // A sound plays as the program plays it: its wavetables loaded from the catalog of the data folder
 // (TAMBERLINE_DATA_DIR), its final gain at the limiter. --at sets one flat parameter at a time, as
 // set_param does, and swaps the rebuilt configuration in at the block that starts there, so a live
-// change can be heard and measured offline. The random start phases (effect LFOs and rotors, voice
-// LFOs, super-stack voices) follow the clock, as live; --seed N draws them from N alone, so a render
-// repeats exactly.
+// change can be heard and measured offline. The effects' random start phases (LFOs and rotors)
+// follow the clock, as live; --seed N leaves the clock out and starts the seed counters (those and
+// the voices' LFO and super-stack phases) from N, so a render repeats exactly.
 #include <charconv>
 #include <expected>
 #include <cmath>
