@@ -35,35 +35,9 @@ void change_params(AppState& state, CommandRequest& request, Change change) {
     request.answer_json(std::move(answer));
 }
 
-std::vector<std::string_view> catalog_names(AppState& state) {
-    const auto& catalog = state.catalog();
-    std::vector<std::string_view> names;
-    names.reserve(catalog.entries().size());
-    for (const auto& entry : catalog.entries()) names.emplace_back(entry.name);
-    return names;
-}
+std::vector<std::string_view> catalog_names(AppState& state) { return catalog_entry_names(state.catalog()); }
 
 }  // namespace
-
-float set_all_level(float level) { return level > 0.0f && level <= 2.0f ? 64.0f : level; }
-
-void rebind_wavetable_sources(std::vector<params::OscDto>& oscs, const std::vector<std::string_view>& names) {
-    for (auto& osc : oscs) {
-        const auto number = host::parse_wavetable_source(osc.source);
-        if (!number) continue;
-        const bool in_catalog = *number < names.size();
-        if (!osc.wtName.empty()) {
-            if (in_catalog && names[*number] == osc.wtName) continue;
-            for (std::size_t i = 0; i < names.size(); ++i)
-                if (names[i] == osc.wtName) {
-                    osc.source = "wt:" + std::to_string(i);
-                    break;
-                }
-        } else if (in_catalog) {
-            osc.wtName = std::string(names[*number]);
-        }
-    }
-}
 
 void get_params(AppState& state, CommandRequest& request) {
     std::string answer;
@@ -105,8 +79,7 @@ void set_all(AppState& state, CommandRequest& request) {
     const auto names = catalog_names(state);  // built outside the lock on first use
     change_params(state, request, [&](params::SynthParams& p) -> std::expected<void, std::string> {
         p = std::move(*incoming);
-        p.level = set_all_level(p.level);
-        rebind_wavetable_sources(p.oscs, names);
+        settle_incoming_sound(p, names);
         return {};
     });
 }

@@ -1,12 +1,17 @@
 // tamberline-render: renders notes held together for a few seconds into a 16-bit stereo WAV file
 // and prints how long it took, for tests, listening and benchmarks.
 //
-//   tamberline-render [--patch FILE.json | --preset NAME] [--notes 60,64,67] [--seconds S] [--rate HZ]
-//                     [--block FRAMES] [--at SECONDS NAME=VALUE]... --out FILE.wav
+//   tamberline-render [--patch FILE.tamberline|FILE.json | --preset NAME] [--notes 60,64,67] [--seconds S]
+//                     [--rate HZ] [--block FRAMES] [--seed N] [--at SECONDS NAME=VALUE]... --out FILE.wav
 //
-// --at sets one flat parameter at a time, as set_param does, and swaps the rebuilt configuration
-// in at the block that starts there, so a live change can be heard and measured offline.
+// A sound plays as the program plays it: its wavetables loaded from the catalog of the data folder
+// (TAMBERLINE_DATA_DIR), its final gain at the limiter. --at sets one flat parameter at a time, as
+// set_param does, and swaps the rebuilt configuration in at the block that starts there, so a live
+// change can be heard and measured offline. The effects' random start phases (LFOs and rotors)
+// follow the clock, as live; --seed N leaves the clock out and starts the seed counters (those and
+// the voices' LFO and super-stack phases) from N, so a render repeats exactly.
 #include <charconv>
+#include <expected>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -20,12 +25,21 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/incoming_sound.hpp"
 #include "banks/factory/preset_audition.hpp"
 #include "engine/tables/basic_wave_tables.hpp"
 #include "engine/core/config.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/numeric/seed_counters.hpp"
 #include "host/engine_config_builder.hpp"
 #include "host/wav_writer.hpp"
+#include "host/wavetable_cache_fill.hpp"
+#include "host/wavetable_catalog.hpp"
+#include "host/wavetable_source.hpp"
+#include "library/data_dir.hpp"
+#include "library/file_extension.hpp"
+#include "library/file_names.hpp"
+#include "library/patch_document.hpp"
 #include "params/numeric_params.hpp"
 #include "params/synth_params.hpp"
 #include "params/text_params.hpp"
@@ -49,13 +63,14 @@ struct Options {
     double seconds = 2.0;
     double rate = 48000.0;
     std::size_t block = 256;
+    std::optional<std::uint32_t> seed;
     std::vector<TimedChange> changes;  // in the order given
     std::string out;
 };
 
 constexpr std::string_view usage =
-    "usage: tamberline-render [--patch FILE.json | --preset NAME] [--notes 60,64,67] [--seconds S] [--rate HZ] "
-    "[--block FRAMES] [--at SECONDS NAME=VALUE]... --out FILE.wav";
+    "usage: tamberline-render [--patch FILE.tamberline|FILE.json | --preset NAME] [--notes 60,64,67] [--seconds S] [--rate HZ] "
+    "[--block FRAMES] [--seed N] [--at SECONDS NAME=VALUE]... --out FILE.wav";
 
 int fail(std::string_view message) {
     std::cerr << "tamberline-render: " << message << "\n";
@@ -102,6 +117,10 @@ std::optional<std::string> parse_options(int argc, char** argv, Options& o) {
         } else if (flag == "--block") {
             if (!parse_number(value, o.block) || o.block < 1 || o.block > 65536)
                 return "--block takes a frame count from 1 to 65536";
+        } else if (flag == "--seed") {
+            std::uint32_t seed = 0;
+            if (!parse_number(value, seed)) return "--seed takes a whole number from 0 to 4294967295";
+            o.seed = seed;
         } else if (flag == "--at") {
             if (i + 1 >= argc) return "--at needs a time and NAME=VALUE";
             TimedChange change;
@@ -163,6 +182,44 @@ params::Status apply_change(params::SynthParams& sound, const TimedChange& chang
     return params::apply_text_param(sound, change.name, change.value);
 }
 
+// A patch file as the library writes it, or a bare parameter record in JSON; either passes the
+// rules the program applies to a sound it takes whole.
+std::expected<params::SynthParams, std::string> read_patch(const std::string& path) {
+    std::string json;
+    if (library::has_extension(std::string_view(path), library::patch_extension.substr(1))) {
+        auto document = library::parse_patch_file(path);
+        if (!document) return std::unexpected(document.error());
+        json = std::move(document->params);
+    } else {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) return std::unexpected(path + ": cannot be read");
+        std::stringstream text;
+        text << file.rdbuf();
+        json = text.str();
+    }
+    auto params = params::params_from_json_text(json);
+    if (!params) return std::unexpected(path + ": " + params.error());
+    const auto& catalog = host::wavetable_catalog(library::data_dir());
+    app::settle_incoming_sound(*params, app::catalog_entry_names(catalog));
+    return params;
+}
+
+// Builds configurations as the program does: the tables a sound names are loaded from the catalog
+// first, into a cache kept for every later change.
+class SoundBuilder {
+public:
+    engine::EngineConfig build(const params::SynthParams& sound, float rate) const {
+        const auto ids = host::collect_wavetable_ids(sound.oscs);
+        host::fill_wavetable_cache(cache_, host::wavetable_catalog(library::data_dir()), ids);
+        engine::WavetableMap tables;
+        if (auto held = cache_.lock()) tables = (**held).tables;
+        return host::build_engine_config(sound, rate, tables);
+    }
+
+private:
+    mutable host::Guarded<host::WavetableCache> cache_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,39 +228,38 @@ int main(int argc, char** argv) {
     if (auto error = parse_options(argc, argv, options)) return fail(*error + "\n" + std::string(usage));
     const auto rate = static_cast<float>(options.rate);
     engine::prepare_basic_tables(rate);
-    engine::EngineConfig config = builtin_config(rate);
     // Changes need a parameter record to change: the patch's, the preset's, or the init sound.
-    params::SynthParams sound_params;
-    if (!options.changes.empty()) config = host::build_engine_config(sound_params, rate, {});
+    std::optional<params::SynthParams> sound_params;
+    if (!options.changes.empty()) sound_params = params::SynthParams{};
     if (options.patch) {
-        std::ifstream file(*options.patch, std::ios::binary);
-        if (!file) return fail(*options.patch + ": cannot be read");
-        std::stringstream text;
-        text << file.rdbuf();
-        auto params = params::params_from_json_text(text.str());
-        if (!params) return fail(*options.patch + ": " + params.error());
-        config = host::build_engine_config(*params, rate, {});
-        sound_params = *params;
+        auto params = read_patch(*options.patch);
+        if (!params) return fail(params.error());
+        sound_params = std::move(*params);
     }
-    float final_gain = 1.0f;
     if (options.preset) {
         const auto spec = banks::find_authored_preset(*options.preset);
         if (!spec) return fail(*options.preset + ": no authored preset has this name");
-        banks::PresetSound sound = banks::preset_sound(spec->settings, rate);
-        config = std::move(sound.config);
-        final_gain = sound.params.finalGain;
-        sound_params = sound.params;
+        sound_params = banks::preset_sound(spec->settings, rate).params;
     }
+    const SoundBuilder builder;
+    engine::EngineConfig config = sound_params ? builder.build(*sound_params, rate) : builtin_config(rate);
+    const float final_gain = sound_params ? sound_params->finalGain : 1.0f;
+    if (!sound_params) sound_params = params::SynthParams{};
     // Every change is checked and built up front; the render only swaps.
     std::vector<TimedSwap> swaps;
     for (const TimedChange& change : options.changes) {
-        if (auto applied = apply_change(sound_params, change); !applied)
+        if (auto applied = apply_change(*sound_params, change); !applied)
             return fail("--at " + change.name + "=" + change.value + ": " + applied.error());
         const auto frame = static_cast<std::size_t>(std::llround(change.seconds * options.rate));
-        swaps.push_back({frame, host::build_engine_config(sound_params, rate, {}), sound_params.finalGain});
+        swaps.push_back({frame, builder.build(*sound_params, rate), sound_params->finalGain});
     }
     std::stable_sort(swaps.begin(), swaps.end(),
                      [](const TimedSwap& a, const TimedSwap& b) { return a.frame < b.frame; });
+    if (options.seed) {
+        engine::start_seed_counters_from(*options.seed);
+        config.clock_in_start_phases = false;
+        for (TimedSwap& swap : swaps) swap.config.clock_in_start_phases = false;
+    }
     engine::Engine synth = engine::new_engine(std::move(config));
     engine::apply_final_gain(synth, final_gain);
     for (auto note : options.notes) engine::note_on(synth, note, 0.8f);

@@ -502,7 +502,9 @@ params::SynthParams spec_to_params(const PresetSettings& s, const host::Wavetabl
     const std::string_view cutoff_dest = s.filter_bypass ? "aCutoff" : "cutoff";
     const std::string_view reso_dest = s.filter_bypass ? "aReso" : "dReso";
 
-    p.mods = {params::new_mod_route("env1", "level", 1.0f), params::new_mod_route("pitchbend", "pitch", 1.0f)};
+    // The configuration builder lays down env1 -> level itself; a second copy here would double
+    // the envelope (attacks in half their time, sustains above 0.5 at full level).
+    p.mods = {params::new_mod_route("pitchbend", "pitch", 1.0f)};
     set_levels(p, s, shape.oscs_level);
     set_voice(p, s);
     set_fm(p, s, carriers);

@@ -90,6 +90,7 @@ struct EngineConfig {
     std::uint8_t tuning_root = 0;     // 0..11
     float glide = 0.0f;               // seconds, 0..5
     bool seed_from_clock = true;      // random effect and LFO start phases
+    bool clock_in_start_phases = true;  // off: the phases follow the seed counters alone, so a render repeats
     bool mono = false;
     std::uint8_t fm_algorithm = 1;
 };

@@ -40,7 +40,8 @@ void retire_config_tables(EngineConfig& config, RetiredTables& retired) {
 Layer new_layer(EngineConfig config) {
     const float sr = config.sample_rate;
     Layer layer;
-    layer.effects = new_effect_chain(sr, config.seed_from_clock);
+    layer.effects = new_effect_chain(sr, config.seed_from_clock ? draw_effect_start_phases(config.clock_in_start_phases)
+                                                                : EffectStartPhases{});
     layer.particle = new_particle_cloud(config.particle, sr);
     layer.arp = new_arpeggiator(config.arp, sr);
     sine_table();

@@ -41,8 +41,8 @@ EffectStartPhases effect_start_phases_from_seed(std::uint32_t seed) noexcept {
     return p;
 }
 
-EffectStartPhases draw_effect_start_phases() {
-    return effect_start_phases_from_seed(next_effect_seed() ^ clock_seed());
+EffectStartPhases draw_effect_start_phases(bool with_clock) {
+    return effect_start_phases_from_seed(next_effect_seed() ^ (with_clock ? clock_seed() : 0u));
 }
 
 }  // namespace tamberline::engine

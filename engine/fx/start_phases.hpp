@@ -19,7 +19,8 @@ struct EffectStartPhases {
 // Eight xorshift32 draws from state xorshift32(seed) | 1, in the field order above.
 EffectStartPhases effect_start_phases_from_seed(std::uint32_t seed) noexcept;
 
-// Seeded by the process-wide effect counter XOR the wall clock (seconds XOR nanoseconds).
-EffectStartPhases draw_effect_start_phases();
+// Seeded by the process-wide effect counter, XOR the wall clock (seconds XOR nanoseconds) unless
+// `with_clock` is false.
+EffectStartPhases draw_effect_start_phases(bool with_clock = true);
 
 }  // namespace tamberline::engine

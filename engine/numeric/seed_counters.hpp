@@ -16,6 +16,11 @@ std::uint32_t next_voice_seed();
 // Effect phases of a new layer: returns the counter, then adds 0x6D2B79F5.
 std::uint32_t next_effect_seed();
 
+// Puts both counters at values drawn from `seed` (seed 0: the start values), so that a render
+// started after it, with the clock left out of its phases, repeats exactly. For a process that
+// renders alone, like the offline render tool; racing renders on other threads would see the jump.
+void start_seed_counters_from(std::uint32_t seed);
+
 // Test use only: puts both counters back to their start values so a render repeats exactly.
 // Not for production code; racing renders on other threads would see the jump.
 void reset_seed_counters_for_testing();

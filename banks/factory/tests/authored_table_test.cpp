@@ -267,7 +267,8 @@ TEST(AuthoredTable, LiteralRowsMatchTheSettingFrequencies) {
         {"delay time", 76, {0.125f, 1.3f}, [&](const PresetSettings& s) { return when(s.delay_time != 0, s.delay_time); }},
         {"delay mix", 76, {10, 34}, [&](const PresetSettings& s) { return when(s.delay_time != 0, s.delay_mix); }},
         {"delay feedback", 76, {14, 62}, [&](const PresetSettings& s) { return when(s.delay_time != 0, s.delay_feedback); }},
-        {"level", 7, {22, 80}, [&](const PresetSettings& s) { return when(s.level != 64, s.level); }},
+        // Gain-staged: each row's level keeps its category's usual play within 3 dB of the limiter.
+        {"level", 80, {7, 128}, [&](const PresetSettings& s) { return when(s.level != 64, s.level); }},
         {"cutoff", 129, {13, 118}, [](const PresetSettings& s) { return s.cutoff; }},
         {"resonance", 129, {2, 95}, [](const PresetSettings& s) { return s.resonance; }},
         {"attack", 129, {0.001f, 6}, [](const PresetSettings& s) { return s.amp_env.attack; }},

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "banks/factory/authored_presets.hpp"
 #include "banks/factory/spec_to_params.hpp"
+#include "host/engine_config_builder.hpp"
 #include "engine/voice/slot_sets.hpp"
 
 namespace tamberline::banks {
@@ -23,6 +25,23 @@ params::SynthParams convert(const PresetSettings& s) { return spec_to_params(s, 
 
 std::size_t count_routes(const params::SynthParams& p, std::string_view source) {
     return static_cast<std::size_t>(std::count_if(p.mods.begin(), p.mods.end(), [&](const params::ModDto& m) { return m.source == source; }));
+}
+
+// The builder puts env1 -> level first in every configuration; a converted patch that carried the
+// same route again would play its amplitude envelope twice over.
+TEST(SpecToParams, EveryAuthoredPatchPlaysItsAmplitudeEnvelopeOnce) {
+    for (const PresetSpec& spec : authored_preset_specs()) {
+        const auto p = convert(spec.settings);
+        const auto copies = std::count_if(p.mods.begin(), p.mods.end(), [](const params::ModDto& m) {
+            return m.source == "env1" && m.dest == "level";
+        });
+        EXPECT_EQ(copies, 0) << spec.name;
+        const auto config = host::build_engine_config(p, 48000.0f, {});
+        const auto level_routes = std::count_if(config.routes.begin(), config.routes.end(), [](const engine::ModRoute& r) {
+            return r.source_kind == 0 && r.source_index == 0 && r.dest_code == 27;
+        });
+        EXPECT_EQ(level_routes, 1) << spec.name;
+    }
 }
 
 TEST(SpecToParams, EmptyOscillatorListLeavesEveryOscillatorOffAndNoiseUnscaled) {
@@ -183,14 +202,14 @@ TEST(SpecToParams, RoutesLevelsAndEffectsOfAWetClosedPreset) {
     EXPECT_FLOAT_EQ(p.finalGain, std::min(2.0f, a * std::pow(10.0f, 0.3f) / 128.0f));
     std::vector<std::string> order;
     for (const auto& m : p.mods) order.push_back(m.source + ">" + m.dest);
-    EXPECT_EQ(order, (std::vector<std::string>{"env1>level", "pitchbend>pitch", "env3>pitch", "lfo1>pitch", "lfo3>pan",
+    EXPECT_EQ(order, (std::vector<std::string>{"pitchbend>pitch", "env3>pitch", "lfo1>pitch", "lfo3>pan",
                                                "velocity>cutoff"}));
-    EXPECT_FLOAT_EQ(p.mods[3].amount, 0.4f);
+    EXPECT_FLOAT_EQ(p.mods[2].amount, 0.4f);
     EXPECT_EQ(p.envs[2].attack, 0.001f);
     EXPECT_EQ(p.envs[2].sustain, 1.0f);
     EXPECT_EQ(p.envs[2].release, 20.0f);
     EXPECT_FLOAT_EQ(p.lfos[2].rate, 0.11f);
-    EXPECT_FLOAT_EQ(p.mods[4].amount, 0.22f);
+    EXPECT_FLOAT_EQ(p.mods[3].amount, 0.22f);
     EXPECT_TRUE(p.fx.chorusOn);
     EXPECT_EQ(p.fx.chorusFeedback, 6.0f);
     EXPECT_FALSE(p.particle.on);
