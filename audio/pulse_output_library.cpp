@@ -192,6 +192,7 @@ public:
         started_.store(true, std::memory_order_release);
         if (!connection_->finish(pa_stream_cork(stream_, 0, &PulseStream::on_done, this)))
             return std::unexpected(pulse_error(connection_->context()));
+        request_timing_update(stream_);
         return {};
     }
 
@@ -238,15 +239,26 @@ private:
         auto* self = static_cast<PulseStream*>(self_pointer);
         pa_usec_t latency = 0;
         int negative = 0;
-        // Right after an underrun the server can have played past what was written: no figure then.
-        if (pa_stream_get_latency(stream, &latency, &negative) == 0 && !negative)
-            self->errors_->timing->latency_us.store(static_cast<std::uint32_t>(std::min<pa_usec_t>(latency, UINT32_MAX)),
-                                                    std::memory_order_relaxed);
+        StreamTiming& timing = *self->errors_->timing;
+        if (pa_stream_get_latency(stream, &latency, &negative) != 0 || negative) {
+            // Around an underrun the server has played past what was written: keep the last
+            // figure, or, before there is one, what the sink and the granted buffer hold.
+            const pa_timing_info* info = pa_stream_get_timing_info(stream);
+            if (timing.latency_us.load(std::memory_order_relaxed) != 0 || !info) return;
+            latency = info->configured_sink_usec + timing.buffer_us.load(std::memory_order_relaxed);
+        }
+        timing.latency_us.store(static_cast<std::uint32_t>(std::min<pa_usec_t>(latency, UINT32_MAX)), std::memory_order_relaxed);
     }
 
-    static void on_buffer_grown(pa_stream*, int success, void* self_pointer) {
+    // The latency figure follows at once instead of at the library's next timing update.
+    static void request_timing_update(pa_stream* stream) {
+        if (pa_operation* updating = pa_stream_update_timing_info(stream, nullptr, nullptr)) pa_operation_unref(updating);
+    }
+
+    static void on_buffer_grown(pa_stream* stream, int success, void* self_pointer) {
         auto* self = static_cast<PulseStream*>(self_pointer);
         if (!success) return;
+        request_timing_update(stream);
         self->store_granted_buffer();
         self->errors_->timing->buffer_raises.fetch_add(1, std::memory_order_relaxed);
     }

@@ -17,7 +17,7 @@ inline constexpr std::chrono::microseconds pulse_request_size{5'000};
 // size: past that a key no longer sounds live, and a machine that cannot keep even that is lost.
 inline constexpr int pulse_underruns_before_growth = 3;
 inline constexpr std::chrono::seconds pulse_underrun_window{10};
-inline constexpr std::chrono::microseconds pulse_largest_buffer{40'000};
+inline constexpr std::chrono::microseconds pulse_largest_buffer{30'000};
 
 std::unique_ptr<OutputDeviceLibrary> make_pulse_output_library();
 

@@ -106,6 +106,9 @@ void pulse_figures() {
     use_built_in_catalog(state);
     if (auto chosen = invoke(state, "set_audio_device", {{"name", "TestSink"}}); !chosen.ok)
         return void(std::printf("live latency  PulseAudio: %s\n", chosen.text.c_str()));
+    // The server takes a while to start a new stream's clock; the measure starts once it plays.
+    for (int i = 0; i < 500 && nlohmann::json::parse(invoke(state, "audio_status").text)["frames"] == 0; ++i)
+        std::this_thread::sleep_for(10ms);
     testsupport::MonitorCapture monitor("test_sink", 48000, (pulse.runtime_dir() / "monitor.fifo").string());
     const auto delays = note_delays(state, monitor, [&]() -> std::optional<Clock::duration> {
         const auto answered = Clock::now();
