@@ -18,8 +18,10 @@ std::string os_error(int code) { return std::strerror(code); }
 // A name in the target's own folder, so the final rename never crosses file systems.
 fs::path temporary_beside(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
-    fs::path name = "." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-                    std::to_string(counter.fetch_add(1)) + ".tmp";
+    // Appended piece by piece: "." + string trips a false -Wrestrict of GCC 12 at -O3.
+    std::string name(1, '.');
+    name.append(target.filename().string()).append(".").append(std::to_string(::getpid()));
+    name.append(".").append(std::to_string(counter.fetch_add(1))).append(".tmp");
     return target.parent_path() / name;
 }
 

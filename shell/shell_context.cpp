@@ -26,7 +26,7 @@ std::string sha256_base64(std::string_view text) {
 
 std::string content_security_policy(std::string_view channel_origin) {
     std::string connect = "'self'";
-    if (!channel_origin.empty()) connect += " " + std::string(channel_origin);
+    if (!channel_origin.empty()) connect.append(" ").append(channel_origin);
     return "base-uri 'self'; connect-src " + connect +
            "; default-src 'self'; font-src 'self' data:; img-src 'self' data: blob:; object-src 'none'; "
            "script-src 'self' 'sha256-" +

@@ -150,9 +150,13 @@ TEST_F(PatchCommands, StartUpInstallsTheBankWhileCommandsAnswer) {
 
 TEST_F(PatchCommands, ProgressOf401Files) {
     fs::create_directories(factory() / "Bank");
-    for (int i = 0; i < 401; ++i)  // written plainly: the safe writer's flush to disk would only slow the test
-        std::ofstream(factory() / "Bank" / ("P" + std::to_string(1000 + i) + ".tamberline"))
-            << library::write_patch_text(library::new_patch_document("P" + std::to_string(i), "{}"));
+    for (int i = 0; i < 401; ++i) {  // written plainly: the safe writer's flush to disk would only slow the test
+        // Appended, not "P" + text: that form trips a false -Wrestrict of GCC 12 at -O3.
+        std::string file = "P", name = "P";
+        file.append(std::to_string(1000 + i)).append(".tamberline");
+        name.append(std::to_string(i));
+        std::ofstream(factory() / "Bank" / file) << library::write_patch_text(library::new_patch_document(name, "{}"));
+    }
     const Answer listed = call(state, "list_tampatches");
     ASSERT_TRUE(listed.ok);
     EXPECT_EQ(nlohmann::json::parse(listed.text).size(), 401u);

@@ -117,11 +117,10 @@ TEST(SoundbankContainer, FactoryBankOpensWithTheFactoryPassphraseWhateverPasswor
 
 TEST(SoundbankContainer, OpeningRefusesWhatIsNoSoundbank) {
     Bytes crateholt = {0x89, 'T', 'A', 'M', 0x0D, 0x0A, 0x1A, 0x0A};
-    Bytes no_line_feed = bytes("TAMPACK1");
-    no_line_feed.resize(48, 'x');
+    // Built as text first: growing the 8-byte vector trips a false -Warray-bounds of GCC 12 at -O3.
+    const Bytes no_line_feed = bytes(std::string("TAMPACK1").append(40, 'x'));
     Bytes bad_utf8 = hand_built("{\"format\":\"\xff\"}");
-    Bytes short_41 = bytes("TAMPACK1");
-    short_41.resize(41, '\n');
+    const Bytes short_41 = bytes(std::string("TAMPACK1").append(33, '\n'));
     const struct {
         const char* what;
         Bytes data;
