@@ -3,7 +3,7 @@
 #include "app/command_args.hpp"
 #include "app/status_commands.hpp"
 #include "audio/output_restart.hpp"
-#include "audio/rtaudio_library.hpp"
+#include "audio/system_output_library.hpp"
 #include "params/json_writer.hpp"
 
 namespace tamberline::app {
@@ -30,7 +30,7 @@ std::vector<std::string> output_device_names(audio::OutputDeviceLibrary& library
 }
 
 void list_audio_devices(AppState&, CommandRequest& request) {
-    const auto library = audio::make_rtaudio_library();
+    const auto library = audio::make_system_output_library();
     request.answer_json(texts_json(output_device_names(*library)));
 }
 

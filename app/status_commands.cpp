@@ -115,6 +115,14 @@ std::string write_audio_status_json(const audio::AudioStatus& status) {
     for (const auto& name : status.midi.inputs) w.string(name);
     w.end_array();
     w.end_object();
+    w.key("latencyMs");
+    w.number(status.latencyMs);
+    w.key("bufferMs");
+    w.number(status.bufferMs);
+    w.key("underruns");
+    w.unsigned_integer(status.underruns);
+    w.key("bufferRaises");
+    w.unsigned_integer(status.bufferRaises);
     w.end_object();
     return w.take();
 }

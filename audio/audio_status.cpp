@@ -28,6 +28,11 @@ AudioStatus read_audio_status(host::Guarded<MidiStatus>& midi_status, host::Guar
     status.device = handle.stream_device;
     status.sampleRate = handle.stream_rate;
     status.channels = handle.stream_channels;
+    const StreamTiming& timing = handle.meters->stream_timing;
+    status.latencyMs = static_cast<float>(timing.latency_us.load(std::memory_order_relaxed)) / 1000.0f;
+    status.bufferMs = static_cast<float>(timing.buffer_us.load(std::memory_order_relaxed)) / 1000.0f;
+    status.underruns = timing.underruns.load(std::memory_order_relaxed);
+    status.bufferRaises = timing.buffer_raises.load(std::memory_order_relaxed);
     return status;
 }
 

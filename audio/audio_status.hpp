@@ -1,6 +1,6 @@
 #pragma once
 // The audio status the front end polls: the running output, how far it has played, the peak of
-// the scope ring, and the MIDI input.
+// the scope ring, the MIDI input, and the output's timing: its latency, its buffer and underruns.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +19,10 @@ struct AudioStatus {
     std::uint64_t frames = 0;
     float peak = 0.0f;  // largest magnitude in the scope ring, unclamped
     MidiStatus midi;
+    float latencyMs = 0.0f;  // key to sound at the device, as the server reports it; 0 while unknown
+    float bufferMs = 0.0f;   // the stream's own buffer
+    std::uint64_t underruns = 0;
+    std::uint32_t bufferRaises = 0;  // times the buffer grew by itself after repeated underruns
 };
 
 // Takes the MIDI status lock alone, then the live output's lock and, inside it, the ring's lock.

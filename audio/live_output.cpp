@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "audio/rtaudio_library.hpp"
+#include "audio/system_output_library.hpp"
 #include "audio/stream_errors.hpp"
 #include "audio/thread_name.hpp"
 
@@ -106,7 +106,7 @@ void stop_audio(AudioHandle& handle) {
 }
 
 std::expected<AudioHandle, std::string> start_audio(std::optional<std::string> device, OutputSound sound) {
-    return start_audio(make_rtaudio_library, std::move(device), std::move(sound));
+    return start_audio(make_system_output_library, std::move(device), std::move(sound));
 }
 
 std::expected<AudioHandle, std::string> start_audio(OutputLibraryFactory make_library, std::optional<std::string> device,
@@ -115,7 +115,8 @@ std::expected<AudioHandle, std::string> start_audio(OutputLibraryFactory make_li
     std::future<ReadyMessage> ready_rx = ready_tx.get_future();
     auto events = EventChannel::make();
     auto meters = std::make_shared<MeterBuffers>();
-    auto errors = std::make_shared<StreamErrors>(std::shared_ptr<std::atomic<bool>>(meters, &meters->stream_lost));
+    auto errors = std::make_shared<StreamErrors>(std::shared_ptr<std::atomic<bool>>(meters, &meters->stream_lost),
+                                                 std::shared_ptr<StreamTiming>(meters, &meters->stream_timing));
     auto control = ControlChannel::make();
 
     AudioHandle handle;

@@ -1,7 +1,7 @@
 #pragma once
 // What the device callback tells the rest of the program about what it plays: source and voice
-// levels, output peaks, sequencer steps, an oscilloscope ring and a lost-device flag. The callback
-// only tries the locks, so a reader can never hold it up.
+// levels, output peaks, sequencer steps, an oscilloscope ring, a lost-device flag and the stream's
+// timing. The callback only tries the locks, so a reader can never hold it up.
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "audio/stream_timing.hpp"
 #include "host/guarded.hpp"
 
 namespace tamberline::audio {
@@ -29,6 +30,7 @@ struct MeterBuffers {
     std::atomic<std::uint64_t> scope_frames{0};
     std::atomic<std::uint64_t> seq_steps{no_sequencer_steps};
     std::atomic<bool> stream_lost{false};
+    StreamTiming stream_timing;
 };
 
 using SharedMeterBuffers = std::shared_ptr<MeterBuffers>;

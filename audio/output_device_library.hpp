@@ -1,7 +1,7 @@
 #pragma once
 // What live output needs of an audio device library: the output devices and their names, the
 // system default, a device's default format, and an output stream that calls us once per device
-// buffer. RtAudio serves it on this machine (audio/rtaudio_library.hpp); tests add devices a
+// buffer. PulseAudio and JACK serve it on this machine (audio/system_output_library.hpp); tests add devices a
 // real server cannot offer.
 #include <cstddef>
 #include <cstdint>

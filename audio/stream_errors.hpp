@@ -1,6 +1,7 @@
 #pragma once
 // What a stream's error callback owns: the output's lost-device flag, and room for error texts
-// that it must not print on the stream's thread. The output's own thread prints them.
+// that it must not print on the stream's thread. The output's own thread prints them. The
+// stream's timing figures travel beside them.
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "audio/lock_free_queue.hpp"
+#include "audio/stream_timing.hpp"
 
 namespace tamberline::audio {
 
@@ -22,8 +24,11 @@ struct StreamErrorText {
 };
 
 struct StreamErrors {
-    explicit StreamErrors(std::shared_ptr<std::atomic<bool>> lost) : stream_lost(std::move(lost)) {}
+    explicit StreamErrors(std::shared_ptr<std::atomic<bool>> lost,
+                          std::shared_ptr<StreamTiming> timing_shared = std::make_shared<StreamTiming>())
+        : stream_lost(std::move(lost)), timing(std::move(timing_shared)) {}
     std::shared_ptr<std::atomic<bool>> stream_lost;
+    std::shared_ptr<StreamTiming> timing;
     LockFreeQueue<StreamErrorText> unprinted{32};
 };
 

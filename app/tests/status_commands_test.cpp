@@ -53,7 +53,7 @@ TEST(StatusCommands, WithoutAnOutputEveryAnswerIsEmpty) {
     expect_answers(state, {
         {"audio_status", "{}",
          ok(R"({"running":false,"device":null,"sampleRate":0,"channels":0,"frames":0,"peak":0.0,)"
-            R"("midi":{"device":"Keys","inputs":["Keys","Pads"]}})")},
+            R"("midi":{"device":"Keys","inputs":["Keys","Pads"]},"latencyMs":0.0,"bufferMs":0.0,"underruns":0,"bufferRaises":0})")},
         {"meters", "{}", ok(R"({"osc":[],"voices":[],"vu":[0.0,0.0],"seq":[255,255,255,255,255,255,255,255]})")},
         {"osc_levels", "{}", ok("[]")},
         {"voice_levels", "{}", ok("[]")},
@@ -77,7 +77,7 @@ TEST(StatusCommands, PoisonedLocksReadAsEmpty) {
     expect_answers(state, {
         {"audio_status", "{}",
          ok(R"({"running":true,"device":"Speakers","sampleRate":48000,"channels":2,"frames":0,"peak":0.0,)"
-            R"("midi":{"device":null,"inputs":[]}})")},
+            R"("midi":{"device":null,"inputs":[]},"latencyMs":0.0,"bufferMs":0.0,"underruns":0,"bufferRaises":0})")},
         {"osc_levels", "{}", ok("[]")},
         {"master_vu", "{}", ok("[0.0,0.0]")},
         {"audio_scope", "{}", ok(R"({"samples":[],"frames":0,"sampleRate":48000})")},
@@ -87,7 +87,7 @@ TEST(StatusCommands, PoisonedLocksReadAsEmpty) {
     expect_answers(state, {
         {"audio_status", "{}",
          ok(R"({"running":false,"device":null,"sampleRate":0,"channels":0,"frames":0,"peak":0.0,)"
-            R"("midi":{"device":null,"inputs":[]}})")},
+            R"("midi":{"device":null,"inputs":[]},"latencyMs":0.0,"bufferMs":0.0,"underruns":0,"bufferRaises":0})")},
         {"meters", "{}", ok(R"({"osc":[],"voices":[],"vu":[0.0,0.0],"seq":[255,255,255,255,255,255,255,255]})")},
     });
 }
@@ -131,6 +131,10 @@ TEST(StatusCommands, ScopeWindowFramesAndSince) {
         }
         output.meters->scope_frames = 8195;
     }
+    output.meters->stream_timing.latency_us = 9800;
+    output.meters->stream_timing.buffer_us = 10000;
+    output.meters->stream_timing.underruns = 3;
+    output.meters->stream_timing.buffer_raises = 1;
     **state.live_audio.lock() = std::move(output);
 
     auto samples = [&](const char* args) {
@@ -160,7 +164,7 @@ TEST(StatusCommands, ScopeWindowFramesAndSince) {
     expect_answers(state, {
         {"audio_status", "{}",
          ok(R"({"running":true,"device":"Speakers","sampleRate":48000,"channels":2,"frames":8195,"peak":8191.0,)"
-            R"("midi":{"device":null,"inputs":[]}})")},
+            R"("midi":{"device":null,"inputs":[]},"latencyMs":9.8,"bufferMs":10.0,"underruns":3,"bufferRaises":1})")},
         {"audio_scope", R"({"frames":-1})", error(std::string(scope_arg_error) + "invalid value: integer `-1`, expected u64")},
         {"audio_scope", R"({"frames":1.5})", error(std::string(scope_arg_error) + "invalid type: floating point `1.5`, expected u64")},
         {"audio_scope", R"({"since":"1"})",

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "audio/audio_status.hpp"
-#include "audio/rtaudio_library.hpp"
+#include "audio/system_output_library.hpp"
 #include "audio/tests/fake_output_library.hpp"
 #include "audio/tests/observed_library.hpp"
 #include "audio/tests/recorded_signal.hpp"
@@ -99,11 +99,7 @@ TEST(LiveOutput, WithoutAServerTheStartFails) {
     server.kill_server();
     const auto started = start_audio(std::nullopt, testing::init_patch_sound());
     ASSERT_FALSE(started);
-    // RtAudio's PulseAudio back end keeps the device list of its last look when the server is
-    // gone, so after an earlier test in this process the open is what fails.
-    const bool no_device = started.error() == "no audio output device found";
-    const bool open_failed = started.error().starts_with("could not open the output stream: ");
-    EXPECT_TRUE(no_device || open_failed) << started.error();
+    EXPECT_EQ(started.error(), "no audio output device found");
 }
 
 // Once a stream is closed no callback of it runs or is left, events find nobody, and the callback
@@ -122,7 +118,7 @@ TEST(LiveOutput, StopReturnsOnlyOnceNoCallbackCanRun) {
     PulseServer server;
     ASSERT_TRUE(server.running());
     auto seen = std::make_shared<testing::CallbackObservations>();
-    auto handle = start_audio(testing::observed(make_rtaudio_library, seen), std::nullopt, testing::init_patch_sound());
+    auto handle = start_audio(testing::observed(make_system_output_library, seen), std::nullopt, testing::init_patch_sound());
     ASSERT_TRUE(handle) << handle.error();
     ASSERT_TRUE(eventually([&] { return seen->fills > 10; }));
     const EventSender sender = handle->event_tx;
@@ -135,7 +131,7 @@ TEST(LiveOutput, ALostDeviceIsFlaggedItsStreamClosedAndNothingFreedOnItsThread) 
     ASSERT_TRUE(server.running());
     auto seen = std::make_shared<testing::CallbackObservations>();
     ::testing::internal::CaptureStderr();
-    auto handle = start_audio(testing::observed(make_rtaudio_library, seen), std::nullopt, testing::init_patch_sound());
+    auto handle = start_audio(testing::observed(make_system_output_library, seen), std::nullopt, testing::init_patch_sound());
     ASSERT_TRUE(handle) << handle.error();
     EXPECT_TRUE(handle->event_tx.send(NoteOn{69, 1.0f}));
     ASSERT_TRUE(eventually([&] { return seen->fills > 20; }));
@@ -149,11 +145,33 @@ TEST(LiveOutput, ALostDeviceIsFlaggedItsStreamClosedAndNothingFreedOnItsThread) 
 
     stop_audio(*handle);
     const std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("tamberline: audio stream error: RtApiPulse::callbackEvent: audio write error"),
-              std::string::npos)
-        << errors;
+    EXPECT_NE(errors.find("tamberline: audio stream error: Entity killed"), std::string::npos) << errors;
     // One line for the loss, not one per spin of the dead stream.
     EXPECT_EQ(errors.find("tamberline: audio stream error:"), errors.rfind("tamberline: audio stream error:")) << errors;
+}
+
+// The server keeps the small buffer asked for and says so; a machine that cannot keep up makes
+// the buffer grow by itself after a few underruns, and each underrun is counted.
+TEST(LiveOutput, TheServerKeepsAboutTenMillisecondsAndRepeatedUnderrunsGrowIt) {
+    PulseServer server;
+    ASSERT_TRUE(server.running());
+    auto seen = std::make_shared<testing::CallbackObservations>();
+    auto handle = start_audio(testing::observed(make_system_output_library, seen), std::nullopt, testing::init_patch_sound());
+    ASSERT_TRUE(handle) << handle.error();
+    const StreamTiming& timing = handle->meters->stream_timing;
+    ASSERT_TRUE(eventually([&] { return timing.latency_us.load() > 0; }));
+    const std::uint32_t granted = timing.buffer_us.load();
+    EXPECT_GE(granted, 5000u);
+    if (timing.buffer_raises.load() == 0) {  // else this machine was too busy for it already
+        EXPECT_LE(granted, 12000u);
+        EXPECT_LT(timing.latency_us.load(), 12000u);
+    }
+
+    seen->stalls = 8;
+    ASSERT_TRUE(eventually([&] { return timing.buffer_raises.load() > 0; })) << timing.underruns.load() << " underruns";
+    EXPECT_GE(timing.underruns.load(), 3u);
+    EXPECT_TRUE(eventually([&] { return timing.buffer_us.load() > granted; })) << timing.buffer_us.load();
+    EXPECT_EQ(seen->allocations, 0);
 }
 
 std::shared_ptr<testing::FakeBackend> one_fake_device(DeviceFormat format = {44100, 6}) {

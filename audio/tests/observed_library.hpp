@@ -1,8 +1,11 @@
 #pragma once
 // Puts itself between live output and a real device library to watch the device callback: how
 // often it ran, whether it is still alive, and what it allocated or freed on the stream's thread.
+// It can also make a few calls late, as an overloaded machine would.
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "audio/live_output.hpp"
 #include "audio/output_device_library.hpp"
@@ -15,7 +18,10 @@ struct CallbackObservations {
     std::atomic<bool> callback_alive{false};
     std::atomic<long> allocations{0};
     std::atomic<long> frees{0};
+    std::atomic<int> stalls{0};  // calls still to come that take stall_time first
 };
+
+inline constexpr std::chrono::milliseconds stall_time{40};
 
 class ObservedCallback final : public DeviceCallback {
 public:
@@ -28,6 +34,10 @@ public:
         seen_->callback_alive = false;
     }
     void fill(void* samples, std::size_t sample_count) override {
+        if (seen_->stalls.load() > 0) {
+            --seen_->stalls;
+            std::this_thread::sleep_for(stall_time);
+        }
         {
             testsupport::CountAllocations counting;
             inner_->fill(samples, sample_count);

@@ -11,11 +11,25 @@ export interface AudioStatus {
   frames: number;
   peak: number;
   midi?: { device: string | null; inputs: string[] };
+  latencyMs?: number;
+  bufferMs?: number;
+  underruns?: number;
+  bufferRaises?: number;
+}
+
+// The output's real latency beside device and rate, and its underruns once there are any.
+function timingParts(status: AudioStatus): string[] {
+  const parts: string[] = [];
+  if (status.latencyMs && status.latencyMs > 0) parts.push(`${status.latencyMs.toFixed(1)} ms`);
+  if (status.underruns && status.underruns > 0) parts.push(translate('underruns: {n}', { n: status.underruns }));
+  if (status.bufferRaises && status.bufferRaises > 0 && status.bufferMs)
+    parts.push(translate('buffer raised to {ms} ms', { ms: Math.round(status.bufferMs) }));
+  return parts;
 }
 
 export function audioStatusText(status: AudioStatus): string {
   if (!status.running) return translate('No audio device \u2014 the controls are not connected');
-  const parts = [`${status.device ?? ''} \u00b7 ${(status.sampleRate / 1000).toFixed(1)} kHz`];
+  const parts = [`${status.device ?? ''} \u00b7 ${(status.sampleRate / 1000).toFixed(1)} kHz`, ...timingParts(status)];
   if (status.frames > 0) {
     const db = status.peak > 0.000001 ? 20 * Math.log10(status.peak) : -Infinity;
     parts.push(db > -60 ? `${translate('out')} ${db.toFixed(1)} dB` : translate('out: silent'));

@@ -129,6 +129,8 @@ export const de: Readonly<Record<string, string>> = {
   "out: callback idle": "Ausgang: Callback ruht",
   "MIDI: {d}": "MIDI: {d}",
   "MIDI: none": "MIDI: keins",
+  "underruns: {n}": "Aussetzer: {n}",
+  "buffer raised to {ms} ms": "Puffer auf {ms} ms erhöht",
   "Render demo WAV": "Demo-WAV rendern",
   "Write the current patch to a short WAV file, as a sound check": "Den aktuellen Patch als kurze WAV-Datei schreiben, als Klangprobe",
   "Rendered {path}": "Gerendert: {path}",

@@ -129,6 +129,8 @@ export const es: Readonly<Record<string, string>> = {
   "out: callback idle": "salida: callback inactivo",
   "MIDI: {d}": "MIDI: {d}",
   "MIDI: none": "MIDI: ninguno",
+  "underruns: {n}": "cortes: {n}",
+  "buffer raised to {ms} ms": "búfer ampliado a {ms} ms",
   "Render demo WAV": "Renderizar WAV de demo",
   "Write the current patch to a short WAV file, as a sound check": "Escribir el patch actual en un WAV corto, como prueba de sonido",
   "Rendered {path}": "Renderizado: {path}",

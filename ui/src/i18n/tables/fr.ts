@@ -129,6 +129,8 @@ export const fr: Readonly<Record<string, string>> = {
   "out: callback idle": "sortie : callback inactif",
   "MIDI: {d}": "MIDI : {d}",
   "MIDI: none": "MIDI : aucun",
+  "underruns: {n}": "décrochages : {n}",
+  "buffer raised to {ms} ms": "tampon porté à {ms} ms",
   "Render demo WAV": "Rendu WAV de démo",
   "Write the current patch to a short WAV file, as a sound check": "Écrire le patch actuel dans un court fichier WAV, pour vérifier le son",
   "Rendered {path}": "Rendu écrit : {path}",

@@ -129,6 +129,8 @@ export const it: Readonly<Record<string, string>> = {
   "out: callback idle": "uscita: callback inattivo",
   "MIDI: {d}": "MIDI: {d}",
   "MIDI: none": "MIDI: nessuno",
+  "underruns: {n}": "interruzioni: {n}",
+  "buffer raised to {ms} ms": "buffer portato a {ms} ms",
   "Render demo WAV": "Renderizza WAV demo",
   "Write the current patch to a short WAV file, as a sound check": "Scrivi la patch attuale in un breve file WAV, come prova del suono",
   "Rendered {path}": "Renderizzato: {path}",

@@ -129,6 +129,8 @@ export const ja: Readonly<Record<string, string>> = {
   "out: callback idle": "出力: コールバック停止中",
   "MIDI: {d}": "MIDI: {d}",
   "MIDI: none": "MIDI: なし",
+  "underruns: {n}": "アンダーラン: {n}",
+  "buffer raised to {ms} ms": "バッファを {ms} ms に拡大",
   "Render demo WAV": "デモ WAV を書き出す",
   "Write the current patch to a short WAV file, as a sound check": "現在のパッチを短い WAV ファイルに書き出して音を確かめる",
   "Rendered {path}": "書き出しました: {path}",

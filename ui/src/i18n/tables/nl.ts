@@ -129,6 +129,8 @@ export const nl: Readonly<Record<string, string>> = {
   "out: callback idle": "uit: callback inactief",
   "MIDI: {d}": "MIDI: {d}",
   "MIDI: none": "MIDI: geen",
+  "underruns: {n}": "onderbrekingen: {n}",
+  "buffer raised to {ms} ms": "buffer vergroot tot {ms} ms",
   "Render demo WAV": "Demo-WAV renderen",
   "Write the current patch to a short WAV file, as a sound check": "De huidige patch naar een kort WAV-bestand schrijven, als klanktest",
   "Rendered {path}": "Gerenderd: {path}",

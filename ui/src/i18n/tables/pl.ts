@@ -129,6 +129,8 @@ export const pl: Readonly<Record<string, string>> = {
   "out: callback idle": "wyjście: callback bezczynny",
   "MIDI: {d}": "MIDI: {d}",
   "MIDI: none": "MIDI: brak",
+  "underruns: {n}": "przerwy: {n}",
+  "buffer raised to {ms} ms": "bufor zwiększony do {ms} ms",
   "Render demo WAV": "Renderuj demo WAV",
   "Write the current patch to a short WAV file, as a sound check": "Zapisz bieżący patch do krótkiego pliku WAV, na próbę dźwięku",
   "Rendered {path}": "Wyrenderowano: {path}",

@@ -129,6 +129,8 @@ export const pt: Readonly<Record<string, string>> = {
   "out: callback idle": "saída: callback ocioso",
   "MIDI: {d}": "MIDI: {d}",
   "MIDI: none": "MIDI: nenhum",
+  "underruns: {n}": "interrupções: {n}",
+  "buffer raised to {ms} ms": "buffer aumentado para {ms} ms",
   "Render demo WAV": "Renderizar WAV demo",
   "Write the current patch to a short WAV file, as a sound check": "Gravar o patch atual num WAV curto, como teste de som",
   "Rendered {path}": "Renderizado: {path}",

@@ -129,6 +129,8 @@ export const ru: Readonly<Record<string, string>> = {
   "out: callback idle": "выход: callback простаивает",
   "MIDI: {d}": "MIDI: {d}",
   "MIDI: none": "MIDI: нет",
+  "underruns: {n}": "срывы звука: {n}",
+  "buffer raised to {ms} ms": "буфер увеличен до {ms} мс",
   "Render demo WAV": "Рендер демо-WAV",
   "Write the current patch to a short WAV file, as a sound check": "Записать текущий патч в короткий WAV-файл для проверки звука",
   "Rendered {path}": "Отрендерено: {path}",

@@ -129,6 +129,8 @@ export const zh: Readonly<Record<string, string>> = {
   "out: callback idle": "输出：回调空闲",
   "MIDI: {d}": "MIDI：{d}",
   "MIDI: none": "MIDI：无",
+  "underruns: {n}": "欠载: {n}",
+  "buffer raised to {ms} ms": "缓冲区已增至 {ms} ms",
   "Render demo WAV": "渲染演示 WAV",
   "Write the current patch to a short WAV file, as a sound check": "把当前音色写入一个简短的 WAV 文件，用于试听",
   "Rendered {path}": "已渲染：{path}",
