@@ -135,7 +135,7 @@ TEST_F(PatchCommands, SaveListLoad) {
 }
 
 TEST_F(PatchCommands, StartUpInstallsTheBankWhileCommandsAnswer) {
-    start_factory_bank_thread({});
+    const std::jthread installing = start_factory_bank_thread({});
     // Another command answers while the bank is being written, then a listing waits for it.
     EXPECT_EQ(call(state, "list_user_folders"), ok("[]"));
     EXPECT_FALSE(fs::exists(factory() / "bank-version.txt") && fs::exists(factory() / "Pure Analog"));
