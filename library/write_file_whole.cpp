@@ -15,11 +15,11 @@ namespace {
 
 std::string os_error(int code) { return std::strerror(code); }
 
-// A name in the target's own folder, so the final rename never crosses file systems.
+// A name in the target's own folder, so the final rename never crosses file systems, and a short
+// one of its own, so any target name the system takes has a temporary name it takes too.
 fs::path temporary_beside(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
-    fs::path name = "." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-                    std::to_string(counter.fetch_add(1)) + ".tmp";
+    fs::path name = ".tamberline-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
     return target.parent_path() / name;
 }
 

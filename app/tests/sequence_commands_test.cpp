@@ -232,11 +232,11 @@ TEST_F(SequenceCommands, DeleteRemovesAndReportsFailures) {
     fs::permissions(genre("Locked"), fs::perms::owner_read | fs::perms::owner_exec);
     const std::string kept = fs::canonical(locked["id"].get<std::string>()).string();
     EXPECT_EQ(call("delete_sequence", {{"id", locked["id"]}}), error(kept + ": Permission denied"));
-    // A rename whose old file cannot be removed says so; the new file is complete all the same.
+    // A rename whose old file cannot be removed says so and takes its new file back.
     const std::string mover = fs::canonical(moved["id"].get<std::string>()).string();
     EXPECT_EQ(call("rename_sequence", {{"id", moved["id"]}, {"name", "Mover"}, {"genre", "Open"}}),
               error(mover + ": Permission denied"));
-    EXPECT_TRUE(fs::exists(genre("Open") / "Mover.tamseq"));
+    EXPECT_FALSE(fs::exists(genre("Open") / "Mover.tamseq"));
     EXPECT_TRUE(fs::exists(mover));
 }
 
