@@ -8,6 +8,7 @@
 #include "library/indented_json.hpp"
 #include "library/library_locks.hpp"
 #include "library/read_whole_file.hpp"
+#include "library/sequence_text_reading.hpp"
 #include "library/unicode_text.hpp"
 #include "library/write_file_whole.hpp"
 #include "params/json_text.hpp"
@@ -129,6 +130,9 @@ std::expected<SequenceInfo, std::string> write_user_sequence(const fs::path& seq
 std::expected<UserSeqFile, std::string> user_sequence_from_text(std::string_view text) {
     // A byte-order mark is no white space here, though the parser would skip it.
     if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected(std::string("expected value at line 1 column 1"));
+    // Read in the text's order first, for the place where reading stops; the tree below then
+    // reads a document already known to be whole.
+    if (auto failure = sequence_text_failure(text)) return std::unexpected(std::move(*failure));
     auto tree = params::parse_json_text(text);
     if (!tree) return std::unexpected(with_position(std::move(tree.error()), text));
     auto file = params::read_record(*tree, file_shape, UserSeqFile{});

@@ -170,7 +170,7 @@ TEST_F(SequenceCommands, ListingSkipsWhatIsNoUserSequenceAndSortsByBytes) {
     EXPECT_EQ(listing().size(), 505u);
     const std::string twice = (genre("Acid") / "twice.tamseq").string();
     EXPECT_EQ(call("get_sequence", {{"id", twice}}),
-              error(twice + ": duplicate field `name` at line 1 column " + std::to_string(good.size() + 15)));
+              error(twice + ": duplicate field `name` at line 1 column " + std::to_string(good.size() + 6)));
 }
 
 TEST_F(SequenceCommands, RenameMovesWritesWholeAndNeverOverwrites) {
