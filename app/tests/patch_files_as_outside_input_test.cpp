@@ -80,15 +80,13 @@ TEST_F(PatchFilesAsOutsideInput, AFileLargerThanAnyPatchIsLeftOutAndRefused) {
 // by the listing and by the export of the category alike.
 TEST_F(PatchFilesAsOutsideInput, AWebOfFolderLinksIsWalkedOncePerFolder) {
     const fs::path web = data.users() / "Web";
-    std::set<std::string> patches;
+    const auto numbered = [](std::string text, int n) { return text.append(std::to_string(n)); };
     for (int level = 0; level < 10; ++level) {
-        const fs::path folder = web / ("level" + std::to_string(level));
-        const fs::path patch = folder / ("P" + std::to_string(level) + ".tamberline");
-        write(patch, "P" + std::to_string(level));
-        patches.insert(patch.string());
+        const fs::path folder = web / numbered("level", level);
+        write(folder / numbered("P", level).append(".tamberline"), numbered("P", level));
         if (level + 1 < 10)
             for (const char* link : {"a", "b", "c"})
-                fs::create_directory_symlink(web / ("level" + std::to_string(level + 1)), folder / link);
+                fs::create_directory_symlink(web / numbered("level", level + 1), folder / link);
     }
     const std::multiset<std::string> listed = listed_user_paths();
     EXPECT_EQ(listed.size(), 10u);  // not 3 + 9 + 27 + ... paths of the same files
