@@ -10,6 +10,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <thread>
 
 #include "audio/engine_link.hpp"
 #include "audio/frontend_events.hpp"
@@ -46,8 +47,11 @@ struct AppState {
     // The running shell, once the set-up step has filled it: events to the page, dialogs, links.
     std::shared_ptr<audio::FrontendSlot> app_handle_slot = std::make_shared<audio::FrontendSlot>();
     std::function<const host::WavetableCatalog&()> catalog = process_catalog;
-    // The background threads run until this is requested; the program never does, tests do.
+    // The background threads run until this is requested: the program's end (finish_app) and tests.
     std::stop_source background_stop;
+    // The start-up installation of the factory bank. It reads data the exit handlers free, so the
+    // program's end stops and joins it; it is last, so it goes before the rest of the state.
+    std::jthread factory_bank;
 
     audio::SoundLinks sound_links();
     audio::MidiSlots midi_slots() const;

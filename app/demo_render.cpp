@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
 
 #include "app/command_args.hpp"
 #include "engine/numeric/denormals.hpp"
@@ -15,6 +12,7 @@
 #include "host/wavetable_catalog.hpp"
 #include "host/wavetable_source.hpp"
 #include "library/data_dir.hpp"
+#include "library/path_guards.hpp"
 #include "library/write_file_whole.hpp"
 
 namespace tamberline::app {
@@ -24,20 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 constexpr std::array<std::uint8_t, 12> figure = {60, 64, 67, 72, 67, 64, 60, 57, 64, 67, 72, 76};
 constexpr float figure_velocity = 0.85f;
-// The whole-file write replaces what the path names by a rename: that is right for a regular
-// file and wrong for anything else, which it would replace rather than write through.
-std::expected<void, std::string> check_render_target(const std::string& out_path) {
-    if (out_path.find('\0') != std::string::npos) return std::unexpected(std::string("a path cannot hold a NUL byte"));
-    struct stat found {};
-    if (::lstat(out_path.c_str(), &found) != 0 || S_ISREG(found.st_mode)) return {};  // the write tells what is wrong
-    if (S_ISDIR(found.st_mode)) return std::unexpected(std::string(std::strerror(EISDIR)));
-    const char* kind = S_ISLNK(found.st_mode)    ? "a symbolic link"
-                       : S_ISFIFO(found.st_mode) ? "a named pipe"
-                       : S_ISSOCK(found.st_mode) ? "a socket"
-                                                 : "a device";
-    return std::unexpected("the path names " + std::string(kind) + ", not a regular file");
-}
-
 }  // namespace
 
 std::vector<char> render_demo_wav(const params::SynthParams& params, const engine::WavetableMap& wavetables) {
@@ -70,7 +54,7 @@ std::expected<void, std::string> render_demo(AppState& state, const std::string&
     engine::WavetableMap tables;
     if (auto held = state.wavetable_cache->lock()) tables = (**held).tables;
     const auto wav = render_demo_wav(params, tables);
-    if (auto refused = check_render_target(out_path); !refused) return refused;
+    if (auto refused = library::check_write_target(out_path); !refused) return refused;
     // The path exactly as given: no extension added. The page renders into the default export
     // folder, which is the program's own and may not exist yet; no other folder is created.
     const std::span<const char> bytes(wav.data(), wav.size());

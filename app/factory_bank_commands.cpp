@@ -29,18 +29,21 @@ void generate_factory_bank(AppState& state, CommandRequest& request) {
     request.answer_json(banks::write_bank_report(report));
 }
 
-void start_factory_bank_thread(std::stop_token stop) {
+std::jthread start_factory_bank_thread(std::stop_token stop) {
     try {
-        std::thread([stop] {
+        return std::jthread([stop](std::stop_token own) {
             audio::set_current_thread_name("tamberline-factory-bank");
+            std::stop_source either;
+            const std::stop_callback by_program(stop, [&either] { either.request_stop(); });
+            const std::stop_callback by_owner(own, [&either] { either.request_stop(); });
             try {
-                banks::factory_bank_thread(stop);
+                banks::factory_bank_thread(either.get_token());
             } catch (const std::exception&) {
-                // Nobody waits for this thread, and the lock is free again: the next listing retries.
+                // The lock is free again: the next listing retries.
             }
-        }).detach();
+        });
     } catch (const std::system_error&) {
-        // No thread: the first listing installs the bank.
+        return {};  // no thread: the first listing installs the bank
     }
 }
 

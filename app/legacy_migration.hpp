@@ -7,8 +7,9 @@
 namespace tamberline::app {
 
 // Copies the tree, adding the number of files copied to `copied`. Silent: an unreadable folder or
-// entry and a failed copy are skipped. A linked folder that leads back into the tree being copied
-// (or into the target) is skipped, so a link cycle cannot recurse for ever.
+// entry and a failed copy are skipped. Linked folders are never followed, only regular files (or
+// links to them) no larger than a patch file may be are copied, each written whole, and the copy
+// stops at bounds of depth, entries and bytes written in all.
 void copy_dir_recursive(const std::filesystem::path& source, const std::filesystem::path& target,
                         std::uint64_t& copied);
 

@@ -1,6 +1,7 @@
 #include "app/sequence_commands.hpp"
 
 #include "app/command_args.hpp"
+#include "host/lossy_utf8.hpp"
 #include "library/data_dir.hpp"
 #include "library/genre_styles.hpp"
 #include "library/sequence_library.hpp"
@@ -11,9 +12,16 @@ namespace tamberline::app {
 
 namespace {
 
+// Genres, names and paths come from files and folders the user may have named in any bytes:
+// what is no UTF-8 is shown with U+FFFD, so a strict client can read the whole answer.
+std::string shown_info_json(const library::SequenceInfo& info) {
+    return library::sequence_info_json({host::lossy_utf8(info.id), host::lossy_utf8(info.name),
+                                        host::lossy_utf8(info.genre), info.origin});
+}
+
 void answer_info(CommandRequest& request, std::expected<library::SequenceInfo, std::string> info) {
-    if (!info) return request.answer_error(std::move(info.error()));
-    request.answer_json(library::sequence_info_json(*info));
+    if (!info) return request.answer_error(host::lossy_utf8(info.error()));
+    request.answer_json(shown_info_json(*info));
 }
 
 }  // namespace
@@ -30,7 +38,7 @@ void list_sequences(AppState&, CommandRequest& request) {
     std::string json = "[";
     for (const auto& info : library::list_sequences(library::sequences_dir())) {
         if (json.size() > 1) json += ',';
-        json += library::sequence_info_json(info);
+        json += shown_info_json(info);
     }
     json += ']';
     request.answer_json(std::move(json));
@@ -41,7 +49,7 @@ void get_sequence(AppState&, CommandRequest& request) {
     const auto id = args.text("id");
     if (!id) return request.answer_error(id.error());
     const auto seq = library::get_sequence(library::sequences_dir(), *id);
-    if (!seq) return request.answer_error(seq.error());
+    if (!seq) return request.answer_error(host::lossy_utf8(seq.error()));
     params::JsonWriter w;
     params::write_seq_json(w, *seq);
     request.answer_json(w.take());
@@ -76,7 +84,7 @@ void delete_sequence(AppState&, CommandRequest& request) {
     const auto id = args.text("id");
     if (!id) return request.answer_error(id.error());
     const auto removed = library::delete_sequence(library::sequences_dir(), *id);
-    if (!removed) return request.answer_error(removed.error());
+    if (!removed) return request.answer_error(host::lossy_utf8(removed.error()));
     request.answer_null();
 }
 

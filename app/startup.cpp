@@ -60,12 +60,17 @@ StartedApp start_app() {
 
 void app_setup(AppState& state, std::shared_ptr<AppHandle> handle, const std::optional<std::string>& audio_error) {
     if (auto held = state.app_handle_slot->lock()) **held = std::move(handle);
-    start_factory_bank_thread(state.background_stop.get_token());
+    state.factory_bank = start_factory_bank_thread(state.background_stop.get_token());
     if (audio_error) {
         params::JsonWriter payload;
         payload.string(*audio_error);
         audio::emit_frontend_event(*state.app_handle_slot, "audio-error", payload.take());
     }
+}
+
+void finish_app(AppState& state) {
+    state.background_stop.request_stop();
+    if (state.factory_bank.joinable()) state.factory_bank.join();
 }
 
 }  // namespace tamberline::app

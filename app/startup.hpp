@@ -24,4 +24,8 @@ StartedApp start_app();
 // live audio is unavailable, when start-up could not start it.
 void app_setup(AppState& state, std::shared_ptr<AppHandle> handle, const std::optional<std::string>& audio_error);
 
+// The program's end, before it returns from main: asks the background threads to stop and waits
+// for the factory-bank installation, which would otherwise read what the exit handlers free.
+void finish_app(AppState& state);
+
 }  // namespace tamberline::app

@@ -1,9 +1,4 @@
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "library/patch_document.hpp"
 #include "library/read_whole_file.hpp"
@@ -48,36 +43,6 @@ std::optional<std::vector<std::uint16_t>> parse_words(std::string_view text) {
 
 }  // namespace
 
-std::expected<std::string, std::string> read_whole_file(const fs::path& path) {
-    // Without waiting: a pipe or device named like a patch must not stall the listing.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const bool folder = S_ISDIR(info.st_mode);
-        ::close(fd);
-        return std::unexpected(std::string(folder ? std::strerror(EISDIR) : "not a regular file"));
-    }
-    std::string bytes;
-    if (info.st_size > 0) bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t have = 0;
-    while (true) {
-        if (have == bytes.size()) bytes.resize(bytes.size() + 4096);  // the file grew, or its size was unknown
-        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int failure = errno;
-            ::close(fd);
-            return std::unexpected(std::string(std::strerror(failure)));
-        }
-        if (n == 0) break;
-        have += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(have);
-    return bytes;
-}
-
 std::expected<PatchDocument, std::string> parse_patch_text(std::string_view text, const std::string& shown) {
     if (!is_valid_utf8(text)) return std::unexpected(shown + ": stream did not contain valid UTF-8");
     PatchDocument d;
@@ -113,7 +78,7 @@ std::expected<PatchDocument, std::string> parse_patch_text(std::string_view text
 }
 
 std::expected<PatchDocument, std::string> parse_patch_file(const fs::path& path) {
-    auto bytes = read_whole_file(path);
+    auto bytes = read_whole_file(path, library_file_limit);
     if (!bytes) return std::unexpected(path.string() + ": " + bytes.error());
     return parse_patch_text(*bytes, path.string());
 }

@@ -2,10 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <mutex>
+#include <system_error>
+
 #include "library/data_dir.hpp"
 #include "library/file_names.hpp"
+#include "library/library_locks.hpp"
 #include "library/patch_document.hpp"
 #include "library/path_guards.hpp"
+#include "library/path_order.hpp"
 #include "library/unicode_text.hpp"
 #include "library/user_patch_dir.hpp"
 
@@ -21,10 +26,10 @@ std::optional<std::string_view> given_text(const std::optional<std::string>& tex
     return trim_white_space(*text);
 }
 
-// Anything the system can describe with links followed: a file, a folder, a link to either.
+// Any entry at the name, a dangling link included: the no-replace write is refused by each.
 bool something_exists(const fs::path& path) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+    return ::lstat(path.c_str(), &info) == 0;
 }
 
 // The document files under the category's user folder, which becomes `folder`.
@@ -53,6 +58,7 @@ std::expected<Source, std::string> read_source(const std::string& path, const fs
 
 std::expected<fs::path, std::string> copy_patch(const std::string& path, const std::optional<std::string>& category,
                                                 const std::optional<std::string>& name) {
+    const std::lock_guard held(user_patches_lock());
     auto source = read_source(path, patches_dir());
     if (!source) return std::unexpected(std::move(source.error()));
     PatchDocument& document = source->document;
@@ -77,6 +83,7 @@ std::expected<fs::path, std::string> copy_patch(const std::string& path, const s
 
 std::expected<fs::path, std::string> move_patch(const std::string& path, const std::optional<std::string>& name,
                                                 const std::optional<std::string>& category) {
+    const std::lock_guard held(user_patches_lock());
     auto read = read_source(path, users_dir());
     if (!read) return std::unexpected(std::move(read.error()));
     const fs::path& source = read->path;
@@ -100,9 +107,10 @@ std::expected<fs::path, std::string> move_patch(const std::string& path, const s
     }
     if (something_exists(target)) return std::unexpected(target.string() + " already holds another patch");
     if (auto written = write_new_patch_file(target, document); !written) return std::unexpected(written.error());
-    fs::remove(source, ec);
-    if (ec) {
-        // Two files of one patch would be a move half done: undo the copy and say why.
+    // Two files of one patch would be a move half done: unless this move removed the source (not
+    // found gone: someone else's doing), the copy is undone and the move answered as failed.
+    if (!fs::remove(source, ec) || ec) {
+        if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
         std::error_code ignored;
         fs::remove(target, ignored);
         return std::unexpected(source.string() + ": " + ec.message());
@@ -111,11 +119,24 @@ std::expected<fs::path, std::string> move_patch(const std::string& path, const s
 }
 
 std::expected<void, std::string> delete_patch(const std::string& path) {
+    const std::lock_guard held(user_patches_lock());
     const auto file = resolve_patch_path(path, users_dir());
     if (!file) return std::unexpected(file.error());
+    // Only a patch goes: a regular file, or a link to one, of which the link itself is removed,
+    // and only where the link lies inside the user folder too.
+    struct stat found {};
+    if (::stat(file->c_str(), &found) != 0 || !S_ISREG(found.st_mode)) return std::unexpected("not a patch file: " + path);
+    fs::path removed = *file;
     std::error_code ec;
-    fs::remove(*file, ec);
-    if (ec) return std::unexpected(file->string() + ": " + ec.message());
+    if (fs::is_symlink(fs::path(path), ec)) {
+        removed = fs::canonical(fs::path(path).parent_path(), ec) / fs::path(path).filename();
+        const auto root = fs::canonical(users_dir(), ec);
+        if (ec || !path_begins_with(removed, root)) return std::unexpected(path + " is outside the patch folder");
+    }
+    if (!fs::remove(removed, ec) || ec) {
+        if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+        return std::unexpected(removed.string() + ": " + ec.message());
+    }
     return {};
 }
 

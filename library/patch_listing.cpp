@@ -2,9 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 
 #include "library/data_dir.hpp"
@@ -18,33 +22,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FolderIdentity {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const FolderIdentity&) const = default;
+using FolderIdentity = std::pair<dev_t, ino_t>;
+
+struct Walk {
+    std::vector<fs::path>& paths;
+    const TopFolderFilter& keep_top_folder;
+    std::set<FolderIdentity> visited;  // every real folder once, however many links lead to it
+    std::size_t entries = 0;
 };
 
-void walk(const fs::path& folder, std::vector<fs::path>& paths, std::vector<FolderIdentity>& walking) {
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) return;
-    const FolderIdentity self{info.st_dev, info.st_ino};
-    for (const FolderIdentity& outer : walking)
-        if (outer == self) return;  // a link back into the walk: its files are listed already
+void walk(Walk& w, const fs::path& folder, std::size_t depth) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) return;
-    walking.push_back(self);
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    // Linked folders come after the real ones of the folder, so a real folder reached both ways
+    // is listed under its own path.
+    std::vector<fs::path> linked;
+    const auto enter = [&](const fs::path& entry, const struct stat& info) {
+        if (depth + 1 >= patch_walk_depth_limit) return;
+        if (depth == 0 && w.keep_top_folder && !w.keep_top_folder(entry)) return;
+        if (!w.visited.insert({info.st_dev, info.st_ino}).second) return;
+        walk(w, entry, depth + 1);
+    };
+    for (const fs::directory_iterator end; it != end && w.entries < patch_walk_entry_limit; it.increment(ec)) {
         if (ec) break;
-        const fs::directory_entry& entry = *it;
-        std::error_code kind_error;
-        if (entry.is_directory(kind_error)) {
-            walk(entry.path(), paths, walking);
+        ++w.entries;
+        const fs::path& entry = it->path();
+        struct stat info {};
+        if (::stat(entry.c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            std::error_code link_error;
+            if (it->is_symlink(link_error)) linked.push_back(entry);
+            else enter(entry, info);
             continue;
         }
-        if (has_extension(entry.path(), "tamberline")) paths.push_back(entry.path());
+        if (has_extension(entry, "tamberline")) w.paths.push_back(entry);
     }
-    walking.pop_back();
+    for (const fs::path& entry : linked) {
+        struct stat info {};
+        if (::stat(entry.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) enter(entry, info);
+    }
 }
 
 // What the listing reads it answers without parameter blocks, so 2000 of them are not all held at once.
@@ -119,9 +136,16 @@ PatchFiles read_listed_group(const fs::path& folder, ProgressCallback progress, 
 
 }  // namespace
 
-void walk_patch_files(const fs::path& folder, std::vector<fs::path>& paths) {
-    std::vector<FolderIdentity> walking;
-    walk(folder, paths, walking);
+std::expected<void, std::string> walk_patch_files(const fs::path& folder, std::vector<fs::path>& paths,
+                                                  const TopFolderFilter& keep_top_folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return std::unexpected(folder.string() + ": " + std::strerror(errno));
+    std::error_code ec;
+    fs::directory_iterator probe(folder, ec);
+    if (ec) return std::unexpected(folder.string() + ": " + ec.message());
+    Walk w{paths, keep_top_folder, {{info.st_dev, info.st_ino}}};
+    walk(w, folder, 0);
+    return {};
 }
 
 PatchFiles scan_patch_folder(const fs::path& folder, ProgressCallback progress) {

@@ -2,6 +2,7 @@
 
 #include "library/data_dir.hpp"
 #include "library/file_names.hpp"
+#include "library/library_locks.hpp"
 #include "library/patch_document.hpp"
 #include "library/path_guards.hpp"
 #include "library/unicode_text.hpp"
@@ -22,6 +23,7 @@ std::expected<fs::path, std::string> save_patch(const std::string& name, const s
     document.author = "Tamberline";
     document.origin = "user";
     document.bank = "Users/" + target.category;
+    const std::lock_guard held(user_patches_lock());
     if (auto written = write_patch_file(path, document); !written) return std::unexpected(std::move(written.error()));
     return path;
 }

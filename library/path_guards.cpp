@@ -1,5 +1,9 @@
 #include "library/path_guards.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "library/data_dir.hpp"
@@ -65,6 +69,19 @@ std::expected<fs::path, std::string> soundbank_export_path(const std::optional<s
     std::error_code ec;
     if (extension && is_tam_extension(*extension) && !fs::is_directory(target, ec)) return target;
     return target / file_name;
+}
+
+std::expected<void, std::string> check_write_target(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos) return std::unexpected(std::string("a path cannot hold a NUL byte"));
+    const std::string text(path);
+    struct stat found {};
+    if (::lstat(text.c_str(), &found) != 0 || S_ISREG(found.st_mode)) return {};
+    if (S_ISDIR(found.st_mode)) return std::unexpected(std::string(std::strerror(EISDIR)));
+    const char* kind = S_ISLNK(found.st_mode)    ? "a symbolic link"
+                       : S_ISFIFO(found.st_mode) ? "a named pipe"
+                       : S_ISSOCK(found.st_mode) ? "a socket"
+                                                 : "a device";
+    return std::unexpected("the path names " + std::string(kind) + ", not a regular file");
 }
 
 }  // namespace tamberline::library

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tamberline::library {
 
@@ -22,5 +23,12 @@ std::expected<std::filesystem::path, std::string> resolve_sequence_path(const st
 // the default export folder; the file name is `name` sanitised plus ".tam".
 std::expected<std::filesystem::path, std::string> soundbank_export_path(const std::optional<std::string>& folder,
                                                                         const std::string& name);
+
+// Before a file is written whole at a path a caller chose: the write replaces what the path names
+// by a rename, which is right for a regular file and wrong for anything else. Refuses "a path
+// cannot hold a NUL byte" (the system would cut the path there), the system's words for a folder,
+// and "the path names {a symbolic link, a named pipe, a socket, a device}, not a regular file";
+// a missing file or a regular one passes, and the write tells what else is wrong.
+std::expected<void, std::string> check_write_target(std::string_view path);
 
 }  // namespace tamberline::library

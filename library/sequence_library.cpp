@@ -1,10 +1,12 @@
 #include "library/sequence_library.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <system_error>
 
 #include "library/factory_sequences.hpp"
 #include "library/file_extension.hpp"
+#include "library/library_locks.hpp"
 #include "library/path_guards.hpp"
 
 namespace tamberline::library {
@@ -80,6 +82,7 @@ std::expected<params::SeqDto, std::string> get_sequence(const fs::path& root, st
 
 std::expected<SequenceInfo, std::string> rename_sequence(const fs::path& root, std::string_view id,
                                                          std::string_view name, std::string_view genre) {
+    const std::lock_guard held(user_sequences_lock());
     auto old_path = resolve_sequence_path(std::string(id), root);
     if (!old_path) return std::unexpected(std::move(old_path.error()));
     auto old_file = read_user_sequence(*old_path);
@@ -93,12 +96,20 @@ std::expected<SequenceInfo, std::string> rename_sequence(const fs::path& root, s
         return std::unexpected("another sequence already uses " + place->file.string());
 
     auto info = write_user_sequence(*place, std::move(old_file->seq));
-    if (!info) return info;
-    if (!in_place && !fs::remove(*old_path, ec) && ec) return std::unexpected(old_path->string() + ": " + ec.message());
+    if (!info || in_place) return info;
+    // As a patch move: unless this rename removed the old file, the new one goes again, so an
+    // error answer means nothing changed.
+    if (!fs::remove(*old_path, ec) || ec) {
+        if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+        std::error_code ignored;
+        fs::remove(place->file, ignored);
+        return std::unexpected(old_path->string() + ": " + ec.message());
+    }
     return info;
 }
 
 std::expected<void, std::string> delete_sequence(const fs::path& root, std::string_view id) {
+    const std::lock_guard held(user_sequences_lock());
     auto path = resolve_sequence_path(std::string(id), root);
     if (!path) return std::unexpected(std::move(path.error()));
     std::error_code ec;

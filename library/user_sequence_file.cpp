@@ -1,14 +1,14 @@
 #include "library/user_sequence_file.hpp"
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fcntl.h>
+#include <mutex>
 #include <system_error>
-#include <unistd.h>
 
 #include "library/file_names.hpp"
 #include "library/indented_json.hpp"
+#include "library/library_locks.hpp"
+#include "library/read_whole_file.hpp"
+#include "library/sequence_text_reading.hpp"
 #include "library/unicode_text.hpp"
 #include "library/write_file_whole.hpp"
 #include "params/json_text.hpp"
@@ -40,8 +40,6 @@ constexpr auto file_shape = params::record_shape<UserSeqFile>(
     params::required_field<&UserSeqFile::genre>("genre"),          //
     params::required_field<&UserSeqFile::seq>("seq"));
 
-std::string os_error(int code) { return std::strerror(code); }
-
 // The position of the text's end, where a reader of the whole text stops.
 std::string end_position(std::string_view text) {
     std::size_t line = 1;
@@ -71,26 +69,6 @@ std::string with_position(std::string message, std::string_view text) {
         }
     }
     return message + end_position(text);
-}
-
-std::expected<std::string, std::string> read_whole_file(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(os_error(errno));
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int failure = errno;
-            ::close(fd);
-            return std::unexpected(os_error(failure));
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return text;
 }
 
 std::string clean(std::string_view text) { return to_single_line(std::string(trim_white_space(text))); }
@@ -145,12 +123,16 @@ std::expected<SequenceInfo, std::string> write_user_sequence(const fs::path& seq
                                                              std::string_view genre, params::SeqDto seq) {
     auto place = user_sequence_place(sequences_folder, name, genre);
     if (!place) return std::unexpected(std::move(place.error()));
+    const std::lock_guard held(user_sequences_lock());
     return write_user_sequence(*place, std::move(seq));
 }
 
 std::expected<UserSeqFile, std::string> user_sequence_from_text(std::string_view text) {
     // A byte-order mark is no white space here, though the parser would skip it.
     if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected(std::string("expected value at line 1 column 1"));
+    // Read in the text's order first, for the place where reading stops; the tree below then
+    // reads a document already known to be whole.
+    if (auto failure = sequence_text_failure(text)) return std::unexpected(std::move(*failure));
     auto tree = params::parse_json_text(text);
     if (!tree) return std::unexpected(with_position(std::move(tree.error()), text));
     auto file = params::read_record(*tree, file_shape, UserSeqFile{});
@@ -160,7 +142,7 @@ std::expected<UserSeqFile, std::string> user_sequence_from_text(std::string_view
 
 std::expected<UserSeqFile, std::string> read_user_sequence(const fs::path& path) {
     const std::string shown = path.string();
-    auto text = read_whole_file(path);
+    auto text = read_whole_file(path, library_file_limit);
     if (!text) return std::unexpected(shown + ": " + text.error());
     if (!is_valid_utf8(*text)) return std::unexpected(shown + ": stream did not contain valid UTF-8");
     auto file = user_sequence_from_text(*text);

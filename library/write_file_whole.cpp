@@ -15,13 +15,12 @@ namespace {
 
 std::string os_error(int code) { return std::strerror(code); }
 
-// A name in the target's own folder, so the final rename never crosses file systems.
+// A name in the target's own folder, so the final rename never crosses file systems, and a short
+// one of its own, so any target name the system takes has a temporary name it takes too.
 fs::path temporary_beside(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
-    // Appended piece by piece: "." + string trips a false -Wrestrict of GCC 12 at -O3.
-    std::string name(1, '.');
-    name.append(target.filename().string()).append(".").append(std::to_string(::getpid()));
-    name.append(".").append(std::to_string(counter.fetch_add(1))).append(".tmp");
+    std::string name = ".tamberline-";  // appended: "literal" + string trips a false -Wrestrict of GCC 12 at -O3
+    name.append(std::to_string(::getpid())).append("-").append(std::to_string(counter.fetch_add(1))).append(".tmp");
     return target.parent_path() / name;
 }
 

@@ -33,8 +33,14 @@ constexpr std::size_t header_limit = 16 * 1024;
 constexpr auto head_time_limit = 10s;
 constexpr auto body_time_limit = 10s;
 constexpr auto write_time_limit = 10s;
-// Connections open at once; a browser opens six to a host, and every test its own few.
+// Connections open at once that have shown the token; a browser opens six to a host, and every
+// test its own few.
 constexpr std::size_t most_connections = 32;
+// Connections that have not shown the token yet (page files need none) are kept apart, so they
+// can never crowd out the token's holders, and each must send a whole request head within a
+// second of waiting for it: silent connections cannot hold their places.
+constexpr std::size_t most_strangers = 64;
+constexpr auto stranger_head_time_limit = 1s;
 
 std::string random_token() {
     std::random_device device;
@@ -158,6 +164,7 @@ struct Connection {
     explicit Connection(tcp::socket s) : socket(std::move(s)), deadline(socket.get_executor()) {}
     tcp::socket socket;
     asio::steady_timer deadline;
+    bool holds_token = false;  // some request on it carried the token
 };
 
 // Closes the connection when the limit passes before the next arm or disarm: whatever the
@@ -239,13 +246,15 @@ private:
             std::error_code ec;
             tcp::socket socket = co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, ec));
             if (ec) continue;
-            if (open_connections_ >= most_connections) {
+            if (strangers_ >= most_strangers) {
                 socket.close(ec);
                 continue;
             }
-            ++open_connections_;
-            asio::co_spawn(io_, session(std::make_shared<Connection>(std::move(socket))),
-                           [this](std::exception_ptr) { --open_connections_; });
+            ++strangers_;
+            auto connection = std::make_shared<Connection>(std::move(socket));
+            asio::co_spawn(io_, session(connection), [this, connection](std::exception_ptr) {
+                --(connection->holds_token ? token_holders_ : strangers_);
+            });
         }
     }
 
@@ -264,12 +273,23 @@ private:
         return std::nullopt;
     }
 
+    // A connection whose request shows the token counts among the token's holders from then on;
+    // false when their places are all taken.
+    bool admit(Connection& connection, const HttpRequest& request) {
+        if (connection.holds_token || !same_text(query_value(request.query, "token"), token_)) return true;
+        if (token_holders_ >= most_connections) return false;
+        connection.holds_token = true;
+        --strangers_;
+        ++token_holders_;
+        return true;
+    }
+
     asio::awaitable<void> session(std::shared_ptr<Connection> connection) {
         auto& socket = connection->socket;
         std::string buffer;
         std::error_code ec;
         for (;;) {
-            arm(connection, head_time_limit);
+            arm(connection, connection->holds_token ? head_time_limit : stranger_head_time_limit);
             const std::size_t head_end =
                 co_await asio::async_read_until(socket, asio::dynamic_buffer(buffer, header_limit), "\r\n\r\n",
                                                 asio::redirect_error(asio::use_awaitable, ec));
@@ -282,6 +302,11 @@ private:
             }
             if (auto refused = refusal(*request, content_length)) {
                 co_await refuse(connection, std::move(*refused));
+                co_return;
+            }
+            if (!admit(*connection, *request)) {
+                co_await refuse(connection, http_response(503, "Service Unavailable", "text/plain",
+                                                          "too many connections", policy_, false));
                 co_return;
             }
             buffer.erase(0, head_end);
@@ -400,7 +425,8 @@ private:
     std::string token_;
     std::string policy_;
     tcp::acceptor acceptor_;
-    std::size_t open_connections_ = 0;
+    std::size_t token_holders_ = 0;
+    std::size_t strangers_ = 0;
     std::set<std::shared_ptr<EventStream>> streams_;
 };
 

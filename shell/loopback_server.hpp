@@ -20,9 +20,11 @@
 
 namespace tamberline::shell {
 
-// The largest command body taken: a whole patch (set_all, save_patch) is some tens of
-// kilobytes and an export names a few thousand patch files, so real commands stay far below.
-inline constexpr std::size_t command_body_limit = 4 * 1024 * 1024;
+// The largest command body taken. The largest real command is an export with a cover: a picture
+// of up to 4 MiB as a base64 data URL is 5,592,431 bytes, and the export also names a few
+// thousand patch files (some hundred kilobytes); a whole patch (set_all, save_patch) is some tens
+// of kilobytes.
+inline constexpr std::size_t command_body_limit = 8 * 1024 * 1024;
 
 struct LoopbackAddress {
     std::uint16_t port;

@@ -2,4 +2,14 @@
 #include "app/shell_wiring.hpp"
 #include "shell/loopback_server.hpp"
 
-int main() { return tamberline::shell::run_loopback_server(tamberline::app::shell_config(tamberline::app::start_app())); }
+#include <memory>
+#include <utility>
+
+int main() {
+    using namespace tamberline;
+    app::StartedApp started = app::start_app();
+    const std::shared_ptr<app::AppState> state = started.state;
+    const int code = shell::run_loopback_server(app::shell_config(std::move(started)));
+    app::finish_app(*state);
+    return code;
+}

@@ -71,6 +71,22 @@ TEST_F(Migration, ALinkBackIntoTheTreeIsNotFollowed) {
     EXPECT_FALSE(fs::exists(dir_ / "out" / "loop"));
 }
 
+// A folder link out of the tree (here to an ancestor of the tree, which holds it again) is not
+// followed, and a file larger than a patch may be is not copied: holes are never filled in.
+TEST_F(Migration, LinksOutOfTheTreeAndHugeFilesAreLeftBehind) {
+    const fs::path user = bank_ / "converted" / "user";
+    touch(user / "a.tamberline");
+    touch(user / "sub" / "b.tamberline");
+    fs::create_directory_symlink(bank_, user / "sub" / "up");
+    std::ofstream(user / "huge.tamberline").close();
+    fs::resize_file(user / "huge.tamberline", std::uintmax_t{1} << 30);
+    EXPECT_EQ(migrate(), "tamberline: copied 2 user patches to " + (data_ / "patches").string() + "\n");
+    const fs::path target = data_ / "patches" / "user";
+    EXPECT_TRUE(fs::is_regular_file(target / "sub" / "b.tamberline"));
+    EXPECT_FALSE(fs::exists(target / "sub" / "up"));
+    EXPECT_FALSE(fs::exists(target / "huge.tamberline"));
+}
+
 // A source that cannot be listed leaves no target behind; an entry that cannot be copied is
 // skipped and the rest of its folder still is.
 TEST_F(Migration, UnlistableSourceCreatesNothingAndAFailedEntryIsSkipped) {

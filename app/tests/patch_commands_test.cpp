@@ -2,13 +2,11 @@
 #include "app/factory_bank_commands.hpp"
 #include "app/tests/invoke.hpp"
 #include "library/patch_document.hpp"
+#include "testsupport/immutable_file.hpp"
 #include "testsupport/temporary_data_folder.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -63,21 +61,6 @@ std::string progress(const char* stage, int done, int total, int percent) {
     return std::string("patch-progress {\"stage\":\"") + stage +
            "\",\"done\":" + std::to_string(done) + ",\"total\":" + std::to_string(total) +
            ",\"percent\":" + std::to_string(percent) + "}";
-}
-
-// Marks a file immutable, so that even the superuser cannot remove it; false where the file system
-// has no such mark.
-bool set_immutable(const fs::path& path, bool on) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
 }
 
 struct PatchCommands : ::testing::Test {
@@ -135,7 +118,7 @@ TEST_F(PatchCommands, SaveListLoad) {
 }
 
 TEST_F(PatchCommands, StartUpInstallsTheBankWhileCommandsAnswer) {
-    start_factory_bank_thread({});
+    const std::jthread installing = start_factory_bank_thread({});
     // Another command answers while the bank is being written, then a listing waits for it.
     EXPECT_EQ(call(state, "list_user_folders"), ok("[]"));
     EXPECT_FALSE(fs::exists(factory() / "bank-version.txt") && fs::exists(factory() / "Pure Analog"));
@@ -285,10 +268,10 @@ TEST_F(PatchCommands, AFailedRemovalUndoesTheMove) {
     const fs::path pads = data.users() / "Pads";
     const fs::path pad = pads / "Pad.tamberline";
     write(pad, library::new_patch_document("Pad", "{}"));
-    if (!set_immutable(pad, true)) GTEST_SKIP() << "no immutable files here";
+    if (!tamberline::testing::set_immutable(pad, true)) GTEST_SKIP() << "no immutable files here";
     const Answer moved = call(state, "move_patch", {{"path", pad.string()}, {"name", "Soft Pad"}});
     const Answer deleted = call(state, "delete_patch", {{"path", pad.string()}});
-    set_immutable(pad, false);
+    tamberline::testing::set_immutable(pad, false);
     EXPECT_EQ(moved, error(pad.string() + ": Operation not permitted"));
     EXPECT_EQ(deleted, error(pad.string() + ": Operation not permitted"));
     EXPECT_FALSE(fs::exists(pads / "Soft_Pad.tamberline"));  // one patch, one file

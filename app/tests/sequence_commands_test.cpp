@@ -170,7 +170,7 @@ TEST_F(SequenceCommands, ListingSkipsWhatIsNoUserSequenceAndSortsByBytes) {
     EXPECT_EQ(listing().size(), 505u);
     const std::string twice = (genre("Acid") / "twice.tamseq").string();
     EXPECT_EQ(call("get_sequence", {{"id", twice}}),
-              error(twice + ": duplicate field `name` at line 1 column " + std::to_string(good.size() + 15)));
+              error(twice + ": duplicate field `name` at line 1 column " + std::to_string(good.size() + 6)));
 }
 
 TEST_F(SequenceCommands, RenameMovesWritesWholeAndNeverOverwrites) {
@@ -232,11 +232,11 @@ TEST_F(SequenceCommands, DeleteRemovesAndReportsFailures) {
     fs::permissions(genre("Locked"), fs::perms::owner_read | fs::perms::owner_exec);
     const std::string kept = fs::canonical(locked["id"].get<std::string>()).string();
     EXPECT_EQ(call("delete_sequence", {{"id", locked["id"]}}), error(kept + ": Permission denied"));
-    // A rename whose old file cannot be removed says so; the new file is complete all the same.
+    // A rename whose old file cannot be removed says so and takes its new file back.
     const std::string mover = fs::canonical(moved["id"].get<std::string>()).string();
     EXPECT_EQ(call("rename_sequence", {{"id", moved["id"]}, {"name", "Mover"}, {"genre", "Open"}}),
               error(mover + ": Permission denied"));
-    EXPECT_TRUE(fs::exists(genre("Open") / "Mover.tamseq"));
+    EXPECT_FALSE(fs::exists(genre("Open") / "Mover.tamseq"));
     EXPECT_TRUE(fs::exists(mover));
 }
 

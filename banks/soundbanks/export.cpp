@@ -1,17 +1,14 @@
 #include "banks/soundbanks/export.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <set>
 #include <utility>
 
 #include "banks/soundbanks/export_seed.hpp"
 #include "host/lossy_utf8.hpp"
 #include "library/factory_bank.hpp"
 #include "library/data_dir.hpp"
-#include "library/file_extension.hpp"
 #include "library/patch_document.hpp"
+#include "library/patch_listing.hpp"
 #include "library/path_guards.hpp"
 #include "library/unicode_text.hpp"
 #include "library/write_file_whole.hpp"
@@ -22,43 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using FolderId = std::pair<dev_t, ino_t>;
-
 SoundbankPatch patch_of(const library::PatchDocument& d) { return {d.name, d.category, d.mood, d.designer, d.params}; }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-// `walking` holds the folders on the way down, so a link back to one of them is not followed.
-std::expected<void, std::string> collect(const fs::path& folder, const std::optional<std::string>& filter,
-                                         std::vector<SoundbankPatch>& out, std::set<FolderId>& walking) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return std::unexpected(folder.string() + ": " + ec.message());
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        const fs::path entry = it->path();
-        struct stat info {};
-        const bool known = ::stat(entry.c_str(), &info) == 0;
-        if (known && S_ISDIR(info.st_mode)) {
-            if (filter) {
-                const std::string name = entry.filename().string();
-                const std::string_view shown = library::is_valid_utf8(name) ? std::string_view(name) : std::string_view();
-                if (!equal_ignoring_ascii_case(shown, *filter)) continue;
-            }
-            const FolderId id{info.st_dev, info.st_ino};
-            if (!walking.insert(id).second) continue;
-            auto walked = collect(entry, std::nullopt, out, walking);
-            walking.erase(id);
-            if (!walked) return walked;
-            continue;
-        }
-        if (!library::has_extension(entry, "tamberline")) continue;
-        if (auto document = library::parse_patch_file(entry)) out.push_back(patch_of(*document));
-    }
-    return {};
 }
 
 bool is_factory_kind(const std::optional<std::string>& kind) { return kind && equal_ignoring_ascii_case(*kind, "factory"); }
@@ -74,10 +39,18 @@ std::string bare_cover(std::string_view cover) {
 
 std::expected<void, std::string> collect_patch_files(const fs::path& folder, const std::optional<std::string>& folder_filter,
                                                      std::vector<SoundbankPatch>& out) {
-    std::set<FolderId> walking;
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) == 0) walking.insert({info.st_dev, info.st_ino});
-    return collect(folder, folder_filter, out, walking);
+    library::TopFolderFilter named;
+    if (folder_filter)
+        named = [&](const fs::path& entry) {
+            const std::string name = entry.filename().string();
+            const std::string_view shown = library::is_valid_utf8(name) ? std::string_view(name) : std::string_view();
+            return equal_ignoring_ascii_case(shown, *folder_filter);
+        };
+    std::vector<fs::path> paths;
+    if (auto walked = library::walk_patch_files(folder, paths, named); !walked) return walked;
+    for (const fs::path& path : paths)
+        if (auto document = library::parse_patch_file(path)) out.push_back(patch_of(*document));
+    return {};
 }
 
 void sort_export_patches(std::vector<SoundbankPatch>& patches) {
@@ -127,6 +100,7 @@ std::expected<std::string, std::string> export_soundbank_task(const SoundbankExp
 
     const auto target = library::soundbank_export_path(request.destination, request.name);
     if (!target) return std::unexpected(target.error());
+    if (auto refused = library::check_write_target(target->native()); !refused) return std::unexpected(refused.error());
     if (target->has_parent_path()) {
         std::error_code ec;
         fs::create_directories(target->parent_path(), ec);

@@ -235,41 +235,46 @@ TEST(UserSequenceFile, ReaderErrors) {
     const fs::path path = dir.path() / "G" / "x.tamseq";
     const std::string p = path.string();
     const std::string head = R"({"format":"tamberline-seq","version":1,"name":"N","genre":"G",)";
+    // Reading stops right after `read`: the position a reader of the text reaches, first
+    // failure in the text's order (not in key order).
     struct Case {
         std::string text;
         std::string message;
+        std::string read;
     };
     const Case cases[] = {
-        {head + R"("seq":{}})", ""},
-        {R"({"format":"Tamberline-seq","version":1,"name":"N","genre":"G","seq":{}})", p + ": not a Tamberline sequence"},
-        {R"({"format":"other","version":1,"name":"N","genre":"G"})", p + ": missing field `seq`"},
-        {R"({"format":"tamberline-seq","version":1,"seq":{}})", p + ": missing field `name`"},
-        {head + R"("seq":{},"name":"M"})", p + ": duplicate field `name`"},
-        {head + R"("seq":{"tracks":[{"steps":[{"on":true,"on":false}]}]}})",
-         p + ": duplicate field `on`"},
+        {head + R"("seq":{}})", "", ""},
+        {R"({"format":"Tamberline-seq","version":1,"name":"N","genre":"G","seq":{}})", p + ": not a Tamberline sequence", ""},
+        {R"({"format":"other","version":1,"name":"N","genre":"G"})", p + ": missing field `seq`", R"("G"})"},
+        {R"({"format":"tamberline-seq","version":1,"seq":{}})", p + ": missing field `name`", "{}}"},
+        {head + R"("seq":{},"name":"M"})", p + ": duplicate field `name`", R"({},"name")"},
+        {head + R"("seq":{"tracks":[{"steps":[{"on":true,"on":false}]}]}})", p + ": duplicate field `on`", R"(true,"on")"},
         {R"({"format":"tamberline-seq","version":-1,"name":"N","genre":"G","seq":{}})",
-         p + ": invalid value: integer `-1`, expected u32"},
+         p + ": invalid value: integer `-1`, expected u32", "-1"},
         {R"({"format":"tamberline-seq","version":1.0,"name":"N","genre":"G","seq":{}})",
-         p + ": invalid type: floating point `1.0`, expected u32"},
+         p + ": invalid type: floating point `1.0`, expected u32", "1.0"},
         {R"({"format":"tamberline-seq","version":4294967296,"name":"N","genre":"G","seq":{}})",
-         p + ": invalid value: integer `4294967296`, expected u32"},
-        {R"({"format":"tamberline-seq","version":4294967295,"name":"N","genre":"G","seq":{}})", ""},
-        {"[1]", p + ": invalid type: integer `1`, expected a string"},
-        {R"(["tamberline-seq",1,"N","G"])", p + ": invalid length 4, expected struct UserSeqFile with 5 elements"},
-        {"null", p + ": invalid type: null, expected struct UserSeqFile"},
-        {head + R"("seq":[]})", ""},
-        {head + R"("seq":"x"})", p + ": invalid type: string \"x\", expected struct SeqDto"},
-        {head + R"("seq":{"tracks":[5]}})", p + ": invalid type: integer `5`, expected struct SeqTrackDto"},
-        {head + R"("seq":{"tracks":[{"steps":[null]}]}})",
-         p + ": invalid type: null, expected struct SeqStepDto"},
-        {head + R"("seq":{"enabled":1}})", p + ": invalid type: integer `1`, expected a boolean"},
-        {head + R"("seq":{"division":10.5}})", p + ": invalid type: floating point `10.5`, expected usize"},
-        {head + R"("seq":{"tracks":[{"length":-1}]}})",
-         p + ": invalid value: integer `-1`, expected usize"},
-        {head + R"("seq":{"swing":"50"}})", p + ": invalid type: string \"50\", expected f32"},
-        {head + R"("seq":{"direction":true}})", p + ": invalid type: boolean `true`, expected a string"},
-        {head + R"("seq":{"tracks":[[true,16,[],1]]}})",
-         p + ": invalid length 4, expected fewer elements in array"},
+         p + ": invalid value: integer `4294967296`, expected u32", "4294967296"},
+        {R"({"format":"tamberline-seq","version":4294967295,"name":"N","genre":"G","seq":{}})", "", ""},
+        {"[1]", p + ": invalid type: integer `1`, expected a string", "[1"},
+        {R"(["tamberline-seq",1,"N","G"])", p + ": invalid length 4, expected struct UserSeqFile with 5 elements", R"("G"])"},
+        {"null", p + ": invalid type: null, expected struct UserSeqFile", "null"},
+        {head + R"("seq":[]})", "", ""},
+        {head + R"("seq":"x"})", p + ": invalid type: string \"x\", expected struct SeqDto", R"("seq":"x")"},
+        {head + R"("seq":{"tracks":[5]}})", p + ": invalid type: integer `5`, expected struct SeqTrackDto", "[5"},
+        {head + R"("seq":{"tracks":[{"steps":[null]}]}})", p + ": invalid type: null, expected struct SeqStepDto", "[null"},
+        {head + R"("seq":{"enabled":1}})", p + ": invalid type: integer `1`, expected a boolean", R"("enabled":1)"},
+        {head + R"("seq":{"division":10.5}})", p + ": invalid type: floating point `10.5`, expected usize", "10.5"},
+        {head + R"("seq":{"tracks":[{"length":-1}]}})", p + ": invalid value: integer `-1`, expected usize", "-1"},
+        {head + R"("seq":{"swing":"50"}})", p + ": invalid type: string \"50\", expected f32", R"("50")"},
+        {head + R"("seq":{"direction":true}})", p + ": invalid type: boolean `true`, expected a string", "true"},
+        {head + R"("seq":{"tracks":[[true,16,[],1]]}})", p + ": invalid length 4, expected fewer elements in array", "1]"},
+        // An array or object where a plain value belongs is refused before it is read.
+        {head + R"("seq":{"swing":[1]}})", p + ": invalid type: sequence, expected f32", R"("swing":)"},
+        {head + R"("seq":{"tracks":{}}})", p + ": invalid type: map, expected a sequence", R"("tracks":)"},
+        // In the text's order: "swing" comes before "division" here, though not in key order.
+        {head + R"("seq":{"swing":"x","division":"y"}})", p + ": invalid type: string \"x\", expected f32", R"("x")"},
+        {head + R"("seq":{}} x)", p + ": trailing characters", "} x"},
     };
     for (const Case& c : cases) {
         write_file(path, c.text);
@@ -278,12 +283,30 @@ TEST(UserSequenceFile, ReaderErrors) {
             EXPECT_TRUE(file) << c.text << " -> " << file.error();
         } else {
             ASSERT_FALSE(file) << c.text;
-            // A tree reader stops at the end of the text; the format check needs no position.
-            const bool positioned = !c.message.ends_with("not a Tamberline sequence");
-            const std::string at = positioned ? " at line 1 column " + std::to_string(c.text.size()) : "";
+            const std::size_t found = c.read.empty() ? std::string::npos : c.text.find(c.read);
+            ASSERT_TRUE(c.read.empty() || found != std::string::npos) << c.read;
+            const std::string at = c.read.empty() ? "" : " at line 1 column " + std::to_string(found + c.read.size());
             EXPECT_EQ(file.error(), c.message + at) << c.text;
         }
     }
+}
+
+// A hand-edited file's faults are answered at their own lines, as a user repairing it needs.
+TEST(UserSequenceFile, FaultsAreAnsweredAtTheirLines) {
+    testing::TemporaryFolder dir;
+    const fs::path path = dir.path() / "x.tamseq";
+    const std::string p = path.string() + ": ";
+    const std::string lines = "{\n  \"format\": \"tamberline-seq\",\n  \"version\": 1,\n  \"name\": \"N\",\n"
+                              "  \"genre\": \"G\",\n  \"seq\": {\n    \"swing\": \"wide\",\n    \"latch\": false\n  }\n}";
+    write_file(path, lines);
+    EXPECT_EQ(read_user_sequence(path).error(), p + "invalid type: string \"wide\", expected f32 at line 7 column 19");
+    std::string fixed = lines;
+    fixed.replace(fixed.find("\"wide\""), 6, "55");
+    write_file(path, fixed + "\n\n  }");
+    EXPECT_EQ(read_user_sequence(path).error(), p + "trailing characters at line 12 column 3");
+    const std::string missing = "{\n  \"format\": \"tamberline-seq\",\n  \"version\": 1\n}\n";
+    write_file(path, missing);
+    EXPECT_EQ(read_user_sequence(path).error(), p + "missing field `name` at line 4 column 1");
 }
 
 TEST(UserSequenceFile, TextThatIsNoDocument) {

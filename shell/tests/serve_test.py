@@ -126,7 +126,7 @@ try:
             pass
         return data, False
 
-    limit = 4 * 1024 * 1024
+    limit = 8 * 1024 * 1024
     stalled_head = raw(f"POST /__cmd?token={token} HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-")
     stalled_body = raw(f"POST /__cmd?token={token} HTTP/1.1\r\nContent-Length: 100\r\n\r\n", b'{"name":')
     stalled_at = time.monotonic()
@@ -146,9 +146,13 @@ try:
     for s, what in ((stalled_head, "head"), (stalled_body, "body")):
         data, closed = read_until_closed(s, max(1, 25 - (time.monotonic() - stalled_at)))
         check(closed and not data, f"a connection whose {what} stalls is closed after the time limit")
-    # Beyond the bound, new connections are closed at once; those kept are served as before.
+    # Silent connections without the token hold no place: the token's holders are served while
+    # forty of them are open, and each is closed a second after it was opened.
     idle = [socket.create_connection(("127.0.0.1", port), timeout=10) for _ in range(40)]
-    time.sleep(1.5)
+    connection.close()
+    check(command("shell:app.name") == (200, {"ok": True, "value": "Tamberline"}),
+          "a command is answered while forty silent connections are open")
+    time.sleep(2)
 
     def closed_by_server(s):
         s.setblocking(False)
@@ -159,10 +163,28 @@ try:
         except ConnectionResetError:
             return True
 
-    closed_at_once = sum(closed_by_server(s) for s in idle)
-    check(8 <= closed_at_once < 40, f"connections beyond the bound are closed ({closed_at_once} of 40)")
+    closed = sum(closed_by_server(s) for s in idle)
+    check(closed == 40, f"silent connections are closed after a second ({closed} of 40)")
     for s in idle:
         s.close()
+    # Beyond the bound of the token's holders, a new holder is refused; those kept are served.
+    holders, refused_at = [], None
+    for i in range(40):
+        holder = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+        holder.request("POST", f"/__cmd?token={token}", body=json.dumps({"name": "shell:app.name", "args": {}}))
+        answer = holder.getresponse()
+        answer.read()
+        if answer.status == 503:
+            refused_at = i
+            holder.close()
+            break
+        holders.append(holder)
+    # Connections of earlier checks may still hold a place or two.
+    check(refused_at is not None and 28 <= refused_at <= 32, f"a holder beyond the bound is refused (at {refused_at})")
+    holders[0].request("POST", f"/__cmd?token={token}", body=json.dumps({"name": "shell:app.name", "args": {}}))
+    check(json.loads(holders[0].getresponse().read())["ok"], "a kept connection is served as before")
+    for holder in holders:
+        holder.close()
     time.sleep(0.5)
     connection.close()
     check(command("shell:app.name") == (200, {"ok": True, "value": "Tamberline"}), "after the idle connections close, commands are answered")
