@@ -6,8 +6,8 @@
 
 #include "app/patch_progress_events.hpp"
 #include "audio/thread_name.hpp"
-#include "banks/factory_bank_install.hpp"
-#include "banks/factory_bank_rebuild.hpp"
+#include "banks/factory/install.hpp"
+#include "banks/factory/rebuild.hpp"
 #include "host/lossy_utf8.hpp"
 
 namespace tamberline::app {

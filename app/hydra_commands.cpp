@@ -1,8 +1,8 @@
 #include "app/hydra_commands.hpp"
 
 #include "app/command_args.hpp"
-#include "banks/hydra_bank_listing.hpp"
-#include "banks/hydra_conversion.hpp"
+#include "banks/hydra/bank_listing.hpp"
+#include "banks/hydra/conversion.hpp"
 #include "host/legacy_folder.hpp"
 #include "host/lossy_utf8.hpp"
 

@@ -1,7 +1,7 @@
 #include "app/patch_library_listing.hpp"
 
 #include "app/patch_progress_events.hpp"
-#include "banks/factory_bank_install.hpp"
+#include "banks/factory/install.hpp"
 #include "host/lossy_utf8.hpp"
 #include "library/patch_listing.hpp"
 #include "params/json_writer.hpp"

@@ -1,10 +1,10 @@
 #include "app/soundbank_commands.hpp"
 
 #include "app/command_args.hpp"
-#include "banks/imported_bank_info.hpp"
-#include "banks/soundbank_export.hpp"
-#include "banks/soundbank_import.hpp"
-#include "banks/soundbank_inspection.hpp"
+#include "banks/soundbanks/imported_bank_info.hpp"
+#include "banks/soundbanks/export.hpp"
+#include "banks/soundbanks/import.hpp"
+#include "banks/soundbanks/inspection.hpp"
 #include "host/lossy_utf8.hpp"
 #include "params/json_writer.hpp"
 

@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "banks/factory_bank_generator.hpp"
-#include "banks/factory_bank_install.hpp"
+#include "banks/factory/generator.hpp"
+#include "banks/factory/install.hpp"
 #include "library/factory_bank.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "banks/soundbank_container.hpp"
-#include "banks/soundbank_crypto.hpp"
+#include "banks/soundbanks/container.hpp"
+#include "banks/soundbanks/crypto.hpp"
 #include "params/synth_params.hpp"
 
 namespace {

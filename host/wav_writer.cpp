@@ -8,14 +8,18 @@ namespace tamberline::host {
 
 namespace {
 
-void put_u32(std::vector<char>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+// Little-endian fields written at a position of a buffer already sized: growing the vector field by
+// field trips GCC's -O3 overflow analysis (a false alarm, but the stock release build must pass).
+char* put_u32(char* at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) *at++ = static_cast<char>((v >> (8 * i)) & 0xff);
+    return at;
 }
-void put_u16(std::vector<char>& out, std::uint16_t v) {
-    out.push_back(static_cast<char>(v & 0xff));
-    out.push_back(static_cast<char>(v >> 8));
+char* put_u16(char* at, std::uint16_t v) {
+    *at++ = static_cast<char>(v & 0xff);
+    *at++ = static_cast<char>(v >> 8);
+    return at;
 }
-void put_tag(std::vector<char>& out, const char (&tag)[5]) { out.insert(out.end(), tag, tag + 4); }
+char* put_tag(char* at, const char (&tag)[5]) { return std::copy(tag, tag + 4, at); }
 
 }  // namespace
 
@@ -28,24 +32,23 @@ std::int16_t pcm16_from_float(float sample) {
 std::vector<char> pcm16_stereo_wav(std::span<const float> left, std::span<const float> right, std::uint32_t rate) {
     const std::size_t frames = std::min(left.size(), right.size());
     const auto data_bytes = static_cast<std::uint32_t>(frames * 4);
-    std::vector<char> out;
-    out.reserve(44 + data_bytes);
-    put_tag(out, "RIFF");
-    put_u32(out, 36 + data_bytes);
-    put_tag(out, "WAVE");
-    put_tag(out, "fmt ");
-    put_u32(out, 16);
-    put_u16(out, 1);  // PCM
-    put_u16(out, 2);
-    put_u32(out, rate);
-    put_u32(out, rate * 4);
-    put_u16(out, 4);
-    put_u16(out, 16);
-    put_tag(out, "data");
-    put_u32(out, data_bytes);
+    std::vector<char> out(44 + std::size_t{data_bytes});
+    char* at = put_tag(out.data(), "RIFF");
+    at = put_u32(at, 36 + data_bytes);
+    at = put_tag(at, "WAVE");
+    at = put_tag(at, "fmt ");
+    at = put_u32(at, 16);
+    at = put_u16(at, 1);  // PCM
+    at = put_u16(at, 2);
+    at = put_u32(at, rate);
+    at = put_u32(at, rate * 4);
+    at = put_u16(at, 4);
+    at = put_u16(at, 16);
+    at = put_tag(at, "data");
+    at = put_u32(at, data_bytes);
     for (std::size_t k = 0; k < frames; ++k) {
-        put_u16(out, static_cast<std::uint16_t>(pcm16_from_float(left[k])));
-        put_u16(out, static_cast<std::uint16_t>(pcm16_from_float(right[k])));
+        at = put_u16(at, static_cast<std::uint16_t>(pcm16_from_float(left[k])));
+        at = put_u16(at, static_cast<std::uint16_t>(pcm16_from_float(right[k])));
     }
     return out;
 }

@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "banks/preset_audition.hpp"
+#include "banks/factory/preset_audition.hpp"
 #include "engine/tables/basic_wave_tables.hpp"
 #include "engine/core/config.hpp"
 #include "engine/core/engine.hpp"

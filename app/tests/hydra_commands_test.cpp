@@ -1,6 +1,6 @@
 #include "app/dispatcher.hpp"
 #include "app/tests/invoke.hpp"
-#include "banks/tests/hydra_bank_fixture.hpp"
+#include "banks/hydra/tests/bank_fixture.hpp"
 #include "testsupport/temporary_data_folder.hpp"
 
 #include <gtest/gtest.h>
