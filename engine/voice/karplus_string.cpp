@@ -93,9 +93,11 @@ float allpass_coef_at(float reference_coef, float sample_rate) {
 double lowpass_delay(double pole, double w) { return std::atan2(pole * std::sin(w), 1.0 - pole * std::cos(w)) / w; }
 double allpass_delay(double c, double w) { return 1.0 - 2.0 / w * std::atan2(c * std::sin(w), 1.0 + c * std::cos(w)); }
 
-// The first-order allpass coefficient whose phase delay at ω is `delay` samples.
+// The first-order allpass coefficient whose phase delay at ω is `delay` samples, kept inside
+// the unit circle where a very short loop would ask for more.
 float allpass_for_delay(double delay, double w) {
-    return static_cast<float>(std::sin((1.0 - delay) * w / 2.0) / std::sin((1.0 + delay) * w / 2.0));
+    const double c = std::sin((1.0 - delay) * w / 2.0) / std::sin((1.0 + delay) * w / 2.0);
+    return static_cast<float>(std::clamp(c, -0.95, 0.95));
 }
 
 float allpass_step(LoopAllpass& ap, float x) {
