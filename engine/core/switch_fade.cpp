@@ -64,8 +64,11 @@ void render_switch_fades(Layer& layer, std::span<float> left, std::span<float> r
     layer.switch_fades.erase_if([&](std::uint8_t i) {
         const Voice& v = layer.voice_storage[i];
         const bool done = bad[k++] || !v.setting_ramps.level.running() || voice_finished(v);
-        if (done) layer.spare_voices.push_back(i);
-        return done;
+        if (!done) return false;
+        // The old sound's wavetables go to the host now rather than whenever the storage plays again.
+        for (OscillatorState& osc : layer.voice_storage[i].oscs) layer.retired.retire(osc.table);
+        layer.spare_voices.push_back(i);
+        return true;
     });
 }
 
