@@ -29,7 +29,7 @@ class RetiredTables;   // engine/core/retired_tables.hpp
 
 inline constexpr std::size_t max_polyphony = 16;
 inline constexpr std::size_t sound_source_count = 10;  // oscillators 1-8, then noise 1-2
-inline constexpr std::size_t retired_table_capacity = 256;
+inline constexpr std::size_t retired_table_capacity = 512;
 
 enum class LayerModeKind : std::uint8_t { single = 0, split = 1, layered = 2 };
 

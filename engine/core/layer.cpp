@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/core/sound_switches.hpp"
+#include "engine/core/switch_fade.hpp"
 #include "engine/core/voice_setting_glide.hpp"
 #include "engine/tables/sine_table.hpp"
 
@@ -22,9 +24,14 @@ void resize_pool(Layer& layer, std::size_t n) {
         for (std::size_t s = old; s < n; ++s) layer.voices.push_back(no_voice);
         return;
     }
-    // A shrink cuts the voices beyond the new size at once, without a release tail.
-    for (std::size_t s = n; s < old; ++s)
-        if (layer.voices[s] != no_voice) layer.spare_voices.push_back(layer.voices[s]);
+    // A shrink fades the voices beyond the new size out, without a release tail; with no room
+    // left for that they stop at once.
+    for (std::size_t s = n; s < old; ++s) {
+        const std::uint8_t i = layer.voices[s];
+        if (i == no_voice) continue;
+        const float level = sounding_level(layer.voice_storage[i], layer.config.master_level);
+        if (!fade_out_voice(layer, i, level)) layer.spare_voices.push_back(i);
+    }
     layer.voices.resize(n);
     layer.note_map.erase_slots_from(n);
     if (layer.steal_cursor >= n) layer.steal_cursor = 0;
@@ -57,6 +64,7 @@ Layer new_layer(EngineConfig config) {
 }
 
 void apply_patch(Layer& layer, EngineConfig& config) {
+    const bool switched = switches_sound(layer.config, config);
     resize_pool(layer, polyphony_of(config));
     std::swap(layer.config, config);
     EngineConfig& now = layer.config;
@@ -75,8 +83,14 @@ void apply_patch(Layer& layer, EngineConfig& config) {
         if (Voice* v = slot_voice(layer, s)) {
             SmoothedSettings before;
             capture_smoothed_settings(*v, before);
+            const bool faded = switched && fade_out_copy(layer, *v, sounding_level(*v, config.master_level));
             refresh_voice(*v, snapshot, layer.retired);
-            start_setting_ramps(*v, before);
+            // A voice fading in plays the new sound as it is; the copy holds the old one.
+            if (faded) {
+                fade_in(*v, now.master_level);
+            } else {
+                start_setting_ramps(*v, before);
+            }
         }
 }
 

@@ -31,7 +31,9 @@
 namespace tamberline::engine {
 
 inline constexpr std::size_t release_tail_capacity = 16;
-inline constexpr std::size_t voice_storage_count = max_polyphony + release_tail_capacity;
+// Voices fading out of the sound a swap switched away from, one per pool voice.
+inline constexpr std::size_t switch_fade_capacity = max_polyphony;
+inline constexpr std::size_t voice_storage_count = max_polyphony + release_tail_capacity + switch_fade_capacity;
 inline constexpr std::uint8_t no_voice = 255;
 
 // A note started by the arpeggiator or the sequencer, released when `remaining` runs out.
@@ -54,6 +56,9 @@ struct Layer {
     FixedVector<std::uint8_t, max_polyphony> voices;
     // Voices taken out of the pool that sound on until finished, oldest first.
     FixedVector<std::uint8_t, release_tail_capacity> release_tails;
+    // Copies of voices as they sounded before a swap switched their sound, each fading out while
+    // its voice fades in under the new settings (switch_fade.hpp).
+    FixedVector<std::uint8_t, switch_fade_capacity> switch_fades;
     std::optional<float> last_pitch;  // glide source
     StepSequencer seq;
     NoteMap note_map;

@@ -5,6 +5,7 @@
 
 #include "engine/numeric/finite_guard.hpp"
 #include "engine/core/note_handling.hpp"
+#include "engine/core/switch_fade.hpp"
 #include "engine/core/voice_allocation.hpp"
 #include "engine/voice/voice_render.hpp"
 
@@ -95,6 +96,7 @@ void render_layer(Layer& layer, std::span<float> left, std::span<float> right) {
     run_patterns(layer, left.size());
 
     render_voices(layer, left, right, level);
+    render_switch_fades(layer, left, right);
     layer.release_tails.erase_if([&](std::uint8_t i) {
         if (!voice_finished(layer.voice_storage[i])) return false;
         layer.spare_voices.push_back(i);

@@ -26,6 +26,8 @@ struct EnvelopeSettings {
     bool reset = false;
     bool freerun = false;
     bool invert = false;
+
+    friend bool operator==(const EnvelopeSettings&, const EnvelopeSettings&) = default;
 };
 
 // Envelope settings with the given timing and everything else at its default.

@@ -21,6 +21,8 @@ struct LfoSettings {
     std::uint8_t trig_sync = 0;           // 0 poly, 1 single, 2 off
     bool one_shot = false;
     bool semi_lock = false;
+
+    friend bool operator==(const LfoSettings&, const LfoSettings&) = default;
 };
 
 }  // namespace tamberline::engine

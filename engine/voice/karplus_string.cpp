@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "engine/filters/control_clamp.hpp"
@@ -39,6 +40,9 @@ const ExcitePreset& preset_of(std::uint8_t code) { return presets[code < presets
 
 bool is_body(std::uint8_t code) { return code == excite_metal || code == excite_glass; }
 
+// No excitation yet: the next configuration excites whatever its code.
+constexpr std::uint8_t no_excitation = 255;
+
 // The setting plus its preset base, limited to lo..hi; a NaN setting gives lo.
 float shaped(float base, float scale, float setting, float lo, float hi) {
     return clamp_control(base + scale * setting, lo, hi);
@@ -55,6 +59,108 @@ std::size_t loop_samples(float sample_rate, float frequency) {
 // 10^(−3 / (seconds × rate)): the per-sample factor of a 60 dB fall in `seconds`.
 float fall_60db(float seconds, float sample_rate) { return std::pow(10.0f, -3.0f / (seconds * sample_rate)); }
 
+constexpr float not_tuned = std::numeric_limits<float>::quiet_NaN();
+
+// The shortest loop, in samples: the string goes no higher than about rate / 8.
+constexpr double shortest_loop = 8.0;
+
+// The loop low-pass coefficient that makes a pass at this rate lose, at the note's frequency,
+// what a pass of the reference loop (its average and low-pass) loses there: the fundamental
+// then decays alike at every rate. `w` is the note in radians per sample at this rate.
+float loop_pole_at(float reference_pole, float sample_rate, double w) {
+    const double ratio = static_cast<double>(sample_rate) / string_reference_rate;
+    const double w_reference = w * ratio;
+    if (ratio == 1.0 || !(w_reference < 0.9 * std::numbers::pi)) return reference_pole;
+    const double a = reference_pole;
+    const double reference_loss =
+        std::cos(w_reference / 2.0) * (1.0 - a) / std::sqrt(1.0 - 2.0 * a * std::cos(w_reference) + a * a);
+    const double t = reference_loss / std::cos(w / 2.0);  // what the low-pass must pass
+    if (!(t < 1.0)) return 0.0f;                          // the average alone loses more
+    // (1 − p)² = t² (1 − 2p cos ω + p²), for the root below 1.
+    const double b = (1.0 - t * t * std::cos(w)) / (1.0 - t * t);
+    return static_cast<float>(b - std::sqrt(std::max(b * b - 1.0, 0.0)));
+}
+
+// The allpass coefficient at this rate whose analogue prototype is the reference's (bilinear).
+float allpass_coef_at(float reference_coef, float sample_rate) {
+    const double c = reference_coef;
+    const double up = (1.0 + c) * string_reference_rate;
+    const double down = (1.0 - c) * static_cast<double>(sample_rate);
+    return static_cast<float>((up - down) / (up + down));
+}
+
+// Phase delays in samples at ω radians per sample.
+double lowpass_delay(double pole, double w) { return std::atan2(pole * std::sin(w), 1.0 - pole * std::cos(w)) / w; }
+double allpass_delay(double c, double w) { return 1.0 - 2.0 / w * std::atan2(c * std::sin(w), 1.0 + c * std::cos(w)); }
+
+// The first-order allpass coefficient whose phase delay at ω is `delay` samples, kept inside
+// the unit circle where a very short loop would ask for more.
+float allpass_for_delay(double delay, double w) {
+    const double c = std::sin((1.0 - delay) * w / 2.0) / std::sin((1.0 + delay) * w / 2.0);
+    return static_cast<float>(std::clamp(c, -0.95, 0.95));
+}
+
+float allpass_step(LoopAllpass& ap, float x) {
+    const float y = ap.coef * x + ap.x1 - ap.coef * ap.y1;
+    ap.x1 = x;
+    ap.y1 = y;
+    return y;
+}
+
+bool allpass_in_loop(const KarplusString& string) { return string.dispersion > 0.001f; }
+
+// Sets the whole samples of line and the two tuning allpasses for `frequency`, so that each loop
+// (line, average, allpass, low-pass and tuning) is one period of the note long at that
+// frequency. The line is a ring, so a new length only moves where it is read.
+void tune_loop(KarplusString& string, float frequency) {
+    string.tuned_for = frequency;
+    const double rate = string.sample_rate;
+    const double longest = static_cast<double>(string.line_length) - 2.0;
+    const double loop = std::clamp(rate / at_least_20_hz(frequency), shortest_loop, longest);
+    const double w = 2.0 * std::numbers::pi / loop;
+    string.loop_pole = loop_pole_at(string.damping, string.sample_rate, w);
+    const double filter = lowpass_delay(string.loop_pole, w);
+    const double spread = allpass_in_loop(string) ? allpass_delay(string.ap_coef, w) : 0.0;
+    // Whole samples, leaving the tuning allpass 0.5..1.5 samples, where it is flattest.
+    const double whole = std::clamp(std::floor(loop - filter - spread), 2.0, longest);
+    string.period = static_cast<std::size_t>(whole);
+    string.burst_length = std::max<std::size_t>(
+        1, static_cast<std::size_t>(std::round(loop * string_reference_rate / rate)));
+    const double rest_a = std::clamp(loop + 0.5 - whole - filter - spread, 0.1, 4.0);
+    const double rest_b = std::clamp(loop + 0.5 - whole - filter, 0.1, 4.0);
+    string.tune_a.coef = allpass_for_delay(rest_a, w);
+    string.tune_b.coef = allpass_for_delay(rest_b, w);
+}
+
+// One step of the reference rate's burst: the same seed at every excitation.
+struct Burst {
+    std::uint32_t x = 0x5DEECE66u;
+    float s = 0.0f;
+    float pole;
+    float gain;
+    float next() {
+        x = x * 1664525u + 1013904223u;
+        const float w = (static_cast<float>(x >> 8) / 16777215.0f) * 2.0f - 1.0f;
+        s = s * pole + w * (1.0f - pole);
+        return gain * s;
+    }
+};
+
+// The presets and settings as the loop's coefficients at this rate.
+void shape_loop(KarplusString& string, const StringSettings& settings) {
+    const ExcitePreset& p = preset_of(settings.excite_code);
+    const float damping = shaped(p.damping, 0.55f, settings.damping, 0.0f, 0.9f);
+    string.dispersion = shaped(p.dispersion, 0.35f, settings.dispersion, 0.0f, 0.92f);
+    string.brightness = shaped(p.brightness, 0.4f, settings.brightness, 0.0f, 1.0f);
+    string.decay = shaped(p.decay, 0.3f, settings.decay, 0.0f, 1.0f);
+    // Each pass loses what it loses at the reference rate: the note decays alike at every rate.
+    string.loop_gain = fall_60db(0.05f + 4.95f * string.decay, string_reference_rate);
+    const float coef = allpass_coef_at(string.dispersion, string.sample_rate);
+    if (damping != string.damping || coef != string.ap_coef) string.tuned_for = not_tuned;  // their delays moved
+    string.damping = damping;
+    string.ap_coef = coef;
+}
+
 }  // namespace
 
 std::size_t string_line_length(float sample_rate) {
@@ -70,24 +176,29 @@ void start_karplus_string(KarplusString& string, const StringSettings& settings,
     string.line_length = std::min({string_line_length(sample_rate), string.line_a.size(), string.line_b.size()});
     string.mode_count = 0;
     string.period = std::min(loop_samples(sample_rate, frequency), string.line_length);
-    string.pos_a = string.pos_b = 0;
+    string.pos_a = 0;
     string.age = 0;
     string.lp_a = string.lp_b = string.ap_x1 = string.ap_y1 = 0.0f;
+    string.tune_a = string.tune_b = LoopAllpass{};
+    string.burst_length = 0;
     string.strike_level = string.strike_coef = string.strike_phase = 0.0f;
     string.sample_rate = sample_rate;
-    string.excite_code = settings.excite_code;
+    string.boost_samples = saturating_cast<std::uint64_t>(std::round(200.0f * sample_rate / string_reference_rate));
+    string.excite_code = no_excitation;  // so that the configuration excites
+    // The burst fills the tuned loop's whole samples.
+    shape_loop(string, settings);
+    string.tuned_for = not_tuned;
+    if (string.line_length >= 10 && !is_body(settings.excite_code)) tune_loop(string, frequency);
     configure_string(string, settings);  // excites a line that has a period
     if (string.period == 0) excite(string);
 }
 
 void configure_string(KarplusString& string, const StringSettings& settings) {
+    shape_loop(string, settings);
+    // A string or body of the same excitation rings on under its new settings.
+    if (settings.excite_code == string.excite_code && (string.mode_count > 0 || !is_body(settings.excite_code))) return;
+
     const ExcitePreset& p = preset_of(settings.excite_code);
-    string.damping = shaped(p.damping, 0.55f, settings.damping, 0.0f, 0.9f);
-    string.dispersion = shaped(p.dispersion, 0.35f, settings.dispersion, 0.0f, 0.92f);
-    string.brightness = shaped(p.brightness, 0.4f, settings.brightness, 0.0f, 1.0f);
-    string.decay = shaped(p.decay, 0.3f, settings.decay, 0.0f, 1.0f);
-    string.loop_gain = fall_60db(0.05f + 4.95f * string.decay, string.sample_rate);
-    if (settings.excite_code == string.excite_code && string.mode_count > 0) return;
 
     string.excite_code = settings.excite_code;
     string.mode_count = is_body(settings.excite_code) ? p.mode_count : 0;
@@ -117,14 +228,27 @@ void excite(KarplusString& string) {
     const float bright = piano ? 0.55f * string.brightness : string.brightness;
     const float pole = safe_clamp(1.0f - bright, 0.0f, 1.0f);
 
-    // The same burst at every excitation, so equal notes start with equal lines.
-    std::uint32_t x = 0x5DEECE66u;
-    float s = 0.0f;
+    // The same burst at every excitation, so equal notes start with equal lines. It is drawn at
+    // the reference rate and read at this one, so that every rate starts with the same sound.
+    Burst burst{.pole = pole, .gain = p.burst_gain};
+    // One period of the note at the reference rate (as many samples as it fills there), read
+    // into the line's whole samples: every rate starts the loop with the same period.
+    // A loop not tuned yet (a body that becomes a string) reads its own length at this rate.
+    const double length = string.burst_length > 0 ? static_cast<double>(string.burst_length)
+                                                  : static_cast<double>(period) * string_reference_rate / string.sample_rate;
+    const double step = period > 0 ? length / static_cast<double>(period) : 1.0;
+    std::size_t drawn = 0;  // the reference sample `low` is
+    float low = burst.next();
+    float high = burst.next();
     for (std::size_t j = 0; j < period; ++j) {
-        x = x * 1664525u + 1013904223u;
-        const float w = (static_cast<float>(x >> 8) / 16777215.0f) * 2.0f - 1.0f;
-        s = s * pole + w * (1.0f - pole);
-        string.line_a[j] = string.line_b[j] = p.burst_gain * s;
+        const double at = static_cast<double>(j) * step;
+        while (static_cast<double>(drawn) + 1.0 <= at) {
+            low = high;
+            high = burst.next();
+            ++drawn;
+        }
+        const auto frac = static_cast<float>(at - static_cast<double>(drawn));
+        string.line_a[j] = string.line_b[j] = low + (high - low) * frac;
     }
 
     // The raised-cosine hammer needs four samples of loop; at higher pitches it is left out.
@@ -151,8 +275,27 @@ void excite(KarplusString& string) {
         }
     }
 
-    string.pos_a = string.pos_b = 0;
+    // Without an offset: the loop keeps one for its whole decay, which at a high note is most of
+    // what is left after the tone has died away. The loop carries the sum of what it holds, the
+    // first sample counted half (the average reads it only once), so that sum goes to 0.
+    if (period > 1) {
+        float sum_a = -0.5f * string.line_a[0];
+        float sum_b = -0.5f * string.line_b[0];
+        for (std::size_t j = 0; j < period; ++j) {
+            sum_a += string.line_a[j];
+            sum_b += string.line_b[j];
+        }
+        const float weight = static_cast<float>(period) - 0.5f;
+        for (std::size_t j = 0; j < period; ++j) {
+            string.line_a[j] -= sum_a / weight;
+            string.line_b[j] -= sum_b / weight;
+        }
+    }
+
+    // The lines are read `period` samples behind where they are written.
+    string.pos_a = period < string.line_length ? period : 0;
     string.lp_a = string.lp_b = string.ap_x1 = string.ap_y1 = 0.0f;
+    string.tune_a.x1 = string.tune_a.y1 = string.tune_b.x1 = string.tune_b.y1 = 0.0f;
 }
 
 namespace {
@@ -188,37 +331,34 @@ float string_sample(KarplusString& string, float frequency) {
     const std::size_t n = string.line_length;
     if (n < 10) return 0.0f;  // no storage for a string in this slot
 
-    const std::size_t d = std::clamp<std::size_t>(loop_samples(string.sample_rate, frequency), 8, n - 2);
-    if (d != string.period) {
-        string.period = d;
-        if (string.pos_a >= d) string.pos_a = 0;
-        if (string.pos_b >= d) string.pos_b = 0;
-    }
+    if (!(frequency == string.tuned_for)) tune_loop(string, frequency);
+    const std::size_t d = string.period;
+    const std::size_t write = string.pos_a;
+    const std::size_t read = write >= d ? write - d : write + n - d;
+    const std::size_t next = read + 1 == n ? 0 : read + 1;
     auto& a = string.line_a;
-    const std::size_t next_a = (string.pos_a + 1) % d;
-    float y = 0.5f * (a[string.pos_a] + a[next_a]);
-    if (string.dispersion > 0.001f) {
-        const float allpass = string.dispersion * y + string.ap_x1 - string.dispersion * string.ap_y1;
+    float y = 0.5f * (a[read] + a[next]);
+    if (allpass_in_loop(string)) {
+        const float allpass = string.ap_coef * y + string.ap_x1 - string.ap_coef * string.ap_y1;
         string.ap_x1 = y;
         string.ap_y1 = allpass;
         y = allpass;
     }
-    string.lp_a = string.damping * string.lp_a + (1.0f - string.damping) * y;
+    const float pole = string.loop_pole;
+    string.lp_a = pole * string.lp_a + (1.0f - pole) * y;
     const float g = string.loop_gain;
-    a[string.pos_a] = string.lp_a * g;
-    string.pos_a = next_a;
+    a[write] = allpass_step(string.tune_a, string.lp_a * g);
 
     float v = 0.0f;
     if (string.excite_code == excite_piano) {
         auto& b = string.line_b;
-        const std::size_t next_b = (string.pos_b + 1) % d;
-        v = 0.5f * (b[string.pos_b] + b[next_b]);
-        string.lp_b = string.damping * string.lp_b + (1.0f - string.damping) * v;
-        b[string.pos_b] = string.lp_b * g * 0.9994f;
-        string.pos_b = next_b;
+        v = 0.5f * (b[read] + b[next]);
+        string.lp_b = pole * string.lp_b + (1.0f - pole) * v;
+        b[write] = allpass_step(string.tune_b, string.lp_b * g * 0.9994f);
     }
+    string.pos_a = write + 1 == n ? 0 : write + 1;
     string.age += 1;
-    const float boost = string.age < 200 ? 1.1f : 1.0f;
+    const float boost = string.age < string.boost_samples ? 1.1f : 1.0f;
     return safe_clamp((y + v) * 0.5f * boost, -1.0f, 1.0f);
 }
 

@@ -5,6 +5,13 @@
 //
 // The delay lines are allocated once, when the string is constructed for the highest sample
 // rate its voice will run at; starting a note and every sample afterwards allocate nothing.
+//
+// The string sounds the same at every rate: its settings describe the loop as it runs at
+// 44,100 Hz (the loop low-pass and allpass coefficients, the loss per pass, the burst), and each
+// rate takes the coefficients and the burst that give that loop's response in Hz and seconds.
+// The loop is tuned exactly: whole samples of line, then a first-order allpass for the fraction
+// that is left once the average, the allpass and the low-pass have taken their phase delay at
+// the note's frequency.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -38,25 +45,41 @@ struct BodyMode {
 
 inline constexpr std::size_t max_body_modes = 6;
 
+// The rate the string's settings describe its loop at.
+inline constexpr float string_reference_rate = 44100.0f;
+
+// A first-order allpass (c + z⁻¹) / (1 + c z⁻¹) with its memories.
+struct LoopAllpass {
+    float coef = 0.0f;
+    float x1 = 0.0f;  // previous input
+    float y1 = 0.0f;  // previous output
+};
+
 struct KarplusString {
-    std::vector<float> line_a;  // main delay line; capacity fixed at construction
+    std::vector<float> line_a;  // main delay line, a ring; capacity fixed at construction
     std::vector<float> line_b;  // second line, heard only with the piano excitation
     std::array<BodyMode, max_body_modes> modes{};
     std::size_t mode_count = 0;  // 0 for the string excitations
     std::size_t line_length = 0;  // n = floor(rate / 20) + 4, at most the lines' size
-    std::size_t period = 0;       // delay length now in use
-    std::size_t pos_a = 0;
-    std::size_t pos_b = 0;
+    std::size_t period = 0;       // whole samples of line in the loop now
+    std::size_t burst_length = 0; // samples the note's period fills at the reference rate
+    std::size_t pos_a = 0;        // where both lines are written next
     std::uint64_t age = 0;        // samples since the last excitation
-    float damping = 0.0f;         // loop low-pass coefficient, 0..0.9
+    float damping = 0.0f;         // loop low-pass coefficient at the reference rate, 0..0.9
+    float loop_pole = 0.0f;       // the low-pass coefficient at this rate
     float lp_a = 0.0f;
     float lp_b = 0.0f;
-    float dispersion = 0.0f;      // allpass coefficient, 0..0.92
+    float dispersion = 0.0f;      // allpass coefficient at the reference rate, 0..0.92
+    float ap_coef = 0.0f;         // the allpass coefficient at this rate
     float ap_x1 = 0.0f;
     float ap_y1 = 0.0f;
+    LoopAllpass tune_a;           // the fraction of a sample each loop still needs
+    LoopAllpass tune_b;
+    float tuned_for = 0.0f;       // the frequency the loop is tuned to; NaN = not yet
     float brightness = 0.0f;      // 0..1
     float decay = 0.0f;           // 0..1
-    float loop_gain = 1.0f;       // per-pass gain for a 60 dB loss in 0.05..5 s
+    float loop_gain = 1.0f;       // gain per pass through the loop, the same at every rate
+    std::uint64_t boost_samples = 200;  // samples of the attack's boost, 200 at the reference rate
     float sample_rate = 44100.0f;
     float strike_level = 0.0f;    // click of a modal body
     float strike_coef = 0.0f;
@@ -82,7 +105,7 @@ void configure_string(KarplusString& string, const StringSettings& settings);
 // Refills the lines (string) or restarts the partials and the click (body). Deterministic.
 void excite(KarplusString& string);
 
-// One sample in −1..1 at `frequency` Hz.
+// One sample in −1..1 at `frequency` Hz; the loop retunes when the frequency moves.
 float string_sample(KarplusString& string, float frequency);
 
 }  // namespace tamberline::engine

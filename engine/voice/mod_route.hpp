@@ -11,6 +11,8 @@ struct ModRoute {
     std::uint8_t source_cc = 0;       // MIDI controller number for source kind 19
     std::uint64_t source_index = 0;   // 0-based envelope, LFO or oscillator envelope of an indexed source
     float amount = 1.0f;              // unscaled, not clamped
+
+    friend bool operator==(const ModRoute&, const ModRoute&) = default;
 };
 
 // The route every configuration starts with: envelope 1 drives the amplifier level.

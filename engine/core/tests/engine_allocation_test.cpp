@@ -24,7 +24,7 @@ EngineConfig swap_config(int k) {
         config.oscillators[i].on = true;
         config.oscillators[i].level = 0.5f;
     }
-    config.oscillators[1].basic_wave = 2;
+    config.oscillators[1].basic_wave = static_cast<std::uint8_t>(k % 4);  // each swap cross-fades
     config.digital_filter.bypass = false;
     config.analog_filter.bypass = false;
     config.effects.chorusOn = true;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
+#include "engine/core/layer_render.hpp"
 #include "engine/core/note_handling.hpp"
+#include "engine/core/switch_fade.hpp"
 #include "engine/core/tests/layer_fixture.hpp"
 
 namespace tamberline::engine {
@@ -40,15 +43,20 @@ TEST(Layer, ApplyPatchHandsBackThePreviousConfiguration) {
     EXPECT_EQ(next.name, "Engine");  // the caller now holds the old record
 }
 
-TEST(Layer, ShrinkingThePoolCutsTheVoicesBeyondIt) {
+TEST(Layer, ShrinkingThePoolFadesOutTheVoicesBeyondIt) {
     Layer layer = test_layer(layer_config(8));
     for (std::uint8_t note = 60; note < 68; ++note) press_note(layer, note, 1.0f);
     EngineConfig four = layer_config(4);
     apply_patch(layer, four);
     EXPECT_EQ(slot_notes(layer), (Notes{60, 61, 62, 63}));
-    EXPECT_TRUE(layer.release_tails.empty());  // cut at once, not released into the tails
+    EXPECT_TRUE(layer.release_tails.empty());  // not released into the tails
+    EXPECT_EQ(layer.switch_fades.size(), 4u);   // but fading out within a few milliseconds
     EXPECT_EQ(layer.note_map.size(), 4u);
     EXPECT_EQ(layer.steal_cursor, 0u);
+    EXPECT_EQ(layer.spare_voices.size(), voice_storage_count - 8);
+    std::vector<float> left(static_cast<std::size_t>(switch_fade_seconds * layer.config.sample_rate) + 1), right(left.size());
+    render_layer(layer, left, right);
+    EXPECT_TRUE(layer.switch_fades.empty());
     EXPECT_EQ(layer.spare_voices.size(), voice_storage_count - 4);
     release_note(layer, 66);  // finds nothing
     for (std::size_t s = 0; s < 4; ++s) EXPECT_FALSE(slot_voice(layer, s)->released);

@@ -3,6 +3,7 @@
 // Voice settings, the layer's pan and level, the final gain, effect settings and the cloud's mix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -11,11 +12,13 @@
 #include <numbers>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/voice_setting_glide.hpp"
 #include "engine/core/tests/config_fixture.hpp"
+#include "engine/filters/digital_filter.hpp"
 #include "engine/numeric/seed_counters.hpp"
 #include "engine/tables/basic_wave_tables.hpp"
 
@@ -35,7 +38,7 @@ struct Change {
     bool final_gain = false;
 };
 
-enum class Turn { one_step, twenty_steps, ramped };
+enum class Turn { one_step, twenty_steps, ramped, ramped_20ms };
 
 EngineConfig held_sine() {
     EngineConfig config = testing::init_patch_config(rate);
@@ -61,6 +64,7 @@ std::vector<float> render_turn(const Change& change, Turn turn) {
             if (turn == Turn::one_step) position = 1.0f;
             if (turn == Turn::twenty_steps) position = static_cast<float>(std::min(std::floor(t / 0.01) + 1.0, 20.0) / 20.0);
             if (turn == Turn::ramped) position = static_cast<float>(std::min(t / 0.2, 1.0));
+            if (turn == Turn::ramped_20ms) position = static_cast<float>(std::min(t / 0.02, 1.0));
         }
         if (position != applied) {
             applied = position;
@@ -78,11 +82,11 @@ std::vector<float> render_turn(const Change& change, Turn turn) {
     return left;
 }
 
-// Peak over the change of a 2 ms RMS of the signal high-passed at 2 kHz (eighth-order
-// Butterworth, so the held 262 Hz tone itself lies far below), in dBFS.
-double burst_dbfs(const std::vector<float>& signal) {
+// Peak over the change of a 2 ms mean square of the signal high-passed at `corner` Hz
+// (eighth-order Butterworth, so the held 262 Hz tone itself lies far below).
+double burst_power(const std::vector<float>& signal, double corner) {
     std::vector<double> x(signal.begin(), signal.end());
-    const double w = std::tan(std::numbers::pi * 2000.0 / rate);
+    const double w = std::tan(std::numbers::pi * corner / rate);
     for (int stage = 0; stage < 4; ++stage) {
         const double q = 1.0 / (2.0 * std::sin(std::numbers::pi * (2.0 * stage + 1.0) / 16.0));
         const double k = w, norm = 1.0 / (1.0 + k / q + k * k);
@@ -101,10 +105,13 @@ double burst_dbfs(const std::vector<float>& signal) {
     for (std::size_t i = from; i < x.size(); ++i) {
         sum += x[i] * x[i];
         if (i >= from + window) sum -= x[i - window] * x[i - window];
-        if (i + 1 >= from + window) peak = std::max(peak, std::sqrt(std::max(sum, 0.0) / window));
+        if (i + 1 >= from + window) peak = std::max(peak, std::max(sum, 0.0) / window);
     }
-    return 20.0 * std::log10(std::max(peak, 1e-12));
+    return peak;
 }
+
+// The same as an RMS in dBFS, at 2 kHz.
+double burst_dbfs(const std::vector<float>& signal) { return 10.0 * std::log10(std::max(burst_power(signal, 2000.0), 1e-24)); }
 
 float between(float a, float b, float position) { return a + (b - a) * position; }
 
@@ -169,6 +176,91 @@ TEST(SwapSmoothing, ChangesStayWithinSixDecibelsOfARampedTurn) {
             EXPECT_LE(turn, ramped + 6.0) << change.name;
         }
         std::cout << "\n";
+    }
+}
+
+// What a change adds above the same change made gently, high-passed at 5 kHz: the peak of the
+// change's burst beyond the highest the reference's burst rises, in dBFS. A switch's reference
+// cross-fades over 20 ms from the sound before it to the sound after it, each held from the
+// note's start; a continuous setting's is the host turning it over 20 ms.
+double click_dbfs(const std::vector<float>& step, const std::vector<float>& reference) {
+    const double excess = burst_power(step, 5000.0) - burst_power(reference, 5000.0);
+    return 10.0 * std::log10(std::max(excess, 1e-24));
+}
+
+std::vector<float> cross_faded(const std::vector<float>& before, const std::vector<float>& after) {
+    std::vector<float> out(before.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double t = std::clamp((static_cast<double>(i) / rate - change_at) / 0.02, 0.0, 1.0);
+        const auto r = static_cast<float>(t * t * t * (t * (t * 6.0 - 15.0) + 10.0));  // smooth at both ends
+        out[i] = before[i] + (after[i] - before[i]) * r;
+    }
+    return out;
+}
+
+std::vector<float> held_at(const Change& change, float position) {
+    return render_turn({change.name, [&](EngineConfig& c, float) { change.set_config_value(c, position); }}, Turn::one_step);
+}
+
+// A patch far from the held sine: a filtered saw an octave down with its own envelopes.
+void other_patch(EngineConfig& c) {
+    PatchOscillator& saw = c.oscillators[0];
+    saw.basic_wave = 2;
+    saw.pitch = -12.0f;
+    saw.level = 0.7f;
+    saw.envelope = envelope_timing(0.02f, 0.3f, 0.6f, 0.2f);
+    PatchOscillator& square = c.oscillators[1];
+    square = c.oscillators[0];
+    square.basic_wave = 3;
+    square.pitch = 0.0f;
+    c.digital_filter.kind = dfilter_kind::lp_ldr24;
+    c.digital_filter.cutoff = 70.0f;
+    c.digital_filter.reso = 40.0f;
+    c.envelopes[0] = envelope_timing(0.005f, 0.4f, 0.7f, 0.3f);
+    c.vca.vca_level = 100.0f;
+}
+
+TEST(SwapSmoothing, SwitchesAndPatchChangesCrossFadeWithoutAClick) {
+    prepare_basic_tables(rate);
+    const std::vector<Change> switches = {
+        {"oscillator off", [](EngineConfig& c, float p) { c.oscillators[0].on = p < 0.5f; }},
+        {"second oscillator on", [](EngineConfig& c, float p) {
+             c.oscillators[1] = c.oscillators[0];
+             c.oscillators[1].pitch = 12.0f;
+             c.oscillators[1].on = p > 0.5f;
+         }},
+        {"sine -> triangle", [](EngineConfig& c, float p) { c.oscillators[0].basic_wave = p > 0.5f ? 1 : 0; }},
+        {"digital filter bypass", [](EngineConfig& c, float p) {
+             c.digital_filter.cutoff = 60.0f;
+             c.digital_filter.bypass = p > 0.5f;
+         }},
+        {"low-pass -> high-pass", [](EngineConfig& c, float p) {
+             c.digital_filter.cutoff = 70.0f;
+             c.digital_filter.kind = p > 0.5f ? dfilter_kind::hp_stn12 : dfilter_kind::lp_stn12;
+         }},
+        {"analog filter on", [](EngineConfig& c, float p) {
+             c.analog_filter.cutoff = 70.0f;
+             c.analog_filter.bypass = p < 0.5f;
+         }},
+        {"patch change", [](EngineConfig& c, float p) {
+             if (p > 0.5f) other_patch(c);
+         }},
+    };
+    for (const Change& change : switches) {
+        const std::vector<float> reference = cross_faded(held_at(change, 0.0f), held_at(change, 1.0f));
+        const double click = click_dbfs(render_turn(change, Turn::one_step), reference);
+        std::cout << change.name << ": " << click << " dBFS beyond the reference's "
+                  << 10.0 * std::log10(std::max(burst_power(reference, 5000.0), 1e-24)) << " dBFS\n";
+        EXPECT_LT(click, -70.0) << change.name;
+    }
+    const std::vector<Change> settings = {
+        {"level 64 -> 32", [](EngineConfig& c, float p) { c.master_level = between(1.0f, 0.5f, p); }},
+        {"digital cutoff 100 -> 40", [](EngineConfig& c, float p) { c.digital_filter.cutoff = between(100.0f, 40.0f, p); }},
+    };
+    for (const Change& change : settings) {
+        const double click = click_dbfs(render_turn(change, Turn::one_step), render_turn(change, Turn::ramped_20ms));
+        std::cout << change.name << ": " << click << " dBFS\n";
+        EXPECT_LT(click, -90.0) << change.name;
     }
 }
 

@@ -91,4 +91,33 @@ inline double band_power(std::span<const double> mag, double sample_rate, double
     return sum;
 }
 
+// The phase of the component at `frequency` Hz in x[from, from + length), Hann-windowed.
+inline double component_phase(std::span<const float> x, double sample_rate, double frequency, std::size_t from,
+                              std::size_t length) {
+    std::complex<double> sum;
+    const double step = 2.0 * std::numbers::pi * frequency / sample_rate;
+    for (std::size_t i = 0; i < length; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(length));
+        sum += static_cast<double>(x[from + i]) * w * std::polar(1.0, -step * static_cast<double>(from + i));
+    }
+    return std::arg(sum);
+}
+
+// The fundamental's frequency, to a small fraction of a cent: the strongest spectral peak
+// within 10 % of `near` Hz, then refined by how far the phase at that peak turns between two
+// windows `hop` samples apart (the turn a frequency error makes grows with the distance, so
+// the windows lie far apart while the coarse error stays below half a turn).
+inline double fundamental_frequency(std::span<const float> x, double sample_rate, double near, std::size_t from,
+                                    std::size_t length, std::size_t hop) {
+    const auto mag = magnitude_spectrum(x.subspan(from));
+    double f = peak_frequency(mag, sample_rate, 0.9 * near, 1.1 * near);
+    for (const std::size_t h : {hop / 8, hop}) {
+        const double a = component_phase(x, sample_rate, f, from, length);
+        const double b = component_phase(x, sample_rate, f, from + h, length);
+        const double turn = std::remainder(b - a, 2.0 * std::numbers::pi);
+        f += turn / (2.0 * std::numbers::pi) * sample_rate / static_cast<double>(h);
+    }
+    return f;
+}
+
 }  // namespace tamberline::engine::testing

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/voice/karplus_string.hpp"
@@ -24,18 +26,24 @@ std::vector<float> play(KarplusString& string, float frequency, std::size_t n) {
     return out;
 }
 
-TEST(KarplusString, GuitarAt440FillsAHundredSamplesAndCombsOnlyTheMainLine) {
+TEST(KarplusString, GuitarAt440FillsItsWholeSamplesAndCombsOnlyTheMainLine) {
     KarplusString string(rate);
     EXPECT_EQ(string.line_a.size(), 2209u);
     start_karplus_string(string, settings_for(excite_guitar), 440.0f, rate);
-    EXPECT_EQ(string.period, 100u);
+    // 100.23 samples a period, less the low-pass's and the allpass's delay and the tuning fraction.
+    const std::size_t p = string.period;
+    EXPECT_GE(p, 97u);
+    EXPECT_LE(p, 99u);
+    const auto k = static_cast<std::size_t>(0.22 * static_cast<double>(p));
     bool any_burst = false;
-    for (std::size_t l = 0; l < 100; ++l) {
+    // Both lines lose their offsets, so the comb holds up to one constant.
+    const float offset = string.line_a[0] - (string.line_b[0] - 0.7f * string.line_b[k % p]);
+    for (std::size_t l = 0; l < p; ++l) {
         any_burst = any_burst || string.line_b[l] != 0.0f;
-        EXPECT_FLOAT_EQ(string.line_a[l], string.line_b[l] - 0.7f * string.line_b[(22 + l) % 100]) << l;
+        EXPECT_NEAR(string.line_a[l], string.line_b[l] - 0.7f * string.line_b[(k + l) % p] + offset, 1e-5f) << l;
     }
     EXPECT_TRUE(any_burst);
-    for (std::size_t l = 100; l < string.line_a.size(); ++l) ASSERT_EQ(string.line_a[l], 0.0f) << l;
+    for (std::size_t l = p; l < string.line_a.size(); ++l) ASSERT_EQ(string.line_a[l], 0.0f) << l;
 
     // The second line is silent for the guitar: the output is the main line's average.
     const float expected = 0.5f * (string.line_a[0] + string.line_a[1]);
@@ -55,27 +63,95 @@ TEST(KarplusString, EveryExcitationIsTheSame) {
     }
 }
 
-TEST(KarplusString, StringsSoundNearTheirNote) {
-    for (std::uint8_t code : {excite_guitar, excite_piano}) {
-        for (float note_hz : {110.0f, 220.0f, 440.0f}) {
-            SCOPED_TRACE(::testing::Message() << int(code) << " " << note_hz);
-            KarplusString string(rate);
-            start_karplus_string(string, settings_for(code), note_hz, rate);
-            const std::vector<float> out = play(string, note_hz, 32768);
-            const auto mag = testing::magnitude_spectrum(out);
-            const double f = testing::peak_frequency(mag, rate, 0.7 * note_hz, 1.3 * note_hz);
-            // The loop length is rounded to whole samples and its filters shift it a little.
-            EXPECT_NEAR(f, note_hz, 0.03 * note_hz);
+std::vector<float> play_at(const StringSettings& settings, float frequency, float sample_rate, double seconds) {
+    KarplusString string(sample_rate);
+    start_karplus_string(string, settings, frequency, sample_rate);
+    return play(string, frequency, static_cast<std::size_t>(seconds * sample_rate));
+}
+
+double cents(double f, double target) { return 1200.0 * std::log2(f / target); }
+
+// The shapes that move the loop's delay most: the presets, a woody damping with much dispersion
+// (the factory strings' range), no damping, and the strongest low-pass and allpass, whose notes
+// above C6 die within a few periods.
+struct LoopShape {
+    const char* name;
+    StringSettings settings;
+    int top_note;
+};
+
+std::vector<LoopShape> loop_shapes() {
+    StringSettings woody = settings_for(excite_guitar);
+    woody.damping = 0.55f;
+    woody.dispersion = 0.6f;
+    StringSettings light = settings_for(excite_guitar);
+    light.damping = light.dispersion = -1.0f;
+    StringSettings heavy = settings_for(excite_guitar);
+    heavy.damping = heavy.dispersion = 1.0f;
+    StringSettings piano = settings_for(excite_piano);
+    piano.dispersion = 1.0f;
+    return {{"guitar", settings_for(excite_guitar), 96}, {"piano", settings_for(excite_piano), 96},
+            {"woody", woody, 96},  {"light", light, 96}, {"piano dispersive", piano, 96}, {"heavy", heavy, 84}};
+}
+
+TEST(KarplusString, StringsPlayInTuneFromC2ToC7AtEveryRate) {
+    for (float sample_rate : {44100.0f, 48000.0f, 96000.0f}) {
+        for (const auto& [name, settings, top_note] : loop_shapes()) {
+            for (int note = 36; note <= top_note; note += 4) {
+                SCOPED_TRACE(::testing::Message() << name << " at " << sample_rate << " Hz, note " << note);
+                const double target = 440.0 * std::exp2((note - 69) / 12.0);
+                const double period = sample_rate / target;
+                // Windows of 8 periods, 40 periods apart, from the 10th period on: the high
+                // notes have died away soon after.
+                const std::vector<float> out =
+                    play_at(settings, static_cast<float>(target), sample_rate, 62.0 * period / sample_rate);
+                const auto at = [&](double periods) { return static_cast<std::size_t>(periods * period); };
+                const double f = testing::fundamental_frequency(out, sample_rate, target, at(10), at(8), at(40));
+                EXPECT_NEAR(cents(f, target), 0.0, 2.0);
+            }
+        }
+    }
+}
+
+// RMS in dBFS of x[from, to) seconds.
+double level_db(const std::vector<float>& x, float sample_rate, double from, double to) {
+    const auto a = static_cast<std::size_t>(from * sample_rate);
+    const auto b = std::min(x.size(), static_cast<std::size_t>(to * sample_rate));
+    double sum = 0.0;
+    for (std::size_t i = a; i < b; ++i) sum += static_cast<double>(x[i]) * x[i];
+    return 10.0 * std::log10(sum / static_cast<double>(b - a) + 1e-30);
+}
+
+TEST(KarplusString, AStringSoundsAsLoudAndDecaysAlikeAtEveryRate) {
+    for (const auto& [name, settings, top_note] : loop_shapes()) {
+        for (int note : {36, 48, 60, 72, 84}) {
+            const auto target = static_cast<float>(440.0 * std::exp2((note - 69) / 12.0));
+            const std::vector<float> reference = play_at(settings, target, 44100.0f, 1.0);
+            for (float sample_rate : {48000.0f, 96000.0f}) {
+                SCOPED_TRACE(::testing::Message() << name << " at " << sample_rate << " Hz, note " << note);
+                const std::vector<float> out = play_at(settings, target, sample_rate, 1.0);
+                // The level of the attack and of the whole note within 1 dB; the ring after it
+                // within 1.5 dB while it lies within 30 dB of the attack (the low-pass matches
+                // the fundamental's loss at every rate, the harmonics' only nearly).
+                const double attack = level_db(reference, 44100.0f, 0.0, 0.1);
+                for (const auto& [from, to, within] : {std::tuple{0.0, 0.1, 1.0}, std::tuple{0.0, 0.5, 1.0},
+                                                       std::tuple{0.1, 0.4, 1.5}, std::tuple{0.4, 1.0, 1.5}}) {
+                    const double expected = level_db(reference, 44100.0f, from, to);
+                    if (expected < attack - 30.0) continue;
+                    EXPECT_NEAR(level_db(out, sample_rate, from, to), expected, within) << from << " to " << to << " s";
+                }
+            }
         }
     }
 }
 
 TEST(KarplusString, BelowTwentyHertzUsesTheTwentyHertzLoop) {
-    KarplusString string(rate);
-    start_karplus_string(string, settings_for(excite_guitar), 5.0f, rate);
-    EXPECT_EQ(string.period, 2205u);
-    string_sample(string, 5.0f);
-    EXPECT_EQ(string.period, 2205u);
+    KarplusString low(rate);
+    KarplusString twenty(rate);
+    start_karplus_string(low, settings_for(excite_guitar), 5.0f, rate);
+    start_karplus_string(twenty, settings_for(excite_guitar), 20.0f, rate);
+    EXPECT_GE(low.period, 2200u);  // 2205 samples less the filters' delay
+    EXPECT_EQ(play(low, 5.0f, 3000), play(twenty, 20.0f, 3000));
 }
 
 TEST(KarplusString, ModalBodiesPutTheirPartialsAtTheirRatios) {
