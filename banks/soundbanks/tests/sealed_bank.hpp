@@ -27,9 +27,9 @@ inline std::vector<unsigned char> sealed_bank(std::string_view payload, std::str
                                hex_encode(nonce) + R"(","packVersion":1,"salt":")" + hex_encode(salt) + "\"" +
                                std::string(header_members) + "}";
     const Digest tag = bank_tag(keys.tag_key, bytes_of(header), body);
-    std::vector<unsigned char> file = {'T', 'A', 'M', 'P', 'A', 'C', 'K', '1'};
-    file.insert(file.end(), header.begin(), header.end());
-    file.push_back('\n');
+    // The text part built whole first: growing an 8-byte vector trips a false -Warray-bounds of GCC 12 at -O3.
+    const std::string head = std::string("TAMPACK1").append(header).append("\n");
+    std::vector<unsigned char> file(head.begin(), head.end());
     file.insert(file.end(), body.begin(), body.end());
     file.insert(file.end(), tag.begin(), tag.end());
     return file;
