@@ -33,10 +33,12 @@ testing::Answer import(AppState& state, const std::string& file) {
     return call(state, "import_tam", {{"path", file}, {"password", banks::testing::sealed_bank_password}});
 }
 
-std::string repeated(std::size_t count, std::string_view element) {
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) text += (i ? "," : "") + std::string(element);
-    return text;
+// `head`, `count` copies of `element` between commas, `tail`: appended, as "literal" + text trips a
+// false -Wrestrict of GCC 12 at -O3.
+std::string repeated(std::string_view head, std::size_t count, std::string_view element, std::string_view tail) {
+    std::string text(head);
+    for (std::size_t i = 0; i < count; ++i) (i ? text.append(",") : text).append(element);
+    return text.append(tail);
 }
 
 // The page's road: export a user patch, inspect the file, import it, then ask for the bank's information.
@@ -74,14 +76,14 @@ TEST(SoundbankCommands, ABankOfTooManyPatchesIsRefusedAndWritesNothing) {
     tamberline::testing::TemporaryDataFolder data;
     AppState state;
     const std::string too_many = "the bank holds more than 10000 patches";
-    EXPECT_EQ(import(state, tam_file(data, "plain", R"({"patches":[)" + repeated(10'001, R"({"params":"x"})") + "]}")),
+    EXPECT_EQ(import(state, tam_file(data, "plain", repeated(R"({"patches":[)", 10'001, R"({"params":"x"})", "]}"))),
               testing::error(too_many));
-    EXPECT_EQ(import(state, tam_file(data, "general", R"({"n":1e5,"patches":[)" + repeated(10'001, "{}") + "]}")),
+    EXPECT_EQ(import(state, tam_file(data, "general", repeated(R"({"n":1e5,"patches":[)", 10'001, "{}", "]}"))),
               testing::error(too_many));
-    EXPECT_EQ(import(state, tam_file(data, "values", R"({"n":1e5,"patches":[],"x":[)" + repeated(640'001, "0") + "]}")),
+    EXPECT_EQ(import(state, tam_file(data, "values", repeated(R"({"n":1e5,"patches":[],"x":[)", 640'001, "0", "]}"))),
               testing::error("the bank is too large to open"));
     EXPECT_FALSE(fs::exists(data.users()));
-    EXPECT_EQ(import(state, tam_file(data, "full", R"({"patches":[)" + repeated(10'000, "{}") + "]}")),
+    EXPECT_EQ(import(state, tam_file(data, "full", repeated(R"({"patches":[)", 10'000, "{}", "]}"))),
               testing::ok(R"({"bank":"Soundbank","owner":"Users","written":0,"categories":["Uncategorised"]})"));
 }
 
