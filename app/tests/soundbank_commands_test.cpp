@@ -62,7 +62,7 @@ TEST(SoundbankCommands, ExportInspectImportAndBankInfo) {
     EXPECT_EQ(call(state, "import_tam", {{"path", file}, {"password", "nope"}, {"approved", nullptr}}),
               testing::error("wrong password (or the bank is damaged)"));
     EXPECT_EQ(call(state, "import_tam", {{"path", file}, {"password", "pw"}}),
-              testing::ok(R"({"bank":"Glassy","owner":"Users","written":1,"categories":[""]})"));
+              testing::ok(R"({"bank":"Glassy","owner":"Users","written":1,"folder":"Users/Glassy","categories":[""]})"));
     EXPECT_EQ(call(state, "bank_info", {{"bank", "Users/Glassy"}}),
               testing::ok(R"({"name":"Glassy","author":"Me","description":"","cover":null})"));
     EXPECT_EQ(call(state, "bank_info", {{"bank", "Users/None"}}), testing::null_answer);
@@ -84,7 +84,7 @@ TEST(SoundbankCommands, ABankOfTooManyPatchesIsRefusedAndWritesNothing) {
               testing::error("the bank is too large to open"));
     EXPECT_FALSE(fs::exists(data.users()));
     EXPECT_EQ(import(state, tam_file(data, "full", repeated(R"({"patches":[)", 10'000, "{}", "]}"))),
-              testing::ok(R"({"bank":"Soundbank","owner":"Users","written":0,"categories":["Uncategorised"]})"));
+              testing::ok(R"({"bank":"Soundbank","owner":"Users","written":0,"folder":"Users/Soundbank","categories":["Uncategorised"]})"));
 }
 
 // Nesting far beyond any real document is refused by the header, payload and bank.json readers
@@ -122,7 +122,7 @@ TEST(SoundbankCommands, ImportedPatchesNameTheFolderTheirBankLandedIn) {
     const std::string patch = R"({"name":"P","category":"Keys","params":"{}"})";
 
     EXPECT_EQ(import(state, tam_file(data, "bass", R"({"name":"Bass/","patches":[)" + patch + "]}")),
-              testing::ok(R"({"bank":"Bass/","owner":"Users","written":1,"categories":["Keys"]})"));
+              testing::ok(R"({"bank":"Bass/","owner":"Users","written":1,"folder":"Users/Bass_","categories":["Keys"]})"));
     EXPECT_EQ(import(state, tam_file(data, "rock", R"({"name":"Rock/Pop","patches":[)" + patch + "]}", cover)).ok, true);
     EXPECT_EQ(import(state, tam_file(data, "again", R"({"name":"Rock/Pop","patches":[)" + patch + "]}")).ok, true);
 

@@ -71,7 +71,7 @@ std::string bank_meta_json(const BankMeta& meta) {
 std::expected<WrittenBankFolder, std::string> write_imported_bank(const fs::path& root, const SoundbankContent& content) {
     auto claimed = claim_bank_folder(root / library::sanitize_file_name(content.owner), content.name);
     if (!claimed) return std::unexpected(claimed.error());
-    WrittenBankFolder out{claimed->first, claimed->second, 0};
+    WrittenBankFolder out{claimed->first, claimed->second, {}, 0};
     const fs::path& folder = out.folder;
 
     // The folder is new, so there is no earlier cover to remove.
@@ -92,8 +92,9 @@ std::expected<WrittenBankFolder, std::string> write_imported_bank(const fs::path
         if (auto w = write_new(folder / "Terms of use.txt", terms_of_use(content)); !w) return std::unexpected(w.error());
 
     const std::string_view author = library::trim_white_space(content.author);
-    // The bank text names the folder as claimed, cleaned, so that bank information finds it again.
-    const std::string bank_text = library::sanitize_file_name(content.owner) + "/" + folder.filename().string();
+    // The bank text names the folder as claimed, so that bank information finds it again.
+    out.bank_text = library::sanitize_file_name(content.owner) + "/" + folder.filename().string();
+    const std::string& bank_text = out.bank_text;
     for (std::size_t i = 0; i < content.patches.size(); ++i) {
         const SoundbankPatch& patch = content.patches[i];
         if (library::is_blank(patch.params)) continue;
@@ -130,6 +131,7 @@ std::expected<ImportedBank, std::string> import_soundbank_task(const std::string
     if (!written) return std::unexpected(written.error());
     ImportedBank imported;
     imported.bank = written->name;
+    imported.folder = written->bank_text;
     imported.written = written->written;
     std::set<std::string> seen;
     for (const SoundbankPatch& patch : content->patches)
@@ -146,6 +148,8 @@ std::string imported_bank_json(const ImportedBank& imported) {
     w.string(imported.owner);
     w.key("written");
     w.unsigned_integer(imported.written);
+    w.key("folder");
+    w.string(imported.folder);
     w.key("categories");
     w.begin_array();
     for (const std::string& category : imported.categories) w.string(category);

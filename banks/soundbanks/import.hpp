@@ -17,6 +17,7 @@ namespace tamberline::banks {
 struct ImportedBank {
     std::string bank;  // the name under which the bank landed: its own, or with " 2", " 3", …
     std::string owner = "Users";
+    std::string folder;  // the bank text its patches carry: the owner's folder and the folder claimed
     std::uint64_t written = 0;
     std::vector<std::string> categories;
 };
@@ -34,6 +35,7 @@ std::string bank_meta_json(const BankMeta& meta);
 struct WrittenBankFolder {
     std::string name;  // the bank name the folder was made for
     std::filesystem::path folder;
+    std::string bank_text;  // what its patches carry as their bank: the owner's folder, "/", the folder
     std::uint64_t written = 0;
 };
 

@@ -341,8 +341,9 @@ export async function PatchBrowser(): Promise<void> {
     toggle.type = 'button';
     toggle.title = translate('Favourite');
     toggle.addEventListener('click', () => toggleFavourite(entry));
+    const bankLine = el('div', 'pb-bank', translate('Soundbank: {bank}', { bank: bank || '—' }));
     details.replaceChildren(el('div', 'pb-caption', translate('Details')), cover, el('div', 'pb-detail-name', entry.name),
-      el('div', 'pb-bank', translate('Soundbank: {bank}', { bank: bank || '—' })), by, toggle);
+      bankLine, by, toggle);
     if (entry.bank.startsWith('Users/')) {
       if (!bankInfo.has(entry.bank)) bankInfo.set(entry.bank, invokeCommand<unknown>('bank_info', { bank: entry.bank }).then((a) => (isRecord(a) ? a : null), () => null));
       void bankInfo.get(entry.bank)!.then((info) => {
@@ -353,6 +354,8 @@ export async function PatchBrowser(): Promise<void> {
           img.src = info.cover;
           cover.replaceChildren(img);
         }
+        // The folder's name is the bank's made a file name: the bank's own name reads as it was given.
+        if (typeof info.name === 'string' && info.name) bankLine.textContent = translate('Soundbank: {bank}', { bank: info.name });
         if (!entry.designer && typeof info.author === 'string' && info.author) by.textContent = translate('by {author}', { author: info.author });
       });
     }

@@ -300,7 +300,8 @@ export async function importSoundbank(given?: string): Promise<void> {
       const name = typeof r.bank === 'string' ? r.bank : bank.name;
       modal.dismiss();
       showStatus(translate(isSingular(Number(r.written) || 0) ? 'Imported {n} patch from {bank}' : 'Imported {n} patches from {bank}', { n: Number(r.written) || 0, bank: name }));
-      browserRefreshHook?.(`Users/${name}`);
+      // The folder the import claimed: the name made a file name, with " 2", … where it was taken.
+      browserRefreshHook?.(typeof r.folder === 'string' ? r.folder : `Users/${name}`);
     } catch (e) {
       errorLine.textContent = errorText(e);
       evaluate();

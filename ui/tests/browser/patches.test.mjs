@@ -539,12 +539,14 @@ test('a soundbank exported to a typed folder comes back in through a dropped fil
     await waitForStatus(page, `Imported 1 patch from ${bankName}`, 30000);
     const call2 = (await sent(page, 'import_tam')).at(-1);
     assert.equal(call2.args.approved, legal);
-    const imported = (await listed(server)).filter((e) => e.bank === `Users/${bankName}`);
+    // The patches name the folder the import claimed: the bank's name made a file name.
+    const bankFolder = bankName.replace(/[^\p{L}\p{N} ._-]/gu, '_');
+    const imported = (await listed(server)).filter((e) => e.bank === `Users/${bankFolder}`);
     assert.deepEqual(imported.map((e) => [e.name, e.category, e.owned]), [['Mine', 'Lead', true]]);
     assert.ok(existsSync(imported[0].path) && imported[0].path.startsWith(usersDir(server)));
     assert.equal(patchFiles(usersDir(server)).length, 2);
     // The browser shows the new bank's folder; the details show its name and cover as plain text and a picture.
-    await page.waitForFunction((k) => document.querySelector('.pb-folder.selected')?.dataset.folder === k, `Users/${bankName}`);
+    await page.waitForFunction((k) => document.querySelector('.pb-folder.selected')?.dataset.folder === k, `Users/${bankFolder}`);
     assert.deepEqual(await rowNames(page), ['Mine']);
     await page.locator('.pb-row').first().click();
     await waitForStatus(page, 'Patch: Mine');
