@@ -143,7 +143,7 @@ TEST(SoundbankFiles, ImportSkipsEmptyParameterBlocksAndNamesStayInsideTheBankFol
     EXPECT_EQ(imported->owner, "Users");
     EXPECT_EQ(imported->written, 2u);
     EXPECT_EQ(imported_bank_json(*imported),
-              R"({"bank":"../../Escape","owner":"Users","written":2,"categories":["../..","x","/etc"]})");
+              R"({"bank":"../../Escape","owner":"Users","written":2,"folder":"Users/_.._Escape","categories":["../..","x","/etc"]})");
     EXPECT_EQ(files_below(data.patches()), (std::vector<std::string>{"Users/_.._Escape/_/0000_One.tamberline",
                                                                      "Users/_.._Escape/_etc/0002__Three.tamberline",
                                                                      "Users/_.._Escape/bank.json"}));
