@@ -1,5 +1,7 @@
 #include "audio/pulse_output_library.hpp"
 
+#include "audio/thread_priority.hpp"
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -203,6 +205,9 @@ private:
         auto* self = static_cast<PulseStream*>(self_pointer);
         self->connection_->signal();
         const pa_stream_state_t state = pa_stream_get_state(stream);
+        // The connection's thread fills the stream: a late wake-up or a preemption of a few
+        // milliseconds is an underrun at this buffer length.
+        if (state == PA_STREAM_READY && !self->ready_) request_real_time_priority();
         // Killed (its sink gone with no other to move to) or cut off with the server: lost for good.
         if (self->ready_ && (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED))
             on_stream_error(*self->errors_, StreamErrorKind::device_lost, pa_strerror(pa_context_errno(pa_stream_get_context(stream))));
