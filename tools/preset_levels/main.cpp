@@ -5,7 +5,9 @@
 // Chords (four notes, held 3 s) for sustained categories, a legato phrase of eight notes for leads
 // and basses, one hit for percussion and effects. Phases come from a fixed seed, so figures repeat.
 //
-//   tamberline-preset-levels [--wavs FOLDER] [NAME]...
+// With --notes, a last column gives each single note's level, lowest first.
+//
+//   tamberline-preset-levels [--wavs FOLDER] [--notes] [NAME]...
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -128,13 +130,19 @@ double peak_db(const Take& t) {
 }
 
 // Single notes across the category's range, each alone: how far the loudest and quietest differ.
-double note_swing_db(const banks::PresetSpec& spec, Play play) {
+// With `levels`, each note's level is added to it, lowest note first.
+double note_swing_db(const banks::PresetSpec& spec, Play play, std::string* levels) {
     if (play == Play::Hit) return 0.0;
     const int low = spec.category == "Bass" ? 28 : 48;
     double loudest = -200.0, quietest = 200.0;
     for (int note = low; note <= low + 36; note += 6) {
         const Take t = render(spec, {{0.0, std::uint8_t(note), true}, {1.0, std::uint8_t(note), false}}, 1.2);
         const double level = loudest_rms_db(t, 0, t.left.size(), 0.1);
+        if (levels) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%s%.1f", levels->empty() ? "" : " ", level);
+            *levels += text;
+        }
         loudest = std::max(loudest, level);
         quietest = std::min(quietest, level);
     }
@@ -161,24 +169,27 @@ const char* play_name(Play p) { return p == Play::Chord ? "chord" : p == Play::P
 int main(int argc, char** argv) {
     std::optional<std::filesystem::path> wavs;
     std::vector<std::string> names;
+    bool notes = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--wavs" && i + 1 < argc) wavs = argv[++i];
+        else if (a == "--notes") notes = true;
         else names.emplace_back(a);
     }
     engine::prepare_basic_tables(rate);
     const auto specs = banks::authored_preset_specs();
-    std::printf("row\tname\tcategory\tplay\tpeak_db\trms_db\tlimiter_db\tnote_swing_db\tphrase_swing_db\n");
+    std::printf("row\tname\tcategory\tplay\tpeak_db\trms_db\tlimiter_db\tnote_swing_db\tphrase_swing_db%s\n", notes ? "\tnote_levels_db" : "");
     for (std::size_t row = 0; row < specs.size(); ++row) {
         const auto& spec = specs[row];
         if (!names.empty() && std::find(names.begin(), names.end(), spec.name) == names.end()) continue;
         const Play play = play_of(spec.category);
         const Take t = render(spec, events_of(play, root_of(spec.category)), seconds_of(play));
-        const double swing = note_swing_db(spec, play);
+        std::string levels;
+        const double swing = note_swing_db(spec, play, notes ? &levels : nullptr);
         const double phrase = play == Play::Phrase ? phrase_swing_db(t) : 0.0;
-        std::printf("%zu\t%s\t%s\t%s\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\n", row, std::string(spec.name).c_str(),
+        std::printf("%zu\t%s\t%s\t%s\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f%s%s\n", row, std::string(spec.name).c_str(),
                     std::string(spec.category).c_str(), play_name(play), peak_db(t), loudest_rms_db(t, 0, t.left.size()),
-                    -db(t.least_limiter_gain), swing, phrase);
+                    -db(t.least_limiter_gain), swing, phrase, notes ? "\t" : "", levels.c_str());
         std::fflush(stdout);
         if (wavs) {
             std::filesystem::create_directories(*wavs);

@@ -268,7 +268,7 @@ TEST(AuthoredTable, LiteralRowsMatchTheSettingFrequencies) {
         {"delay mix", 76, {10, 34}, [&](const PresetSettings& s) { return when(s.delay_time != 0, s.delay_mix); }},
         {"delay feedback", 76, {14, 62}, [&](const PresetSettings& s) { return when(s.delay_time != 0, s.delay_feedback); }},
         // Gain-staged: each row's level keeps its category's usual play within 3 dB of the limiter.
-        {"level", 80, {7, 128}, [&](const PresetSettings& s) { return when(s.level != 64, s.level); }},
+        {"level", 83, {7, 128}, [&](const PresetSettings& s) { return when(s.level != 64, s.level); }},
         {"cutoff", 129, {13, 118}, [](const PresetSettings& s) { return s.cutoff; }},
         {"resonance", 129, {2, 95}, [](const PresetSettings& s) { return s.resonance; }},
         {"attack", 129, {0.001f, 6}, [](const PresetSettings& s) { return s.amp_env.attack; }},
