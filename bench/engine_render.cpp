@@ -125,8 +125,13 @@ void BM_EngineSixteenVoicesEveryEffectReleaseTails(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineSixteenVoicesEveryEffectReleaseTails);
 
+// The FM block alone from the notes' start: its operator envelopes decay for about a second.
 void BM_EngineFmBlockSixteenVoices(benchmark::State& state) { render_engine(state, render_sound::fm_alone); }
 BENCHMARK(BM_EngineFmBlockSixteenVoices);
+
+// The FM block alone after two seconds, every operator envelope in its sustain.
+void BM_EngineFmBlockSixteenVoicesHeld(benchmark::State& state) { render_engine(state, render_sound::fm_alone_held); }
+BENCHMARK(BM_EngineFmBlockSixteenVoicesHeld);
 
 // The FM block alone with the init patch's LFO 1 on the cutoff at 800, the filters off.
 void BM_EngineFmBlockSixteenVoicesLfo(benchmark::State& state) { render_engine(state, render_sound::fm_alone_lfo); }

@@ -154,6 +154,7 @@ private:
         case render_sound::fm_alone: return new_engine(fm_block_alone());
         case render_sound::init_patch_lfo_held: return new_engine(init_patch_lfo());
         case render_sound::fm_alone_lfo: return new_engine(fm_block_alone_lfo());
+        case render_sound::fm_alone_held: return new_engine(fm_block_alone());
         }
         return new_engine(testing::init_patch_config(render_rate));
     }

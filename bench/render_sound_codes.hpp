@@ -16,5 +16,6 @@ enum Code : int {
     fm_alone,
     init_patch_lfo_held,  // the init patch as the parameters describe it: LFO 1 to the cutoff at 800
     fm_alone_lfo,         // the FM block alone with the init patch's LFO moving
+    fm_alone_held,        // the FM block alone in its sustain, every operator envelope holding
 };
 }  // namespace render_sound

@@ -380,15 +380,25 @@ struct LaneRun {
     // The next `frames` frames' envelope levels and silent operators of every lane, each moving
     // set holding at least that many frames stepped ahead.
     void fill_moving_frames(MovingFrames<V, W>& moving, std::size_t frames) const {
+        // A lane's source rows are found once, so each frame is a plain copy per operator.
         for (std::size_t w = 0; w < W; ++w) {
             for (std::size_t l = 0; l < lanes; ++l) {
                 const std::size_t q = w * lanes + l < sets.size() ? w * lanes + l : 0;
                 const FmOperatorSet& set = *sets[q];
+                if (set.envelopes_steady) {
+                    for (std::size_t i = 0; i < frames; ++i) {
+                        for (std::size_t k = 0; k < fm_operator_count; ++k)
+                            moving.env_level[w][i][k][l] = set.ops[k].env_level;
+                        moving.silent_bits[w][i][l] = silent_ops[q];
+                    }
+                    continue;
+                }
+                std::array<const float*, fm_operator_count> rows;
+                for (std::size_t k = 0; k < fm_operator_count; ++k) rows[k] = set.env_ahead[k].data() + set.ahead_next;
+                const std::uint8_t* silent = set.silent_ahead.data() + set.ahead_next;
                 for (std::size_t i = 0; i < frames; ++i) {
-                    const std::size_t at = set.ahead_next + i;
-                    for (std::size_t k = 0; k < fm_operator_count; ++k)
-                        moving.env_level[w][i][k][l] = set.envelopes_steady ? set.ops[k].env_level : set.env_ahead[k][at];
-                    moving.silent_bits[w][i][l] = set.envelopes_steady ? silent_ops[q] : set.silent_ahead[at];
+                    for (std::size_t k = 0; k < fm_operator_count; ++k) moving.env_level[w][i][k][l] = rows[k][i];
+                    moving.silent_bits[w][i][l] = silent[i];
                 }
             }
         }
