@@ -4,11 +4,13 @@
 // percentile and the slowest patch's realtime (seconds of audio per second of CPU), the slowest
 // by name in the label. Where the engine before the moving sounds' render was made cheaper is
 // built in, each patch plays on it block for block in the same loop: its figures end in _base
-// and vs_base is the median of the patches' time ratios.
+// and vs_base is the median of the patches' time ratios. TAMBERLINE_BENCH_PATCH=<name> plays that
+// patch alone (for a profiler); TAMBERLINE_BENCH_EACH=1 prints every patch's figures.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -60,8 +62,10 @@ std::vector<BankPatch> bank_spread() {
     const host::WavetableCatalog& catalog = host::wavetable_catalog(library::data_dir());
     std::map<std::string, std::size_t> seen;
     std::vector<BankPatch> patches;
+    const char* only = std::getenv("TAMBERLINE_BENCH_PATCH");
     for (const banks::BankEntry& entry : bank) {
         if (seen[entry.category]++ % category_stride != 0) continue;
+        if (only != nullptr && entry.name != only) continue;
         patches.push_back({entry.name, entry.category,
                            params::write_synth_params_json(banks::spec_to_params(entry.settings, catalog))});
     }
@@ -125,6 +129,8 @@ void BM_EngineFactoryBankSpread(benchmark::State& state) {
             ratio.push_back(f.realtime / f.realtime_base);
         }
     }
+    if (std::getenv("TAMBERLINE_BENCH_EACH") != nullptr)
+        for (const PatchFigures& f : figures) std::printf("%8.2f %8.2f  %s\n", f.realtime, f.realtime_base, f.name.c_str());
     const auto slowest = std::min_element(figures.begin(), figures.end(),
                                           [](const PatchFigures& a, const PatchFigures& b) { return a.realtime < b.realtime; });
     state.counters["patches"] = static_cast<double>(figures.size());
