@@ -5,7 +5,7 @@ import { sendParam, sendTextParam } from '../bridge/params';
 import { translatable, translate } from '../i18n/translate';
 import { setHelp } from '../shell/helpBubbles';
 import type { SynthParams } from '../store/synthParams';
-import { clamp, el } from '../widgets/dom';
+import { clamp, el, setStyle } from '../widgets/dom';
 import { FoldButton, LedButton, SectionGroup, SectionHead } from '../widgets/frames';
 import { Knob } from '../widgets/knob';
 import { MasterVu } from '../widgets/masterVu';
@@ -195,7 +195,7 @@ export function FinalMixerSection(record: SynthParams): HTMLElement {
       const x = num(snapshot.voices?.[k], 0);
       activity[k] = x > 0.01 ? 1 : Math.max(0, activity[k] - 0.34);
       light.classList.toggle('lit', activity[k] > 0);
-      light.style.setProperty('--vlevel', String(x));
+      setStyle(light, '--vlevel', String(x));
     });
     return true;
   });
