@@ -2,6 +2,7 @@
 import { invokeCommand } from '../bridge/commands';
 import { meterPoller } from '../bridge/meterPoller';
 import { sendParam, sendTextParam } from '../bridge/params';
+import { showsValue } from '../layout/sectionInputs';
 import { translatable, translate } from '../i18n/translate';
 import { setHelp } from '../shell/helpBubbles';
 import type { SynthParams } from '../store/synthParams';
@@ -125,6 +126,10 @@ export function FinalMixerSection(record: SynthParams): HTMLElement {
   });
   let mono = record.mono === true;
   const monoButton = LedButton(translate('Mono'), 'amber', mono ? 'on' : '');
+  showsValue(mono, (next) => {
+    mono = next === true;
+    monoButton.classList.toggle('on', mono);
+  });
   setHelp(monoButton, translate('Mono: one note at a time, legato, last-note priority'));
   monoButton.addEventListener('click', () => {
     mono = !mono;
