@@ -45,7 +45,7 @@ function patchPairs(): [string, SynthParams, SynthParams][] {
   const replayed = copyRecord(played);
   Object.assign(replayed, { analog: 0.7, mono: true });
   replayed.afilter.model = 'acid';
-  replayed.arp.mode = 'down';
+  (replayed.arp as Record<string, unknown>).mode = 'down';
   replayed.dfilter.cutoff = 3;
   pairs.push(['drive, models and switches', played, replayed]);
   return pairs;
