@@ -119,7 +119,8 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
     process.exit(0);
   }
   const r = await measure();
-  console.log(`page speed in Chromium against tamberline-serve (${r.patches} patches listed):`);
+  const where = process.env.PAGE_BENCH_CORE ? `, all on core ${process.env.PAGE_BENCH_CORE}` : '';
+  console.log(`page speed in Chromium against tamberline-serve (${r.patches} patches listed${where}):`);
   console.log(`  start-up, document start to painted: ${summary(r.startUps)}`);
   console.log(`  patch switch, click to the new patch shown and sent: ${summary(r.switchTimes)}`);
   console.log(`  F2 to the patch list shown: ${summary(r.listShown)}`);

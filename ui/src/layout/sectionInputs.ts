@@ -27,6 +27,9 @@ export interface SectionReading {
   readonly shown: Map<string, (value: unknown) => void>;
   // Pieces built and read on their own, in build order, that can be built again alone.
   readonly parts: Part[];
+  // Drawings that show what controls show (a lamp beside its knob): drawn again after a new patch.
+  readonly drawings: (() => void)[];
+  drawing: boolean;
   last: { id: string; value: unknown; leaf: Key } | null;
   // While built: writes are the build's own and controls can be tied to what it reads.
   building: boolean;
@@ -53,6 +56,11 @@ const keysOf = (value: unknown) => (isObject(value) ? Reflect.ownKeys(value).fil
 
 function noteRead(session: SectionReading, path: Key[], value: unknown): void {
   const id = idOf(path);
+  // A drawing's reads are watched for changes but leave the controls free to show them in place.
+  if (session.drawing) {
+    if (!session.first.has(id) && !session.written.has(id)) session.first.set(id, { path, value: kindOf(value) });
+    return;
+  }
   session.count.set(id, (session.count.get(id) ?? 0) + 1);
   if (!session.first.has(id) && !session.written.has(id)) session.first.set(id, { path, value: kindOf(value) });
   session.last = session.building && !isObject(value) ? { id, value, leaf: path[path.length - 1] } : null;
@@ -106,7 +114,8 @@ function watch(target: object, base: Key[], session: SectionReading): object {
 // given, and every later read through it is noted too.
 export function readSection<T>(record: object, build: (watched: never) => T): { result: T; reading: SectionReading } {
   const session: SectionReading = {
-    first: new Map(), count: new Map(), writes: [], written: new Set(), shown: new Map(), parts: [], last: null, building: true,
+    first: new Map(), count: new Map(), writes: [], written: new Set(), shown: new Map(), parts: [], drawings: [], drawing: false,
+    last: null, building: true,
   };
   const outer = reading;
   reading = session;
@@ -142,6 +151,29 @@ export function showsValue(shown: unknown, show: (value: unknown) => void, param
   session.shown.set(last.id, show);
 }
 
+// A drawing of values that controls of the section show (or of values it alone reads): drawn now and
+// at every later call of the function returned, and again after a new patch has reached the controls.
+export function drawing(draw: () => void): () => void {
+  const session = reading;
+  if (!session?.building) {
+    draw();
+    return draw;
+  }
+  const run = () => {
+    const outer = session.drawing;
+    session.drawing = true;
+    try {
+      draw();
+    } finally {
+      session.drawing = outer;
+    }
+  };
+  session.drawings.push(run);
+  session.last = null;
+  run();
+  return run;
+}
+
 function valueAt(record: unknown, path: readonly Key[]): unknown {
   let at = record;
   for (const key of path) {
@@ -175,8 +207,8 @@ function changesShown(session: SectionReading, record: object): Change[] | null 
   }
   // A control takes a value only of the kind it was built with.
   const sameKind = (before: unknown, now: unknown) => typeof now === typeof before && (typeof now !== 'number' || Number.isFinite(now));
-  const inPlace = changed.every(([id, read, now]) =>
-    session.shown.has(id) && session.count.get(id) === 1 && !session.written.has(id) && sameKind(read.value, now));
+  const inPlace = changed.every(([id, read, now]) => !session.written.has(id) &&
+    (session.shown.has(id) ? session.count.get(id) === 1 && sameKind(read.value, now) : !session.count.has(id)));
   return inPlace ? changed : null;
 }
 
@@ -191,6 +223,7 @@ export function refreshSection(session: SectionReading, record: object): Refresh
     session.shown.get(id)!(now);
   }
   replay(record, session.writes);
+  if (changed.length) session.drawings.forEach((draw) => draw());
   let outcome: Refresh = changed.length ? 'updated' : 'unchanged';
   for (const part of session.parts) {
     const own = refreshSection(part.reading, record);

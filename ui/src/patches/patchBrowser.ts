@@ -319,16 +319,21 @@ export async function PatchBrowser(): Promise<void> {
     showStatus(translate(isSingular(ticked.size) ? '{n} patch selected for export' : '{n} patches selected for export', { n: ticked.size }));
   }
 
+  // The scroll place is read before anything is marked, so that marking never waits for a layout.
   function markSelected(scroll: boolean): void {
-    for (const r of rows.querySelectorAll<HTMLElement>('.pb-row')) r.classList.toggle('selected', !!selected && r.dataset.id === patchId(selected));
     const index = selected ? shown.indexOf(selected) : -1;
     if (scroll && index >= 0) {
+      const view = scroller.scrollTop;
+      const height = scroller.clientHeight;
       const top = index * rowHeight;
-      if (top < scroller.scrollTop) scroller.scrollTop = top;
-      else if (top + rowHeight > scroller.scrollTop + scroller.clientHeight) scroller.scrollTop = top + rowHeight - scroller.clientHeight;
-      drawRows(false);
-      markSelected(false);
+      const next = top < view ? top : top + rowHeight > view + height ? top + rowHeight - height : view;
+      if (next !== view) {
+        scroller.scrollTop = next;
+        drawRows(false);
+      }
     }
+    const id = selected ? patchId(selected) : null;
+    for (const r of rows.querySelectorAll<HTMLElement>('.pb-row')) r.classList.toggle('selected', r.dataset.id === id);
   }
 
   // Details.
@@ -375,14 +380,16 @@ export async function PatchBrowser(): Promise<void> {
 
   // Loading.
   const hydraText = (entry: LibraryEntry) => translate('{name} is an ASM bank patch — Hydra conversion is not available yet', { name: entry.name });
-  async function load(entry: LibraryEntry, ticket: number): Promise<void> {
+  // Each command leaves before the page draws what it already knows, so the sound changes sooner.
+  async function load(entry: LibraryEntry, ticket: number, read = invokeCommand<string>('load_tampatch', { path: entry.path })): Promise<void> {
     try {
-      const text = await invokeCommand<string>('load_tampatch', { path: entry.path });
+      const text = await read;
       if (ticket !== loads) return;
       const params = JSON.parse(text) as SynthParams;
       params.mods = completePerformanceRoutes(Array.isArray(params.mods) ? (params.mods as ModRoute[]) : [], 32);
+      const sent = invokeCommand<SynthParams>('set_all', { params });
       if (selected === entry) showDetails(entry, params);
-      const answer = await invokeCommand<SynthParams>('set_all', { params });
+      const answer = await sent;
       replaceWorkingPatch(answer);
       noteChange();
       writeLoadedPatch({ name: entry.name, category: entry.category, mood: entry.mood, owned: entry.owned ?? false, ...(entry.path ? { path: entry.path } : {}) });
@@ -395,11 +402,12 @@ export async function PatchBrowser(): Promise<void> {
   async function choose(entry: LibraryEntry): Promise<void> {
     const ticket = ++loads;
     selected = entry;
+    const read = entry.path ? invokeCommand<string>('load_tampatch', { path: entry.path }) : null;
+    markSelected(true);
     drawSelectedLine();
     showDetails(entry, null);
-    markSelected(true);
-    if (!entry.path) return showStatus(hydraText(entry));
-    await load(entry, ticket);
+    if (!read) return showStatus(hydraText(entry));
+    await load(entry, ticket, read);
   }
 
   // Organising.

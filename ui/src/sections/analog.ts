@@ -4,6 +4,7 @@ import { translate } from '../i18n/translate';
 import { setHelp } from '../shell/helpBubbles';
 import type { SynthParams } from '../store/synthParams';
 import { clamp, el } from '../widgets/dom';
+import { drawing } from '../layout/sectionInputs';
 import { FoldButton, SectionGroup } from '../widgets/frames';
 import { Knob } from '../widgets/knob';
 import { SectionKey } from '../widgets/switches';
@@ -13,11 +14,11 @@ export function AnalogSection(record: SynthParams): HTMLElement {
   const lamp = el('div', 'lamp');
   setHelp(lamp, translate('Analog drive'));
   lamp.append(el('div', 'lamp-glow'), el('div', 'lamp-core'));
-  const drawLamp = () => {
+  const drawLamp = drawing(() => {
     const glow = record.analogOn !== false ? clamp(record.analog || 0, 0, 1) : 0;
     lamp.style.setProperty('--lamp', String(glow));
     lamp.classList.toggle('off', glow <= 0.001);
-  };
+  });
   const key = SectionKey({
     on: record.analogOn !== false,
     label: translate('Analog'),
@@ -42,6 +43,5 @@ export function AnalogSection(record: SynthParams): HTMLElement {
   );
   group.body.append(row, el('div', 'hint', translate('Saturation before the filters: more harmonics, same volume.')));
   FoldButton(group, 'analog');
-  drawLamp();
   return group.el;
 }

@@ -1,6 +1,7 @@
 // The arpeggiator section: on, latch, three choices and the knob row.
 import { sendParam, sendTextParam } from '../bridge/params';
 import { translate } from '../i18n/translate';
+import { showsValue } from '../layout/sectionInputs';
 import type { SynthParams } from '../store/synthParams';
 import { el } from '../widgets/dom';
 import { FoldButton, LedButton, SectionGroup } from '../widgets/frames';
@@ -30,6 +31,7 @@ export function captionedSelect(caption: string, options: [string, string][], va
     list.append(option);
   }
   list.value = value;
+  showsValue(value, (next) => { list.value = String(next); });
   list.addEventListener('change', () => onChange(list.value));
   field.append(el('span', 'field-caption', caption), list);
   return field;

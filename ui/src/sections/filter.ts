@@ -4,6 +4,7 @@ import { translatable, translate } from '../i18n/translate';
 import { setHelp } from '../shell/helpBubbles';
 import type { DFilterRecord, AFilterRecord, SynthParams } from '../store/synthParams';
 import { el } from '../widgets/dom';
+import { drawing, showsValue } from '../layout/sectionInputs';
 import { SectionGroup } from '../widgets/frames';
 import { Knob, type KnobOptions } from '../widgets/knob';
 import { SectionKey } from '../widgets/switches';
@@ -92,7 +93,7 @@ function digitalPanel(d: DFilterRecord): HTMLElement {
   openIt.type = 'button';
   setHelp(openIt, translate('Set Cutoff where this filter passes the whole note'));
   warning.append(warningText, openIt);
-  function evaluateWarning(): void {
+  const evaluateWarning = drawing(() => {
     const side = silentCutoffSide(d.kind, d.cutoff);
     warning.classList.toggle('on', side !== null);
     if (!side) {
@@ -104,7 +105,7 @@ function digitalPanel(d: DFilterRecord): HTMLElement {
         ? translatable('This high-pass sits at {hz}: almost nothing gets through, so the patch is silent.')
         : translatable('This low-pass sits at {hz}: almost nothing gets through, so the patch is silent.');
     warningText.textContent = translate(text, { hz: formatFrequency(cutoffToHz(d.cutoff)) });
-  }
+  });
   function setCutoff(value: number): void {
     d.cutoff = value;
     void sendParam('dFilterCutoff', value);
@@ -157,7 +158,6 @@ function digitalPanel(d: DFilterRecord): HTMLElement {
   });
 
   buildKnobRow();
-  evaluateWarning();
   panel.append(head.row, list, cutoffRow, warning, knobRow);
   return panel;
 }
@@ -170,6 +170,11 @@ function modelDescription(model: string): string {
 function analogPanel(a: AFilterRecord): HTMLElement {
   const panel = el('div', 'filter-panel analog');
   let model = a.model ?? 'mini';
+  showsValue(model, (next) => {
+    model = String(next);
+    keys.forEach((key) => key.setOn(key.dataset.model === model));
+    head.text.textContent = modelDescription(model);
+  });
   const head = filterHead(panel, a, 'aFilterOn', {
     label: translate('Analog Filter'),
     title: translate('Analog filter on/off'),

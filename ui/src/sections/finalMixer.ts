@@ -2,10 +2,11 @@
 import { invokeCommand } from '../bridge/commands';
 import { meterPoller } from '../bridge/meterPoller';
 import { sendParam, sendTextParam } from '../bridge/params';
+import { showsValue } from '../layout/sectionInputs';
 import { translatable, translate } from '../i18n/translate';
 import { setHelp } from '../shell/helpBubbles';
 import type { SynthParams } from '../store/synthParams';
-import { clamp, el } from '../widgets/dom';
+import { clamp, el, setStyle } from '../widgets/dom';
 import { FoldButton, LedButton, SectionGroup, SectionHead } from '../widgets/frames';
 import { Knob } from '../widgets/knob';
 import { MasterVu } from '../widgets/masterVu';
@@ -125,6 +126,10 @@ export function FinalMixerSection(record: SynthParams): HTMLElement {
   });
   let mono = record.mono === true;
   const monoButton = LedButton(translate('Mono'), 'amber', mono ? 'on' : '');
+  showsValue(mono, (next) => {
+    mono = next === true;
+    monoButton.classList.toggle('on', mono);
+  });
   setHelp(monoButton, translate('Mono: one note at a time, legato, last-note priority'));
   monoButton.addEventListener('click', () => {
     mono = !mono;
@@ -195,7 +200,7 @@ export function FinalMixerSection(record: SynthParams): HTMLElement {
       const x = num(snapshot.voices?.[k], 0);
       activity[k] = x > 0.01 ? 1 : Math.max(0, activity[k] - 0.34);
       light.classList.toggle('lit', activity[k] > 0);
-      light.style.setProperty('--vlevel', String(x));
+      setStyle(light, '--vlevel', String(x));
     });
     return true;
   });

@@ -3,7 +3,7 @@ import { invokeCommand } from '../bridge/commands';
 import { translate } from '../i18n/translate';
 import { setHelp } from '../shell/helpBubbles';
 import { readSetting, writeSetting } from '../store/settings';
-import { el } from '../widgets/dom';
+import { el, setText } from '../widgets/dom';
 import { bandModes, bandsFor, fftSize, maxBands, SpectrumAnalysis, updateBands, type Band } from './spectrumBands';
 import { paintSpectrum, readPalette, spectrumStyles, styleById, type Palette } from './spectrumPaint';
 
@@ -79,6 +79,9 @@ export function SpectrumAnalyser(heightFraction = 0.5, options: { fillParent?: b
   let failures = 0;
   let inFlight = false;
   let spin = 0;
+  // A still picture is drawn once: a canvas drawn again at every frame keeps the whole window painting.
+  let fresh = true;
+  let drawnAs = '';
 
   modeSelect.addEventListener('change', () => {
     mode = Number(modeSelect.value);
@@ -113,6 +116,7 @@ export function SpectrumAnalyser(heightFraction = 0.5, options: { fillParent?: b
       peaks.fill(0);
     }
     updateBands(bands, analysis.levels, levels, peaks);
+    fresh = true;
   }
 
   // A slow answer is waited for rather than piled up behind.
@@ -123,17 +127,17 @@ export function SpectrumAnalyser(heightFraction = 0.5, options: { fillParent?: b
       const answer = await invokeCommand<ScopeAnswer>('audio_scope', { frames: fftSize, since: lastFrames });
       failures = 0;
       if (!answer.frames || !answer.sampleRate) {
-        note.textContent = translate('no audio device');
+        setText(note, translate('no audio device'));
         return;
       }
       sampleRate = answer.sampleRate;
       if (answer.frames === lastFrames || !answer.samples?.length) return;
       lastFrames = answer.frames;
       analyse(answer.samples);
-      note.textContent = `${modeLabel()} \u00b7 ${(sampleRate / 1000).toFixed(1)} kHz`;
+      setText(note, `${modeLabel()} \u00b7 ${(sampleRate / 1000).toFixed(1)} kHz`);
     } catch {
       failures++;
-      if (failures > 3) note.textContent = translate('audio unavailable');
+      if (failures > 3) setText(note, translate('audio unavailable'));
     } finally {
       inFlight = false;
     }
@@ -153,7 +157,14 @@ export function SpectrumAnalyser(heightFraction = 0.5, options: { fillParent?: b
     const dt = Math.min(0.25, (now - previous) / 1000);
     previous = now;
     if (document.hidden || !ctx) return;
-    for (let i = 0; i < maxBands; i++) if (peaks[i] > 0) peaks[i] = Math.max(levels[i], peaks[i] - peakFall * dt);
+    let falling = false;
+    for (let i = 0; i < maxBands; i++) {
+      if (peaks[i] <= 0) continue;
+      const next = Math.max(levels[i], peaks[i] - peakFall * dt);
+      if (next === peaks[i]) continue;
+      peaks[i] = next;
+      falling = true;
+    }
     paletteAge += dt;
     if (paletteAge >= 0.5) {
       paletteAge = 0;
@@ -172,6 +183,10 @@ export function SpectrumAnalyser(heightFraction = 0.5, options: { fillParent?: b
       canvas.height = Math.max(1, Math.round(h * r));
     }
     if (!w || !h) return;
+    const look = `${w} ${h} ${r} ${mode} ${style.id} ${vu} ${showPeaks} ${bands.length} ${Object.values(palette).join(' ')}`;
+    if (!fresh && !falling && !style.spinning && look === drawnAs) return;
+    fresh = false;
+    drawnAs = look;
     ctx.setTransform(r, 0, 0, r, 0, 0);
     paintSpectrum(ctx, w, h, palette, { mode, style, vu, peaks: showPeaks, spin, levels, peakLevels: peaks, count: bands.length });
   }

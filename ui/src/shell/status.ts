@@ -1,5 +1,7 @@
 // The footer's status line: every outcome of the page is reported here. The audio status renews
 // it every second; an error or result text stays at least `statusHoldMs` before that overwrites it.
+import { setText } from '../widgets/dom';
+
 let statusLine: HTMLElement | null = null;
 let heldUntil = 0;
 
@@ -18,5 +20,5 @@ export function showStatus(text: string): void {
 // A passing report (the audio status): shown only once the last outcome has been up long enough.
 export function showPassingStatus(text: string): void {
   if (!statusLine || performance.now() < heldUntil) return;
-  statusLine.textContent = text;
+  setText(statusLine, text);
 }

@@ -21,4 +21,13 @@ export function dispatchResize(): void {
   window.dispatchEvent(new Event('resize'));
 }
 
+// Writes only what differs: the same text or style written again still makes the page lay out and paint.
+export function setText(element: Node, text: string): void {
+  if (element.textContent !== text) element.textContent = text;
+}
+
+export function setStyle(element: HTMLElement, property: string, value: string): void {
+  if (element.style.getPropertyValue(property) !== value) element.style.setProperty(property, value);
+}
+
 export const clamp = (x: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, x));

@@ -31,11 +31,10 @@ export function Fader(options: FaderOptions): HTMLElement {
   const text = el('div', 'fader-value');
   fader.append(slot, text);
 
+  // The style sheet places the cap and the fill from the value: reading the cap's height here would
+  // lay the page out once for every fader a new patch moves.
   function draw(): void {
-    const u = valueToUnit(value, range);
-    const capHeight = cap.offsetHeight || 24;
-    cap.style.bottom = `calc(${u * 100}% - ${u * capHeight}px)`;
-    fill.style.height = `${u * 100}%`;
+    fader.style.setProperty('--fader-u', String(valueToUnit(value, range)));
     text.textContent = formatValue(value, range, options.kind);
   }
   function sendNow(next: number): void {
@@ -59,7 +58,6 @@ export function Fader(options: FaderOptions): HTMLElement {
     wheelStep: 0.02,
   });
   slot.addEventListener('dblclick', () => sendNow(unitToValue(0.75, range)));
-  requestAnimationFrame(draw);
   draw();
   return fader;
 }

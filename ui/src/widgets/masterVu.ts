@@ -1,5 +1,5 @@
 // The stereo master meter: fourteen marks from −60 to +8 dB, four segments each, with falling peak holds.
-import { el } from './dom';
+import { el, setStyle } from './dom';
 
 export const vuMarks = [-60, -40, -28, -20, -16, -12, -8, -4, -2, 0, 2, 4, 6, 8];
 const nextMark = (i: number) => (i + 1 < vuMarks.length ? vuMarks[i + 1] : 10);
@@ -63,7 +63,7 @@ export function MasterVu(): MasterVu {
       channel.held = db >= channel.held ? db : channel.held - 0.4;
       const shown = anyLit || channel.held !== -Infinity;
       channel.peak.classList.toggle('on', shown);
-      channel.peak.style.bottom = `${peakPosition(channel.held) * 100}%`;
+      setStyle(channel.peak, 'bottom', `${peakPosition(channel.held) * 100}%`);
     });
   }
   return { el: meter, feed };

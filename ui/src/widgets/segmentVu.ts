@@ -1,5 +1,5 @@
 // A sixteen-segment level meter over −48..0 dB with a falling peak marker.
-import { clamp, el } from './dom';
+import { clamp, el, setStyle } from './dom';
 
 export interface SegmentVu {
   el: HTMLElement;
@@ -42,7 +42,7 @@ export function SegmentVu(): SegmentVu {
       held++;
       if (held >= 5) peak -= 1.4;
     }
-    peakMarker.style.bottom = `calc(${clamp((peak + 48) / 48, 0, 1) * 100}% - 1px)`;
+    setStyle(peakMarker, 'bottom', `calc(${clamp((peak + 48) / 48, 0, 1) * 100}% - 1px)`);
     peakMarker.classList.toggle('visible', peak > -47);
   }
   setLevel(0);

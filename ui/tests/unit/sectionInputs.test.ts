@@ -38,7 +38,24 @@ function patchPairs(): [string, SynthParams, SynthParams][] {
   pairs.push(['an oscillator source', levels, source]);
   const unchanged = copyRecord(levels);
   pairs.push(['nothing', levels, unchanged]);
+  // Values that a control shows beside a lamp, a warning or a row of keys.
+  const played = copyRecord(levels);
+  Object.assign(played, { mono: false });
+  played.afilter.model = 'mini';
+  const replayed = copyRecord(played);
+  Object.assign(replayed, { analog: 0.7, mono: true });
+  replayed.afilter.model = 'acid';
+  (replayed.arp as Record<string, unknown>).mode = 'down';
+  replayed.dfilter.cutoff = 3;
+  pairs.push(['drive, models and switches', played, replayed]);
   return pairs;
+}
+
+// An element's markup with its classes in one order: a class set again lands last, and means the same.
+function markup(element: HTMLElement): string {
+  const copy = element.cloneNode(true) as HTMLElement;
+  for (const e of [copy, ...copy.querySelectorAll('[class]')]) e.setAttribute('class', [...e.classList].sort().join(' '));
+  return copy.outerHTML;
 }
 
 // Building every section in a simulated document takes seconds on a busy machine.
@@ -55,7 +72,7 @@ describe('a new patch reaching the built sections', { timeout: 120000 }, () => {
       if (outcome === 'rebuild') continue;
       const freshRecord = copyRecord(after);
       const fresh = build(freshRecord);
-      expect(element.outerHTML, key).toBe(fresh.outerHTML);
+      expect(markup(element), key).toBe(markup(fresh));
       expect(record, key).toEqual(freshRecord);
     }
     expect(outcomes.length).toBeGreaterThan(20);
@@ -64,9 +81,9 @@ describe('a new patch reaching the built sections', { timeout: 120000 }, () => {
   it('updates levels in place, and builds a section again when what it shows beyond one control changed', () => {
     const [, levels, louder] = patchPairs().find(([name]) => name === 'three levels')!;
     const [, , source] = patchPairs().find(([name]) => name === 'an oscillator source')!;
-    const outcome = (key: string, next: SynthParams) => {
+    const outcome = (key: string, next: SynthParams, from = levels) => {
       const build = panelSectionBuilders().find(([k]) => k === key)![1];
-      const record = copyRecord(levels);
+      const record = copyRecord(from);
       const { reading } = readSection(record, build);
       assignInPlace(record, copyRecord(next));
       return refreshSection(reading, record);
@@ -75,6 +92,8 @@ describe('a new patch reaching the built sections', { timeout: 120000 }, () => {
     expect(outcome('lfo', louder)).toBe('unchanged');
     expect(outcome('osc', source)).toBe('rebuild');
     expect(outcome('vca', source)).toBe('unchanged');
+    const [, played, replayed] = patchPairs().find(([name]) => name === 'drive, models and switches')!;
+    for (const key of ['analog', 'vcf', 'arp', 'final']) expect(outcome(key, replayed, played), key).toBe('updated');
   });
 
   it('never leaves stale what a panel opened after the build shows', () => {
