@@ -1,10 +1,18 @@
 // @vitest-environment jsdom
-import { describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { panelSectionBuilders } from '../../src/layout/rebuild';
 import { assignInPlace, readSection, refreshSection } from '../../src/layout/sectionInputs';
 import { mutatePatch } from '../../src/shell/mutate';
 import { freshDefaultParams } from '../../src/store/defaults';
 import { copyRecord, type SynthParams } from '../../src/store/synthParams';
+
+// Built sections start the meters' poll; its interval must not outlive the test's document.
+beforeAll(() => {
+  vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+});
+afterAll(() => {
+  vi.useRealTimers();
+});
 
 function seeded(seed: number): () => number {
   let a = seed >>> 0;
