@@ -161,6 +161,40 @@ void shape_loop(KarplusString& string, const StringSettings& settings) {
     string.ap_coef = coef;
 }
 
+float line_energy(const std::vector<float>& line, std::size_t count) {
+    double sum = 0.0;
+    for (std::size_t j = 0; j < count; ++j) sum += static_cast<double>(line[j]) * line[j];
+    return static_cast<float>(sum);
+}
+
+// The amplitude factor that brings `after` back to `before`; 1 for a line that holds nothing.
+float energy_ratio(float before, float after) { return after > 1e-20f ? std::sqrt(before / after) : 1.0f; }
+
+void scale_line(std::vector<float>& line, std::size_t count, float gain) {
+    for (std::size_t j = 0; j < count; ++j) line[j] *= gain;
+}
+
+// The time over which a string's attack is heard as its level.
+constexpr double attack_seconds = 0.08;
+
+// A loop loses its fundamental once a pass, so a high note, with many passes a second, would
+// sound its attack far quieter than a low one. The burst is raised by the loss the fundamental
+// takes, on average, over the attack, so the level follows the note; the high note still dies
+// sooner. `reference_period` is the loop in samples at the reference rate, so every rate
+// gives the same factor.
+float attack_gain(const KarplusString& string, double reference_period) {
+    if (!(reference_period > 1.0)) return 1.0f;
+    const double w = 2.0 * std::numbers::pi / reference_period;
+    const double a = string.damping;
+    const double pass = std::cos(w / 2.0) * (1.0 - a) / std::sqrt(1.0 - 2.0 * a * std::cos(w) + a * a) *
+                        std::pow(static_cast<double>(string.loop_gain), reference_period);
+    const double passes = std::max(1.0, attack_seconds * string_reference_rate / reference_period);
+    const double p2 = pass * pass;
+    const double mean_power = p2 < 1.0 ? (1.0 - std::pow(p2, passes)) / (passes * (1.0 - p2)) : 1.0;
+    // At most 12 dB: a loop damped hard enough to lose more is the row's own choice.
+    return static_cast<float>(std::min(4.0, 1.0 / std::sqrt(std::max(mean_power, 1e-6))));
+}
+
 }  // namespace
 
 std::size_t string_line_length(float sample_rate) {
@@ -277,7 +311,11 @@ void excite(KarplusString& string) {
 
     // Without an offset: the loop keeps one for its whole decay, which at a high note is most of
     // what is left after the tone has died away. The loop carries the sum of what it holds, the
-    // first sample counted half (the average reads it only once), so that sum goes to 0.
+    // first sample counted half (the average reads it only once), so that sum goes to 0. A short
+    // loop holds much of its burst (the piano's hammer most of all) in that offset, so each line
+    // is scaled back to the energy it had: removing the offset must not quieten the high notes.
+    const float energy_a = line_energy(string.line_a, period);
+    const float energy_b = line_energy(string.line_b, period);
     if (period > 1) {
         float sum_a = -0.5f * string.line_a[0];
         float sum_b = -0.5f * string.line_b[0];
@@ -291,6 +329,9 @@ void excite(KarplusString& string) {
             string.line_b[j] -= sum_b / weight;
         }
     }
+    const float gain = attack_gain(string, length);
+    scale_line(string.line_a, period, gain * energy_ratio(energy_a, line_energy(string.line_a, period)));
+    scale_line(string.line_b, period, gain * energy_ratio(energy_b, line_energy(string.line_b, period)));
 
     // The lines are read `period` samples behind where they are written.
     string.pos_a = period < string.line_length ? period : 0;
