@@ -177,22 +177,44 @@ void scale_line(std::vector<float>& line, std::size_t count, float gain) {
 // The time over which a string's attack is heard as its level.
 constexpr double attack_seconds = 0.08;
 
-// A loop loses its fundamental once a pass, so a high note, with many passes a second, would
-// sound its attack far quieter than a low one. The burst is raised by the loss the fundamental
-// takes, on average, over the attack, so the level follows the note; the high note still dies
-// sooner. `reference_period` is the loop in samples at the reference rate, so every rate
-// gives the same factor.
-float attack_gain(const KarplusString& string, double reference_period) {
-    if (!(reference_period > 1.0)) return 1.0f;
-    const double w = 2.0 * std::numbers::pi / reference_period;
+// How much of a burst's power a loop of `period` samples (at the reference rate) keeps, on
+// average, over the attack: each harmonic weighed by the burst's colour and the pick's comb, and
+// kept by the loss it takes once a pass.
+double attack_share(const KarplusString& string, double period, double burst_pole, double pick) {
     const double a = string.damping;
-    const double pass = std::cos(w / 2.0) * (1.0 - a) / std::sqrt(1.0 - 2.0 * a * std::cos(w) + a * a) *
-                        std::pow(static_cast<double>(string.loop_gain), reference_period);
-    const double passes = std::max(1.0, attack_seconds * string_reference_rate / reference_period);
-    const double p2 = pass * pass;
-    const double mean_power = p2 < 1.0 ? (1.0 - std::pow(p2, passes)) / (passes * (1.0 - p2)) : 1.0;
-    // At most 12 dB: a loop damped hard enough to lose more is the row's own choice.
-    return static_cast<float>(std::min(4.0, 1.0 / std::sqrt(std::max(mean_power, 1e-6))));
+    const double b = burst_pole;
+    const double pass_gain = std::pow(static_cast<double>(string.loop_gain), period);
+    const double passes = std::max(1.0, attack_seconds * string_reference_rate / period);
+    // The piano's hammer puts its power in the fundamental; the first 48 harmonics are enough for
+    // the noise of a low note, whose higher ones die alike at every note.
+    const double most = string.excite_code == excite_piano ? 1.0 : 48.0;
+    const auto harmonics = static_cast<std::size_t>(std::clamp(std::floor(period / 2.0), 1.0, most));
+    double kept = 0.0, total = 0.0;
+    for (std::size_t h = 1; h <= harmonics; ++h) {
+        const double w = 2.0 * std::numbers::pi * static_cast<double>(h) / period;
+        const double c = std::cos(w);
+        const double colour = (1.0 - b) * (1.0 - b) / (1.0 - 2.0 * b * c + b * b) *
+                              (1.49 - 1.4 * std::cos(w * std::max(1.0, std::floor(pick * period))));
+        const double loss = std::cos(w / 2.0) * (1.0 - a) / std::sqrt(1.0 - 2.0 * a * c + a * a) * pass_gain;
+        const double l2 = loss * loss;
+        const double mean = l2 < 1.0 ? (1.0 - std::pow(l2, passes)) / (passes * (1.0 - l2)) : 1.0;
+        kept += colour * mean;
+        total += colour;
+    }
+    return total > 0.0 ? kept / total : 1.0;
+}
+
+// A high note's loop loses its harmonics many more times a second than a low one's, so its
+// attack would sound far quieter: the burst is raised by what the note's loop loses over the
+// attack beyond what a low C's loses. `period` is the loop at the reference rate, so every rate
+// gives the same factor.
+float attack_gain(const KarplusString& string, double period, double burst_pole, double pick) {
+    if (!(period > 1.0)) return 1.0f;
+    constexpr double low_c = 65.406;
+    const double share = attack_share(string, period, burst_pole, pick);
+    const double low_share = attack_share(string, string_reference_rate / low_c, burst_pole, pick);
+    // At most 18 dB: a loop damped hard enough to lose more is the row's own choice.
+    return static_cast<float>(std::clamp(std::sqrt(low_share / std::max(share, 1e-6)), 1.0, 8.0));
 }
 
 }  // namespace
@@ -329,7 +351,7 @@ void excite(KarplusString& string) {
             string.line_b[j] -= sum_b / weight;
         }
     }
-    const float gain = attack_gain(string, length);
+    const float gain = attack_gain(string, length, pole, p.pick_position);
     scale_line(string.line_a, period, gain * energy_ratio(energy_a, line_energy(string.line_a, period)));
     scale_line(string.line_b, period, gain * energy_ratio(energy_b, line_energy(string.line_b, period)));
 

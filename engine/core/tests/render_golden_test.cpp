@@ -187,10 +187,10 @@ TEST(RenderGolden, RichPatchesRenderTheRecordedSamples) {
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {0, 14, 14561381559182957493ull},
-        {1, 3, 426851886621136566ull},
-        {2, 17, 16516759077134040946ull},
-        {3, 8, 7288717673706664951ull},
+        {0, 14, 15680225779781245540ull},
+        {1, 3, 4236708340240837352ull},
+        {2, 17, 10366797049733983175ull},
+        {3, 8, 4061527563709857663ull},
     };
     for (const Case& c : cases) {
         const Rendered r = render_hash(rich_patch(c.analog_model, c.digital_kind), swapped_patch(c.analog_model, c.digital_kind));
@@ -271,11 +271,11 @@ TEST(RenderGolden, ModulatorSlotsStacksAndFmAlgorithmsRenderTheRecordedSamples) 
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {13, 0, 3, 0, 0.3f, 2857247329350247518ull},   // slots 2 and 3 modulate: phase, pulse width
-        {13, 4, 1, 17, 0.9f, 16807766944380561499ull},  // sync, frequency
-        {13, 5, 2, 15, 0.0f, 6865992118256726146ull},  // square distortion, ring
-        {13, 6, 7, 31, 0.5f, 10423254260294453550ull},  // saw and pulse distortion; FM without pairs
-        {3, 1, 0, 9, 0.7f, 10116468194401169906ull},    // slots 1 to 3 and 5 to 8 carriers
+        {13, 0, 3, 0, 0.3f, 16239423371739865572ull},   // slots 2 and 3 modulate: phase, pulse width
+        {13, 4, 1, 17, 0.9f, 9327273476379775473ull},  // sync, frequency
+        {13, 5, 2, 15, 0.0f, 7693703972203999293ull},  // square distortion, ring
+        {13, 6, 7, 31, 0.5f, 245207285237308659ull},  // saw and pulse distortion; FM without pairs
+        {3, 1, 0, 9, 0.7f, 11515323108715374873ull},    // slots 1 to 3 and 5 to 8 carriers
     };
     for (const Case& c : cases) {
         const Rendered r = render_hash(modulated_patch(c.slot_algorithm, c.first_mode, c.second_mode, c.fm_variant, c.fm_feedback),

@@ -157,23 +157,22 @@ TEST(KarplusString, AStringSoundsAsLoudAndDecaysAlikeAtEveryRate) {
 }
 
 // A string's attack keeps its level up the keyboard: a short loop's burst keeps its energy
-// when the offset is taken out, and the loop's faster loss at a high note is made up at the
-// attack. The guitar's burst still leaves its high harmonics to die within the attack.
+// when the offset is taken out, and what a high note's loop loses over the attack is made up.
+// The guitar's top octave still loses some: its few harmonics die within the attack.
 TEST(KarplusString, TheAttackKeepsItsLevelFromC2ToC7) {
     StringSettings woody = settings_for(excite_guitar);
     woody.damping = 0.42f;
     woody.dispersion = 0.25f;
-    for (const auto& [name, settings, within] : {std::tuple{"piano", settings_for(excite_piano), 4.5},
-                                                  std::tuple{"guitar", settings_for(excite_guitar), 10.0},
-                                                  std::tuple{"woody guitar", woody, 10.0}}) {
-        double loudest = -200.0, quietest = 200.0;
-        for (int note = 36; note <= 96; note += 6) {
+    for (const auto& [name, settings, top_note, within] :
+         {std::tuple{"piano", settings_for(excite_piano), 96, 4.5}, std::tuple{"guitar", settings_for(excite_guitar), 84, 3.5},
+          std::tuple{"guitar to C7", settings_for(excite_guitar), 96, 8.5}, std::tuple{"woody guitar", woody, 84, 3.5}}) {
+        std::vector<double> levels;
+        for (int note = 36; note <= top_note; note += 6) {
             const auto target = static_cast<float>(440.0 * std::exp2((note - 69) / 12.0));
-            const double level = level_db(play_at(settings, target, 48000.0f, 0.1), 48000.0f, 0.0, 0.1);
-            loudest = std::max(loudest, level);
-            quietest = std::min(quietest, level);
+            levels.push_back(level_db(play_at(settings, target, 48000.0f, 0.1), 48000.0f, 0.0, 0.1));
         }
-        EXPECT_LT(loudest - quietest, within) << name;
+        const auto [quietest, loudest] = std::minmax_element(levels.begin(), levels.end());
+        EXPECT_LT(*loudest - *quietest, within) << name << ::testing::PrintToString(levels);
     }
 }
 
