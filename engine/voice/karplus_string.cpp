@@ -161,6 +161,62 @@ void shape_loop(KarplusString& string, const StringSettings& settings) {
     string.ap_coef = coef;
 }
 
+float line_energy(const std::vector<float>& line, std::size_t count) {
+    double sum = 0.0;
+    for (std::size_t j = 0; j < count; ++j) sum += static_cast<double>(line[j]) * line[j];
+    return static_cast<float>(sum);
+}
+
+// The amplitude factor that brings `after` back to `before`; 1 for a line that holds nothing.
+float energy_ratio(float before, float after) { return after > 1e-20f ? std::sqrt(before / after) : 1.0f; }
+
+void scale_line(std::vector<float>& line, std::size_t count, float gain) {
+    for (std::size_t j = 0; j < count; ++j) line[j] *= gain;
+}
+
+// The time over which a string's attack is heard as its level.
+constexpr double attack_seconds = 0.08;
+
+// How much of a burst's power a loop of `period` samples (at the reference rate) keeps, on
+// average, over the attack: each harmonic weighed by the burst's colour and the pick's comb, and
+// kept by the loss it takes once a pass.
+double attack_share(const KarplusString& string, double period, double burst_pole, double pick) {
+    const double a = string.damping;
+    const double b = burst_pole;
+    const double pass_gain = std::pow(static_cast<double>(string.loop_gain), period);
+    const double passes = std::max(1.0, attack_seconds * string_reference_rate / period);
+    // The piano's hammer puts its power in the fundamental; the first 48 harmonics are enough for
+    // the noise of a low note, whose higher ones die alike at every note.
+    const double most = string.excite_code == excite_piano ? 1.0 : 48.0;
+    const auto harmonics = static_cast<std::size_t>(std::clamp(std::floor(period / 2.0), 1.0, most));
+    double kept = 0.0, total = 0.0;
+    for (std::size_t h = 1; h <= harmonics; ++h) {
+        const double w = 2.0 * std::numbers::pi * static_cast<double>(h) / period;
+        const double c = std::cos(w);
+        const double colour = (1.0 - b) * (1.0 - b) / (1.0 - 2.0 * b * c + b * b) *
+                              (1.49 - 1.4 * std::cos(w * std::max(1.0, std::floor(pick * period))));
+        const double loss = std::cos(w / 2.0) * (1.0 - a) / std::sqrt(1.0 - 2.0 * a * c + a * a) * pass_gain;
+        const double l2 = loss * loss;
+        const double mean = l2 < 1.0 ? (1.0 - std::pow(l2, passes)) / (passes * (1.0 - l2)) : 1.0;
+        kept += colour * mean;
+        total += colour;
+    }
+    return total > 0.0 ? kept / total : 1.0;
+}
+
+// A high note's loop loses its harmonics many more times a second than a low one's, so its
+// attack would sound far quieter: the burst is raised by what the note's loop loses over the
+// attack beyond what a low C's loses. `period` is the loop at the reference rate, so every rate
+// gives the same factor.
+float attack_gain(const KarplusString& string, double period, double burst_pole, double pick) {
+    if (!(period > 1.0)) return 1.0f;
+    constexpr double low_c = 65.406;
+    const double share = attack_share(string, period, burst_pole, pick);
+    const double low_share = attack_share(string, string_reference_rate / low_c, burst_pole, pick);
+    // At most 18 dB: a loop damped hard enough to lose more is the row's own choice.
+    return static_cast<float>(std::clamp(std::sqrt(low_share / std::max(share, 1e-6)), 1.0, 8.0));
+}
+
 }  // namespace
 
 std::size_t string_line_length(float sample_rate) {
@@ -277,7 +333,11 @@ void excite(KarplusString& string) {
 
     // Without an offset: the loop keeps one for its whole decay, which at a high note is most of
     // what is left after the tone has died away. The loop carries the sum of what it holds, the
-    // first sample counted half (the average reads it only once), so that sum goes to 0.
+    // first sample counted half (the average reads it only once), so that sum goes to 0. A short
+    // loop holds much of its burst (the piano's hammer most of all) in that offset, so each line
+    // is scaled back to the energy it had: removing the offset must not quieten the high notes.
+    const float energy_a = line_energy(string.line_a, period);
+    const float energy_b = line_energy(string.line_b, period);
     if (period > 1) {
         float sum_a = -0.5f * string.line_a[0];
         float sum_b = -0.5f * string.line_b[0];
@@ -291,6 +351,9 @@ void excite(KarplusString& string) {
             string.line_b[j] -= sum_b / weight;
         }
     }
+    const float gain = attack_gain(string, length, pole, p.pick_position);
+    scale_line(string.line_a, period, gain * energy_ratio(energy_a, line_energy(string.line_a, period)));
+    scale_line(string.line_b, period, gain * energy_ratio(energy_b, line_energy(string.line_b, period)));
 
     // The lines are read `period` samples behind where they are written.
     string.pos_a = period < string.line_length ? period : 0;

@@ -268,7 +268,7 @@ TEST(AuthoredTable, LiteralRowsMatchTheSettingFrequencies) {
         {"delay mix", 76, {10, 34}, [&](const PresetSettings& s) { return when(s.delay_time != 0, s.delay_mix); }},
         {"delay feedback", 76, {14, 62}, [&](const PresetSettings& s) { return when(s.delay_time != 0, s.delay_feedback); }},
         // Gain-staged: each row's level keeps its category's usual play within 3 dB of the limiter.
-        {"level", 83, {7, 128}, [&](const PresetSettings& s) { return when(s.level != 64, s.level); }},
+        {"level", 86, {7, 128}, [&](const PresetSettings& s) { return when(s.level != 64, s.level); }},
         {"cutoff", 129, {13, 118}, [](const PresetSettings& s) { return s.cutoff; }},
         {"resonance", 129, {2, 95}, [](const PresetSettings& s) { return s.resonance; }},
         {"attack", 129, {0.001f, 6}, [](const PresetSettings& s) { return s.amp_env.attack; }},
@@ -335,7 +335,10 @@ TEST(AuthoredTable, LiteralRowsMatchTheSettingFrequencies) {
     EXPECT_EQ(count_rows([](const PresetSettings& s) { return s.pitch_env.has_value(); }), 1);
     EXPECT_EQ(count_rows([](const PresetSettings& s) { return s.seq_pattern.has_value(); }), 2);
     EXPECT_EQ(count_rows([](const PresetSettings& s) { return s.noise_decay[0] != 0 || s.noise_decay[1] != 0; }), 2);
-    EXPECT_EQ(count_rows([](const PresetSettings& s) { return s.filter_bypass || s.dry || s.invert_env || s.glide != 0; }), 0);
+    // The string rows leave the filter out: the string shapes its own tone, and a fixed cutoff
+    // would weigh its notes unevenly.
+    EXPECT_EQ(count_rows([](const PresetSettings& s) { return s.filter_bypass; }), 5);
+    EXPECT_EQ(count_rows([](const PresetSettings& s) { return s.dry || s.invert_env || s.glide != 0; }), 0);
     EXPECT_EQ(count_rows([](const PresetSettings& s) { return s.filter_env || s.pitch_lfo || s.routes[0] || s.lfo_delay != 0; }), 0);
     EXPECT_EQ(count_rows([](const PresetSettings& s) { return s.velocity_env != 40 || s.trim_db != 0 || s.analog != 0 || s.analog_reso != 0; }), 0);
     std::vector<float> taps;

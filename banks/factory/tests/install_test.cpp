@@ -203,7 +203,7 @@ TEST(FactoryBankInstall, EnsureInstallsTheWholeBankOnceWithItsProgress) {
             h *= 0x100000001B3ull;
         }
     }
-    EXPECT_EQ(h, 0xec8a370a0113a431ull) << std::hex << h;
+    EXPECT_EQ(h, 0xf07205d4905d2c07ull) << std::hex << h;
 
     const auto entries = build_factory_bank();
     const fs::path forty_two = folder / entries[42].category / factory_patch_file_name(42, entries[42].name);

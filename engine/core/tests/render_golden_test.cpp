@@ -55,10 +55,10 @@ TEST(RenderGolden, RichPatchesRenderTheRecordedSamples) {
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {0, 14, 14697463258532808863ull},
-        {1, 3, 10582535517481376625ull},
-        {2, 17, 13712887100127263469ull},
-        {3, 8, 12957400357862872443ull},
+        {0, 14, 15680225779781245540ull},
+        {1, 3, 4236708340240837352ull},
+        {2, 17, 10366797049733983175ull},
+        {3, 8, 4061527563709857663ull},
     };
     for (const Case& c : cases) {
         const Rendered r = render_hash(rich_patch(c.analog_model, c.digital_kind), swapped_patch(c.analog_model, c.digital_kind));
@@ -77,11 +77,11 @@ TEST(RenderGolden, ModulatorSlotsStacksAndFmAlgorithmsRenderTheRecordedSamples) 
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {13, 0, 3, 0, 0.3f, 17863883932126813814ull},   // slots 2 and 3 modulate: phase, pulse width
-        {13, 4, 1, 17, 0.9f, 1401730423337302237ull},  // sync, frequency
-        {13, 5, 2, 15, 0.0f, 16252565996319099992ull},  // square distortion, ring
-        {13, 6, 7, 31, 0.5f, 15148648934741573098ull},  // saw and pulse distortion; FM without pairs
-        {3, 1, 0, 9, 0.7f, 11823848248872417802ull},    // slots 1 to 3 and 5 to 8 carriers
+        {13, 0, 3, 0, 0.3f, 16239423371739865572ull},   // slots 2 and 3 modulate: phase, pulse width
+        {13, 4, 1, 17, 0.9f, 9327273476379775473ull},  // sync, frequency
+        {13, 5, 2, 15, 0.0f, 7693703972203999293ull},  // square distortion, ring
+        {13, 6, 7, 31, 0.5f, 245207285237308659ull},  // saw and pulse distortion; FM without pairs
+        {3, 1, 0, 9, 0.7f, 11515323108715374873ull},    // slots 1 to 3 and 5 to 8 carriers
     };
     for (const Case& c : cases) {
         const Rendered r = render_hash(modulated_patch(c.slot_algorithm, c.first_mode, c.second_mode, c.fm_variant, c.fm_feedback),

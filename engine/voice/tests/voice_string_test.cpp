@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -36,11 +37,21 @@ TEST(KarplusString, GuitarAt440FillsItsWholeSamplesAndCombsOnlyTheMainLine) {
     EXPECT_LE(p, 99u);
     const auto k = static_cast<std::size_t>(0.22 * static_cast<double>(p));
     bool any_burst = false;
-    // Both lines lose their offsets, so the comb holds up to one constant.
-    const float offset = string.line_a[0] - (string.line_b[0] - 0.7f * string.line_b[k % p]);
+    // Both lines lose their offsets and are scaled back to their energy, so the comb holds up to
+    // one constant and one factor.
+    const auto combed = [&](std::size_t l) {
+        return string.line_b[l] - 0.7f * string.line_b[(k + l) % p] - (string.line_b[0] - 0.7f * string.line_b[k % p]);
+    };
+    double along = 0.0, norm = 0.0;
+    for (std::size_t l = 0; l < p; ++l) {
+        along += static_cast<double>(string.line_a[l] - string.line_a[0]) * combed(l);
+        norm += static_cast<double>(combed(l)) * combed(l);
+    }
+    const auto scale = static_cast<float>(along / norm);
+    EXPECT_GT(scale, 0.5f);
     for (std::size_t l = 0; l < p; ++l) {
         any_burst = any_burst || string.line_b[l] != 0.0f;
-        EXPECT_NEAR(string.line_a[l], string.line_b[l] - 0.7f * string.line_b[(k + l) % p] + offset, 1e-5f) << l;
+        EXPECT_NEAR(string.line_a[l] - string.line_a[0], scale * combed(l), 1e-4f) << l;
     }
     EXPECT_TRUE(any_burst);
     for (std::size_t l = p; l < string.line_a.size(); ++l) ASSERT_EQ(string.line_a[l], 0.0f) << l;
@@ -142,6 +153,26 @@ TEST(KarplusString, AStringSoundsAsLoudAndDecaysAlikeAtEveryRate) {
                 }
             }
         }
+    }
+}
+
+// A string's attack keeps its level up the keyboard: a short loop's burst keeps its energy
+// when the offset is taken out, and what a high note's loop loses over the attack is made up.
+// The guitar's top octave still loses some: its few harmonics die within the attack.
+TEST(KarplusString, TheAttackKeepsItsLevelFromC2ToC7) {
+    StringSettings woody = settings_for(excite_guitar);
+    woody.damping = 0.42f;
+    woody.dispersion = 0.25f;
+    for (const auto& [name, settings, top_note, within] :
+         {std::tuple{"piano", settings_for(excite_piano), 96, 4.5}, std::tuple{"guitar", settings_for(excite_guitar), 84, 3.5},
+          std::tuple{"guitar to C7", settings_for(excite_guitar), 96, 8.5}, std::tuple{"woody guitar", woody, 84, 3.5}}) {
+        std::vector<double> levels;
+        for (int note = 36; note <= top_note; note += 6) {
+            const auto target = static_cast<float>(440.0 * std::exp2((note - 69) / 12.0));
+            levels.push_back(level_db(play_at(settings, target, 48000.0f, 0.1), 48000.0f, 0.0, 0.1));
+        }
+        const auto [quietest, loudest] = std::minmax_element(levels.begin(), levels.end());
+        EXPECT_LT(*loudest - *quietest, within) << name << ::testing::PrintToString(levels);
     }
 }
 
