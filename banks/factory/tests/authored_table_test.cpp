@@ -335,10 +335,7 @@ TEST(AuthoredTable, LiteralRowsMatchTheSettingFrequencies) {
     EXPECT_EQ(count_rows([](const PresetSettings& s) { return s.pitch_env.has_value(); }), 1);
     EXPECT_EQ(count_rows([](const PresetSettings& s) { return s.seq_pattern.has_value(); }), 2);
     EXPECT_EQ(count_rows([](const PresetSettings& s) { return s.noise_decay[0] != 0 || s.noise_decay[1] != 0; }), 2);
-    // The string rows leave the filter out: the string shapes its own tone, and a fixed cutoff
-    // would weigh its notes unevenly.
-    EXPECT_EQ(count_rows([](const PresetSettings& s) { return s.filter_bypass; }), 5);
-    EXPECT_EQ(count_rows([](const PresetSettings& s) { return s.dry || s.invert_env || s.glide != 0; }), 0);
+    EXPECT_EQ(count_rows([](const PresetSettings& s) { return s.filter_bypass || s.dry || s.invert_env || s.glide != 0; }), 0);
     EXPECT_EQ(count_rows([](const PresetSettings& s) { return s.filter_env || s.pitch_lfo || s.routes[0] || s.lfo_delay != 0; }), 0);
     EXPECT_EQ(count_rows([](const PresetSettings& s) { return s.velocity_env != 40 || s.trim_db != 0 || s.analog != 0 || s.analog_reso != 0; }), 0);
     std::vector<float> taps;

@@ -203,7 +203,7 @@ TEST(FactoryBankInstall, EnsureInstallsTheWholeBankOnceWithItsProgress) {
             h *= 0x100000001B3ull;
         }
     }
-    EXPECT_EQ(h, 0xf07205d4905d2c07ull) << std::hex << h;
+    EXPECT_EQ(h, 0x1278aeb3d5edac2full) << std::hex << h;
 
     const auto entries = build_factory_bank();
     const fs::path forty_two = folder / entries[42].category / factory_patch_file_name(42, entries[42].name);

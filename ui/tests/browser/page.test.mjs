@@ -58,7 +58,8 @@ test('a one-second knob drag sends at most one set_param per 40 ms and the back 
     await page.mouse.down();
     const start = await page.evaluate(() => performance.now());
     const began = Date.now();
-    while (Date.now() - began < 1000) {
+    // At least a second, and enough moves for the throttle to pass several even when a loaded machine slows each one.
+    for (let moves = 0; Date.now() - began < 1000 || moves < 25; moves++) {
       y += 3;
       await page.mouse.move(x, y);
       await page.waitForTimeout(10);
