@@ -1,4 +1,9 @@
 import './styles/index.css';
-import { startUp } from './startUp';
+import { loadLanguage } from './i18n/translate';
 
-startUp(document.getElementById('app')).catch((error) => console.error('failed to mount:', error));
+// The interface is loaded once the language's texts are there, since its modules translate as they load.
+loadLanguage()
+  .catch((error) => console.error('the texts of the language did not load:', error))
+  .then(() => import('./startUp'))
+  .then(({ startUp }) => startUp(document.getElementById('app')))
+  .catch((error) => console.error('failed to mount:', error));

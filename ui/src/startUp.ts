@@ -97,9 +97,8 @@ export async function startUp(mount: HTMLElement | null): Promise<void> {
   document.documentElement.lang = currentLanguage;
   chooseTheme(currentThemeId());
   setUpZoom();
-  await restoreWindowGeometry(shellWindow());
-
-  const record = await initialPatch();
+  // The window's size and the patch are independent: the page waits for both, not one after the other.
+  const [record] = await Promise.all([initialPatch(), restoreWindowGeometry(shellWindow())]);
   setWorkingPatch(record);
   pageHistory.seed(record);
   installUndoKeys(stepHistory);
@@ -107,7 +106,6 @@ export async function startUp(mount: HTMLElement | null): Promise<void> {
   const keyboard = new OnScreenKeyboard(3);
   const panelRecord = copyRecord(record);
   const topPanel = buildTopPanel(panelRecord);
-  void nameWavetables([record, panelRecord]);
   let divider: ReturnType<typeof buildSplitDivider> | null = null;
   const titleBar = buildTitleBar({
     resetLayout: () => resetLayout(() => divider?.reset()),
@@ -124,6 +122,9 @@ export async function startUp(mount: HTMLElement | null): Promise<void> {
   holdBackTitles(document);
   onPatchReplaced(rebuildPanels);
   performance.measure('startUp-visible', 'startUp-start');
+  // What the first picture does not need waits until it is painted.
+  await new Promise((painted) => requestAnimationFrame(() => setTimeout(painted, 0)));
+  void nameWavetables([record, panelRecord]);
 
   await refreshAudioStatus();
   setInterval(() => void refreshAudioStatus(), 1000);

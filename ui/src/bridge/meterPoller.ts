@@ -1,5 +1,6 @@
-// One poller for every live meter of the page: a meters snapshot every 60 ms while anyone listens.
-import { invokeCommand } from './commands';
+// One poller for every live meter of the page: a meters snapshot every 60 ms while anyone listens,
+// skipped while the last is unanswered or a user's command is on its way.
+import { actionPending, invokeCommand } from './commands';
 
 export interface MeterSnapshot {
   osc: number[];
@@ -21,7 +22,7 @@ class MeterPoller {
   }
 
   private async tick(): Promise<void> {
-    if (document.hidden || this.inFlight) return;
+    if (document.hidden || this.inFlight || actionPending()) return;
     this.inFlight = true;
     let snapshot: MeterSnapshot;
     try {

@@ -1,8 +1,7 @@
 // Every visible text passes through translate; the English text is the key. The language is chosen
 // once when the page loads: a change is stored and applied by loading the page again.
 import { readSetting, writeSetting } from '../store/settings';
-import { isLanguageCode, languages, type LanguageCode, type LanguageRecord } from './languages';
-import { translationTables } from './tables';
+import { isLanguageCode, languages, type LanguageCode, type LanguageRecord, type TranslatedLanguage } from './languages';
 
 export type TranslationTable = Readonly<Record<string, string>>;
 export { languageCodes, type LanguageCode } from './languages';
@@ -26,6 +25,28 @@ function preferredLanguages(): string[] {
 }
 
 export const currentLanguage: LanguageCode = chooseLanguage(readSetting('lang', ''), preferredLanguages());
+
+// Each table is a file of its own and only the page's language is loaded: the ten together are most
+// of the page's script, which every start would otherwise parse before the window shows anything.
+const tableLoaders: Record<TranslatedLanguage, () => Promise<TranslationTable>> = {
+  fr: () => import('./tables/fr').then((m) => m.fr),
+  es: () => import('./tables/es').then((m) => m.es),
+  de: () => import('./tables/de').then((m) => m.de),
+  it: () => import('./tables/it').then((m) => m.it),
+  pt: () => import('./tables/pt').then((m) => m.pt),
+  nl: () => import('./tables/nl').then((m) => m.nl),
+  pl: () => import('./tables/pl').then((m) => m.pl),
+  ru: () => import('./tables/ru').then((m) => m.ru),
+  ja: () => import('./tables/ja').then((m) => m.ja),
+  zh: () => import('./tables/zh').then((m) => m.zh),
+};
+const loadedTables = new Map<LanguageCode, TranslationTable>();
+
+// Texts of a language whose table is not loaded show in English.
+export async function loadLanguage(code: LanguageCode = currentLanguage): Promise<void> {
+  if (code === 'en' || loadedTables.has(code)) return;
+  loadedTables.set(code, await tableLoaders[code]());
+}
 
 export function languageRecord(code: string = currentLanguage): LanguageRecord {
   return languages.find((l) => l.code === code) ?? languages[0];
@@ -51,7 +72,7 @@ export function translateWith(table: TranslationTable | null, text: string, valu
 }
 
 export function translateIn(code: LanguageCode, text: string, values?: Record<string, string | number>): string {
-  return translateWith(code === 'en' ? null : translationTables[code], text, values);
+  return translateWith(loadedTables.get(code) ?? null, text, values);
 }
 
 export function translate(text: string, values?: Record<string, string | number>): string {

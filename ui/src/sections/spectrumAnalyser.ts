@@ -1,5 +1,5 @@
 // The live spectrum of the program's output: polls the output's scope buffer, one call at a time, while the page shows.
-import { invokeCommand } from '../bridge/commands';
+import { actionPending, invokeCommand } from '../bridge/commands';
 import { translate } from '../i18n/translate';
 import { setHelp } from '../shell/helpBubbles';
 import { readSetting, writeSetting } from '../store/settings';
@@ -19,6 +19,8 @@ export interface SpectrumAnalyser {
 }
 
 const pollMs = 40;
+// While no device plays or the output is silent, only every third tick asks: a sound shows 80 ms later at most.
+const quietTicks = 2;
 const peakFall = 0.35;
 
 export function SpectrumAnalyser(heightFraction = 0.5, options: { fillParent?: boolean } = {}): SpectrumAnalyser {
@@ -78,6 +80,7 @@ export function SpectrumAnalyser(heightFraction = 0.5, options: { fillParent?: b
   let lastFrames: number | null = null;
   let failures = 0;
   let inFlight = false;
+  let restTicks = 0;
   let spin = 0;
   // A still picture is drawn once: a canvas drawn again at every frame keeps the whole window painting.
   let fresh = true;
@@ -121,18 +124,27 @@ export function SpectrumAnalyser(heightFraction = 0.5, options: { fillParent?: b
 
   // A slow answer is waited for rather than piled up behind.
   async function poll(): Promise<void> {
-    if (document.hidden || inFlight) return;
+    if (document.hidden || inFlight || actionPending()) return;
+    if (restTicks > 0) {
+      restTicks--;
+      return;
+    }
     inFlight = true;
     try {
       const answer = await invokeCommand<ScopeAnswer>('audio_scope', { frames: fftSize, since: lastFrames });
       failures = 0;
       if (!answer.frames || !answer.sampleRate) {
+        restTicks = quietTicks;
         setText(note, translate('no audio device'));
         return;
       }
       sampleRate = answer.sampleRate;
-      if (answer.frames === lastFrames || !answer.samples?.length) return;
+      if (answer.frames === lastFrames || !answer.samples?.length) {
+        restTicks = quietTicks;
+        return;
+      }
       lastFrames = answer.frames;
+      if (answer.samples.every((sample) => sample === 0)) restTicks = quietTicks;
       analyse(answer.samples);
       setText(note, `${modeLabel()} \u00b7 ${(sampleRate / 1000).toFixed(1)} kHz`);
     } catch {

@@ -6,7 +6,7 @@ import { describe, expect, it } from 'vitest';
 import { tableProblems } from '../../build-tools/translationCheck';
 import { collectTranslationKeys } from '../../build-tools/translationKeys';
 import { translationTables } from '../../src/i18n/tables';
-import { fillPlaceholders, translateIn, translateWith } from '../../src/i18n/translate';
+import { fillPlaceholders, loadLanguage, translateIn, translateWith } from '../../src/i18n/translate';
 
 const srcDir = fileURLToPath(new URL('../../src', import.meta.url));
 const collected = collectTranslationKeys(srcDir);
@@ -46,15 +46,18 @@ describe('translation tables', () => {
 });
 
 describe('translate', () => {
-  it('fills named placeholders and leaves those without a value', () => {
+  it('fills named placeholders and leaves those without a value, in a language once its table is loaded', async () => {
     expect(fillPlaceholders('Saved {name}', { name: 'Pad 1' })).toBe('Saved Pad 1');
     expect(fillPlaceholders('{a} and {c}', { a: 1 })).toBe('1 and {c}');
+    expect(translateIn('fr', 'Rendered {path}', { path: 'x.wav' })).toBe('Rendered x.wav');
+    await loadLanguage('fr');
     const french = translateIn('fr', 'Rendered {path}', { path: 'x.wav' });
     expect(french).toContain('x.wav');
     expect(french).not.toBe('Rendered x.wav');
   });
 
-  it('falls back to English for a text a table lacks or leaves empty', () => {
+  it('falls back to English for a text a table lacks or leaves empty', async () => {
+    await Promise.all([loadLanguage('de'), loadLanguage('ja')]);
     expect(translateIn('de', 'A text nobody translated {n}', { n: 3 })).toBe('A text nobody translated 3');
     expect(translateIn('ja', 'constructor')).toBe('constructor');
     expect(translateWith({ 'Saved {name}': '' }, 'Saved {name}', { name: 'Pad 1' })).toBe('Saved Pad 1');
