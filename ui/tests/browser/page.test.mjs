@@ -289,9 +289,15 @@ test('the analog model keys light one model at a time', async () => {
 test('the signal path strip of the VCA leads to the filter tabs', async () => {
   await withPage(async ({ page, server }) => {
     await openPage(page, server.url);
+    // The flash lasts 1.4 s, less than a loaded machine may take between the click and a look: note it as it starts.
+    await page.locator('.vcf-group').evaluate((g) => {
+      new MutationObserver(() => {
+        if (g.classList.contains('flash')) window.filterFlashed = true;
+      }).observe(g, { attributes: true, attributeFilter: ['class'] });
+    });
     await page.locator('.vca-group .flow-stage', { hasText: 'A.FILT' }).click();
     assert.equal(await page.locator('.vcf-tabs .env-tab.active').getAttribute('data-key'), 'analog');
-    assert.equal(await page.locator('.vcf-group').evaluate((g) => g.classList.contains('flash')), true);
+    assert.equal(await page.evaluate(() => window.filterFlashed === true), true);
     assert.equal(await page.locator('.filter-panel.analog').isVisible(), true);
     await page.locator('.vca-group .flow-stage', { hasText: 'D.FILT' }).click();
     assert.equal(await page.locator('.vcf-tabs .env-tab.active').getAttribute('data-key'), 'digital');
