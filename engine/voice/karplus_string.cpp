@@ -212,7 +212,21 @@ float attack_gain(const KarplusString& string, double period, double burst_pole,
     if (!(period > 1.0)) return 1.0f;
     constexpr double low_c = 65.406;
     const double share = attack_share(string, period, burst_pole, pick);
-    const double low_share = attack_share(string, string_reference_rate / low_c, burst_pole, pick);
+    // The low C's share depends on the settings alone: a chord's notes on one thread reuse it
+    // rather than each summing its harmonics again at the note's start.
+    struct LowShare {
+        float damping = -1.0f, loop_gain = 0.0f;
+        double burst_pole = 0.0, pick = 0.0;
+        std::uint8_t excite_code = 0;
+        double share = 0.0;
+    };
+    thread_local LowShare low;
+    if (low.damping != string.damping || low.loop_gain != string.loop_gain || low.burst_pole != burst_pole ||
+        low.pick != pick || low.excite_code != string.excite_code) {
+        low = {string.damping, string.loop_gain, burst_pole, pick, string.excite_code,
+               attack_share(string, string_reference_rate / low_c, burst_pole, pick)};
+    }
+    const double low_share = low.share;
     // At most 18 dB: a loop damped hard enough to lose more is the row's own choice.
     return static_cast<float>(std::clamp(std::sqrt(low_share / std::max(share, 1e-6)), 1.0, 8.0));
 }
