@@ -160,15 +160,17 @@ TEST(LiveOutput, TheServerKeepsAboutTenMillisecondsAndRepeatedUnderrunsGrowIt) {
     ASSERT_TRUE(handle) << handle.error();
     const StreamTiming& timing = handle->meters->stream_timing;
     ASSERT_TRUE(eventually([&] { return timing.latency_us.load() > 0; }));
+    // A busy machine may have grown the buffer already: the stalls below must grow it further.
+    const std::uint32_t raises_before = timing.buffer_raises.load();
     const std::uint32_t granted = timing.buffer_us.load();
     EXPECT_GE(granted, 5000u);
-    if (timing.buffer_raises.load() == 0) {  // else this machine was too busy for it already
+    if (raises_before == 0) {  // else this machine was too busy for it already
         EXPECT_LE(granted, 12000u);
         EXPECT_LT(timing.latency_us.load(), 12000u);
     }
 
-    seen->stalls = 8;
-    ASSERT_TRUE(eventually([&] { return timing.buffer_raises.load() > 0; })) << timing.underruns.load() << " underruns";
+    seen->stalls = 16;
+    ASSERT_TRUE(eventually([&] { return timing.buffer_raises.load() > raises_before; })) << timing.underruns.load() << " underruns";
     EXPECT_GE(timing.underruns.load(), 3u);
     EXPECT_TRUE(eventually([&] { return timing.buffer_us.load() > granted; })) << timing.buffer_us.load();
     EXPECT_EQ(seen->allocations, 0);
