@@ -23,8 +23,6 @@ export function fitColumns(columns: readonly ColumnNeed[], room: number): number
 
 const canvas = typeof document === 'undefined' ? null : document.createElement('canvas');
 
-// Widths measured so far, by font: the browser opened again measures nothing it measured before.
-const measured = new Map<string, Map<string, number>>();
 // Width follows length closely, so of many texts only the longest are measured.
 const candidates = 64;
 
@@ -34,20 +32,12 @@ export function widestText(texts: Iterable<string>, styled: Element): number {
   if (!context) return 0;
   const style = getComputedStyle(styled);
   const font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
-  let known = measured.get(font);
-  if (!known) measured.set(font, (known = new Map()));
   let unique = [...new Set(texts)];
   if (unique.length > candidates) unique = unique.sort((a, b) => b.length - a.length).slice(0, candidates);
   let widest = 0;
-  for (const text of unique) {
-    let width = known.get(text);
-    if (width === undefined) {
-      if (context.font !== font) context.font = font;
-      width = context.measureText(text).width;
-      // A typeface still loading measures as its stand-in: such a width is not kept.
-      if (document.fonts?.status !== 'loading') known.set(text, width);
-    }
-    widest = Math.max(widest, width);
-  }
+  // Measured anew at every fit: a width kept from a stand-in typeface would cut the text once the
+  // real one has loaded.
+  context.font = font;
+  for (const text of unique) widest = Math.max(widest, context.measureText(text).width);
   return Math.ceil(widest);
 }
