@@ -28,10 +28,12 @@
 // In every form the ladder filters of the group's voices run last, side by side in lanes
 // (run_ladder_lanes), and each voice's chunk is added into the output in the voices' order.
 // Modulators nothing reads (read_modulators: a filter that is off reads nothing) only advance:
-// after each chunk, all its frames in one loop, unless their rates move from frame to frame.
+// after the block's last chunk, the group's side by side (advance_unread_together), unless their
+// rates move from frame to frame; an envelope already settled in its sustain or idle is left.
 #include "engine/voice/voice_render.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -674,6 +676,11 @@ struct VoiceRun {
     bool held_pending = false;
     FrameControls held_controls;
     std::size_t held_deferred = 0;
+    std::size_t held_from = 1;  // the first frame the slots run ahead: 0 when the chunk reuses the last one's controls
+    // The last held chunk's controls and sums serve this one from its first frame
+    // (chunk_holds_on); the sums as its first frame left them.
+    bool held_reusable = false;
+    std::array<float, FrameSums::most> held_sums;
     std::size_t fm_slot = oscillator_count;
     std::array<float, chunk_frames> fm;
     // A moving chunk's FM samples, taken beside the group's other moving voices' at the frequency
@@ -681,6 +688,10 @@ struct VoiceRun {
     FmSamplesAhead fm_ahead;
     // The idle slots' phase advances of a held chunk, left for the group to run together.
     IdlePhaseAdvance idle_left;
+    // Frames the modulators nothing reads are yet to advance by in this block (the LFOs by the
+    // frames that deferred them), which the group runs together after its last chunk.
+    std::size_t unread_lfo_frames = 0;
+    std::size_t unread_frames = 0;
 
     explicit VoiceRun(Voice& v)
         : voice(&v),
@@ -692,6 +703,63 @@ struct VoiceRun {
           stages_alone_move(moving_reaches_stages_alone(v, routes, modulators)),
           lfo_moves(lfo_stages(v, routes, modulators)) {}
 };
+
+// The modulators nothing reads in a chunk advance after the block's last chunk: nothing reads
+// them before the next block, and a sum of frames gives what the chunks' frames give one after
+// the other.
+void defer_unread(VoiceRun& run, std::size_t lfo_frames, std::size_t frames) {
+    run.unread_lfo_frames += lfo_frames;
+    run.unread_frames += frames;
+}
+
+// Whether advancing an envelope by any number of frames leaves it as it is: a held sustain or
+// an idle envelope whose output already is what it holds.
+bool envelope_settled(const Envelope& e) {
+    auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+    if (e.output_stale) return false;
+    if (e.stage == envelope_stage::sustain && !e.release_pending) return same(e.output, e.sustain);
+    return e.stage == envelope_stage::idle && same(e.output, 0.0f);
+}
+
+// The unread modulators of the group's voices moved on by the frames each deferred, all those of
+// voices that deferred as many frames side by side in one call.
+void advance_unread_together(std::span<VoiceRun> runs) {
+    constexpr std::size_t envelopes_per_voice = voice_envelope_count + oscillator_count;
+    std::array<Lfo*, group_size * lfo_count> lfos{};
+    std::array<Envelope*, group_size * envelopes_per_voice> envelopes{};
+    std::array<bool, group_size> lfos_done{};
+    std::array<bool, group_size> envelopes_done{};
+    for (std::size_t v = 0; v < runs.size(); ++v) {
+        if (!lfos_done[v]) {
+            const std::size_t frames = runs[v].unread_lfo_frames;
+            std::size_t count = 0;
+            for (std::size_t u = v; u < runs.size(); ++u) {
+                if (lfos_done[u] || runs[u].unread_lfo_frames != frames) continue;
+                lfos_done[u] = true;
+                for (const std::uint8_t k : runs[u].modulators.lfo_unread) lfos[count++] = &runs[u].voice->lfos[k];
+            }
+            if (frames > 0 && count > 0) lfo_advance_many(std::span<Lfo* const>(lfos.data(), count), frames);
+        }
+        if (!envelopes_done[v]) {
+            const std::size_t frames = runs[v].unread_frames;
+            std::size_t count = 0;
+            auto add = [&](Envelope& e) {
+                if (!envelope_settled(e)) envelopes[count++] = &e;
+            };
+            for (std::size_t u = v; u < runs.size(); ++u) {
+                if (envelopes_done[u] || runs[u].unread_frames != frames) continue;
+                envelopes_done[u] = true;
+                Voice& voice = *runs[u].voice;
+                const ModulatorPlan& plan = runs[u].modulators;
+                for (const std::uint8_t k : plan.general_unread) add(voice.envs[general_envelope_index(k)]);
+                for (const std::uint8_t k : plan.osc_unread) add(voice.oscs[k].env);
+                for (const std::uint8_t g : plan.noise_unread) add(voice.envs[noise_envelope_index(g)]);
+            }
+            if (frames > 0 && count > 0)
+                envelope_advance_many(std::span<Envelope* const>(envelopes.data(), count), frames);
+        }
+    }
+}
 
 // The analog filter's part of a frame: the ladders' inputs for the lanes, or the filter itself.
 [[gnu::always_inline]] inline void analog_filter_frame(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane,
@@ -823,22 +891,6 @@ void held_frames(VoiceRun& run, const FrameControls& c, std::span<StereoSum> osc
     if (!run.stages_move) run.gains_held = true;
 }
 
-// The modulators nothing read in a chunk, moved on through it side by side: the LFOs by the
-// frames that deferred them, the envelopes by the chunk's frames.
-void advance_unread(Voice& voice, const ModulatorPlan& plan, std::size_t lfo_frames, std::size_t frames) {
-    std::array<Lfo*, lfo_count> lfos{};
-    std::size_t lfo_n = 0;
-    for (const std::uint8_t k : plan.lfo_unread) lfos[lfo_n++] = &voice.lfos[k];
-    lfo_advance_many(std::span<Lfo* const>(lfos.data(), lfo_n), lfo_frames);
-
-    std::array<Envelope*, voice_envelope_count + oscillator_count> envelopes{};
-    std::size_t envelope_n = 0;
-    for (const std::uint8_t k : plan.general_unread) envelopes[envelope_n++] = &voice.envs[general_envelope_index(k)];
-    for (const std::uint8_t k : plan.osc_unread) envelopes[envelope_n++] = &voice.oscs[k].env;
-    for (const std::uint8_t g : plan.noise_unread) envelopes[envelope_n++] = &voice.envs[noise_envelope_index(g)];
-    envelope_advance_many(std::span<Envelope* const>(envelopes.data(), envelope_n), frames);
-}
-
 // What the frames of a moving chunk keep of their controls for the stages after the slots.
 struct MovingFrame {
     ModFrame frame;
@@ -914,7 +966,15 @@ void render_moving_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane
     }
     voice.sample_count += n;
     run.frames = n;
-    advance_unread(voice, run.modulators, deferred, n);
+    defer_unread(run, deferred, n);
+}
+
+// No setting or level ramps and no glide moves: a frame's controls stay as the modulators leave
+// them.
+bool settings_settled(const Voice& voice, float level) {
+    const VoiceSettingRamps& ramps = voice.setting_ramps;
+    return ramps.total == 0 && ramps.level_known && !ramps.level.running() && ramps.level.to == level &&
+           voice.glide_offset == 0.0f;
 }
 
 // With no LFO read, no LFO control routed and every read envelope holding, the first frame's
@@ -945,15 +1005,44 @@ bool chunk_moves(const VoiceRun& run, std::size_t n, const EnvelopeChunk* ahead,
            !chunk_stages_move_alone(run, n, ahead, level);
 }
 
+// Whether a held chunk may take the last held chunk's controls from its first frame: its first
+// frame would work out the same ones, as nothing it reads has moved since (the read envelopes
+// hold, no LFO is read, no setting, level or glide moves) and no fade runs.
+bool chunk_holds_on(const VoiceRun& run, float level) {
+    const Voice& voice = *run.voice;
+    return settings_settled(voice, level) && voice.fade_step == 0.0f && oscillator_frames_fit(voice);
+}
+
+// A held chunk under the last held chunk's controls: every frame waits for the group's FM
+// samples and runs ahead (finish_held_chunk), the amplifier and pan gains as that chunk's first
+// frame left them. Every frame defers the LFOs nobody reads, as a frame with its controls set.
+void reuse_held_controls(VoiceRun& run, std::size_t n) {
+    Voice& voice = *run.voice;
+    run.lanes = ladders_on(voice, run.block);
+    run.sums.restore(run.held_sums.data());
+    run.amp[0] = run.held_controls.gain * voice.fade_gain;
+    run.gain_left[0] = voice.pan_gain_left;
+    run.gain_right[0] = voice.pan_gain_right;
+    run.held_pending = true;
+    run.held_from = 0;
+    run.stages_move = false;
+    run.stages_ahead = nullptr;
+    run.held_deferred = n;
+    run.held_reusable = true;
+    run.fm_slot = fm_slot_ahead(voice);
+}
+
 // Up to this chunk's `n` frames of one voice, all but the ladder lanes and the output.
 void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::size_t n, float level,
                   const EnvelopeChunk* ahead) {
     run.frames = 0;
     run.lanes = false;
+    const bool reusable = run.held_reusable;
+    run.held_reusable = false;
     if (run.ended) return;
     Voice& voice = *run.voice;
     // Once the block's first frame has set the LFOs' controls for good, an LFO nobody reads
-    // advances after the chunk, all its frames in one loop.
+    // advances after the block, all its frames in one loop.
     std::size_t deferred = 0;
     const bool may_hold = chunk_may_hold(run, ahead);
     const bool stages_may_move = !may_hold && chunk_stages_move_alone(run, n, ahead, level);
@@ -965,6 +1054,10 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
                                     fade_lasts(voice, n) && !stages_may_move;
     if (chunk_moves(run, n, ahead, level)) {
         render_moving_chunk(run, lanes, lane, n, level, ahead, lfos_may_run_ahead);
+        return;
+    }
+    if (may_hold && reusable && chunk_holds_on(run, level)) {
+        reuse_held_controls(run, n);
         return;
     }
     LfoChunk lfo_values;
@@ -995,9 +1088,7 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
         if (i == 0) {
             if (lfos_may_run_ahead && lfos_from == n && n > 1) step_lfos_ahead(1);
             run.lanes = ladders_on(voice, run.block);
-            const VoiceSettingRamps& ramps = voice.setting_ramps;
-            steady = (may_hold || stages_may_move) && ramps.total == 0 && ramps.level_known &&
-                     !ramps.level.running() && ramps.level.to == level && voice.glide_offset == 0.0f;
+            steady = (may_hold || stages_may_move) && settings_settled(voice, level);
             // Under held controls the slots run the rest of the chunk slot by slot, unless a fade
             // could end the voice within it.
             slots_ahead = steady && n > 1 && voice.fade_step == 0.0f && oscillator_frames_fit(voice);
@@ -1023,16 +1114,20 @@ void render_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::
             run.stages_ahead = ahead;
             run.held_level = level;
             run.held_deferred = deferred + (stages_may_move && run.lfo_controls_routed ? 0 : n - 1);
+            run.held_from = 1;
+            run.held_reusable = may_hold;
+            if (may_hold) run.sums.save(run.held_sums.data());
             run.fm_slot = fm_slot_ahead(voice);
             return;
         }
     }
     if (steady) run.sums.clear();
-    advance_unread(voice, run.modulators, deferred, run.frames);
+    defer_unread(run, deferred, run.frames);
 }
 
-// The rest of a chunk whose first frame left its slots to run ahead: the slots slot by slot
-// (the FM source's samples already taken), then the frames after the first.
+// The rest of a chunk whose first frame left its slots to run ahead, or the whole of one that
+// reuses the last one's controls: the slots slot by slot (the FM source's samples already
+// taken), then the frames after the first (from the first).
 void finish_held_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::size_t n) {
     Voice& voice = *run.voice;
     run.held_pending = false;
@@ -1041,31 +1136,36 @@ void finish_held_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, 
     alignas(StereoSum) unsigned char storage[chunk_frames * sizeof(StereoSum)];
     const std::span<StereoSum, chunk_frames> oscillators(std::launder(reinterpret_cast<StereoSum*>(storage)),
                                                          chunk_frames);
+    const std::size_t from = run.held_from;
     const std::span<const float> fm_ready = run.fm_slot < oscillator_count
-                                                ? std::span<const float>(run.fm.data(), n - 1)
+                                                ? std::span<const float>(run.fm.data(), n - from)
                                                 : std::span<const float>();
-    oscillator_frames(voice, controls.slots, controls.pitch_ratio, std::span<StereoSum>(oscillators.data() + 1, n - 1),
+    oscillator_frames(voice, controls.slots, controls.pitch_ratio,
+                      std::span<StereoSum>(oscillators.data() + from, n - from),
                       std::span<float, oscillator_count>(run.peaks.data(), oscillator_count), fm_ready,
                       &run.idle_left);
-    held_frames(run, controls, oscillators, lanes, lane, 1, n);
+    held_frames(run, controls, oscillators, lanes, lane, from, n);
     run.stages_move = false;
     run.stages_ahead = nullptr;
     run.sums.clear();
-    advance_unread(voice, run.modulators, run.held_deferred, run.frames);
+    defer_unread(run, run.held_deferred, run.frames);
 }
 
 // The FM samples of the frames after the first of every held chunk of the group, taken
 // together.
 void take_held_fm_samples(std::span<VoiceRun> runs, std::size_t n) {
-    std::array<FmChunkRequest, group_size> requests;
-    std::size_t count = 0;
-    for (VoiceRun& run : runs) {
-        if (!run.held_pending || run.fm_slot >= oscillator_count) continue;
-        Voice& voice = *run.voice;
-        requests[count++] = {&voice.oscs[run.fm_slot].source.fm, run.held_controls.slots.frequency[run.fm_slot],
-                             voice.released, run.fm.data()};
+    // Chunks that ran their first frame take one sample fewer than those that reuse controls.
+    for (const std::size_t from : {std::size_t{0}, std::size_t{1}}) {
+        std::array<FmChunkRequest, group_size> requests;
+        std::size_t count = 0;
+        for (VoiceRun& run : runs) {
+            if (!run.held_pending || run.held_from != from || run.fm_slot >= oscillator_count) continue;
+            Voice& voice = *run.voice;
+            requests[count++] = {&voice.oscs[run.fm_slot].source.fm, run.held_controls.slots.frequency[run.fm_slot],
+                                 voice.released, run.fm.data()};
+        }
+        if (count > 0 && n > from) fm_samples_together(std::span<const FmChunkRequest>(requests.data(), count), n - from);
     }
-    fm_samples_together(std::span<const FmChunkRequest>(requests.data(), count), n - 1);
 }
 
 // Room for a copy of an FM source, built only when one is taken: a set built empty for every
@@ -1292,6 +1392,7 @@ void render_group(std::span<Voice* const> voices, std::span<float> left, std::sp
             }
         }
     }
+    advance_unread_together(std::span<VoiceRun>(runs, count));
     for (std::size_t v = 0; v < count; ++v) {
         Voice& voice = *runs[v].voice;
         for (std::size_t s = 0; s < meter_count; ++s) {

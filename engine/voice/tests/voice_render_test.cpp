@@ -995,5 +995,101 @@ TEST(VoiceRender, FmVoicesRenderedTogetherGiveWhatEachGivesAlone) {
     }
 }
 
+// What nothing reads only advances, after the block and beside the group's other voices: each
+// voice's LFOs and envelopes end every block as advancing them frame by frame leaves them,
+// through LFOs fast, slow, smoothing and one-shot, envelopes in their moving stages and settled
+// ones, in blocks of uneven lengths; a voice whose steal fade ends within a block advances by
+// the frames it ran, as it does rendered alone.
+TEST(VoiceRender, UnreadModulatorsAdvanceAsEveryFrameAdvancesThem) {
+    EngineConfig config = testing::init_patch_config();
+    // The filters off: the first two LFOs and general envelopes 2 and 3 reach nothing heard.
+    config.lfos[0].rate = 3.0f;
+    config.lfos[1].rate = 170.0f;  // wraps many times a block
+    config.lfos[2].rate = 7.0f;
+    config.lfos[2].smooth = 0.6f;
+    config.lfos[3].rate = 90.0f;
+    config.lfos[3].one_shot = true;  // ends within the first block
+    config.lfos[4].rate = 0.001f;
+    config.lfos[4].delay = 0.01f;
+    config.lfos[4].fade_in = 0.02f;
+    for (std::size_t k = 1; k < config.envelopes.size(); ++k)
+        config.envelopes[k] = envelope_timing(0.002f * static_cast<float>(k), 0.01f, 0.5f, 0.03f);
+    for (std::size_t k = 1; k < oscillator_count; ++k)
+        config.oscillators[k].envelope = envelope_timing(0.001f, 0.004f * static_cast<float>(k), 0.3f, 0.02f);
+    set_sample_rate(config, config.sample_rate);
+    constexpr std::size_t voice_count = 3;
+    constexpr std::size_t fading = 2;
+    VoiceRig rig(config);
+    std::vector<std::unique_ptr<Voice>> group_voices, alone;
+    for (std::vector<std::unique_ptr<Voice>>* voices : {&group_voices, &alone}) {
+        reset_seed_counters_for_testing();
+        for (std::size_t v = 0; v < voice_count; ++v) {
+            voices->push_back(std::make_unique<Voice>(config.sample_rate));
+            build_voice(*voices->back(), config, rig.tables, static_cast<std::uint8_t>(48 + 7 * v), 0.7f, 0,
+                        std::nullopt, 0.0f, rig.retired);
+        }
+    }
+    ASSERT_FALSE(group_voices[0]->lfo_read[0] || group_voices[0]->lfo_read[3]);
+    // Frame-by-frame advances of copies, for the voices that never stop within a block.
+    std::vector<std::array<Lfo, lfo_count>> lfos(voice_count);
+    std::vector<std::array<Envelope, oscillator_count - 1>> slot_envelopes(voice_count);
+    for (std::size_t v = 0; v < voice_count; ++v) {
+        lfos[v] = group_voices[v]->lfos;
+        for (std::size_t k = 1; k < oscillator_count; ++k) slot_envelopes[v][k - 1] = group_voices[v]->oscs[k].env;
+    }
+    std::array<Voice*, voice_count> group;
+    for (std::size_t v = 0; v < voice_count; ++v) group[v] = group_voices[v].get();
+    std::vector<float> left(256), right(256);
+    std::array<bool, voice_count> bad{};
+    const std::size_t blocks[] = {256, 100, 64, 37, 1, 129};
+    for (std::size_t b = 0, at = 0; at < 8000; ++b) {
+        const std::size_t n = blocks[b % std::size(blocks)];
+        if (at >= 3000 && at < 3000 + n) {
+            release_voice(*group_voices[1]);
+            release_voice(*alone[1]);
+            for (Envelope& e : slot_envelopes[1]) envelope_release(e);
+            group_voices[fading]->fade_step = alone[fading]->fade_step = 1.0f / 700.0f;
+        }
+        render_voices_guarded(group, std::span<float>(left).first(n), std::span<float>(right).first(n), 1.0f, bad);
+        for (const auto& voice : alone)
+            render_voice(*voice, std::span<float>(left).first(n), std::span<float>(right).first(n), 1.0f);
+        for (std::size_t v = 0; v < voice_count; ++v) {
+            SCOPED_TRACE(::testing::Message() << "voice " << v << ", block at " << at);
+            const Voice& voice = *group_voices[v];
+            if (v != fading) {
+                for (Lfo& lfo : lfos[v])
+                    for (std::size_t i = 0; i < n; ++i) lfo_advance(lfo);
+                for (Envelope& e : slot_envelopes[v])
+                    for (std::size_t i = 0; i < n; ++i) envelope_advance(e);
+            }
+            for (std::size_t k = 0; k < lfo_count; ++k) {
+                const Lfo& expected = v == fading ? alone[v]->lfos[k] : lfos[v][k];
+                EXPECT_EQ(voice.lfos[k].time, expected.time) << "LFO " << k;
+                EXPECT_EQ(voice.lfos[k].phase, expected.phase) << "LFO " << k;
+                EXPECT_EQ(voice.lfos[k].finished, expected.finished) << "LFO " << k;
+                EXPECT_EQ(voice.lfos[k].smoothed, expected.smoothed) << "LFO " << k;
+            }
+            for (std::size_t k = 1; k < oscillator_count; ++k) {
+                const Envelope& e = voice.oscs[k].env;
+                const Envelope& expected = v == fading ? alone[v]->oscs[k].env : slot_envelopes[v][k - 1];
+                EXPECT_EQ(e.stage, expected.stage) << "slot " << k;
+                EXPECT_EQ(e.time, expected.time) << "slot " << k;
+                EXPECT_EQ(e.output_stale, expected.output_stale) << "slot " << k;
+                if (!e.output_stale) {
+                    EXPECT_EQ(e.output, expected.output) << "slot " << k;
+                }
+            }
+            for (std::size_t k = 1; k < envelope_count; ++k) {
+                const Envelope& e = voice.envs[general_envelope_index(k)];
+                const Envelope& expected = alone[v]->envs[general_envelope_index(k)];
+                EXPECT_EQ(e.stage, expected.stage) << "envelope " << k + 1;
+                EXPECT_EQ(e.time, expected.time) << "envelope " << k + 1;
+            }
+        }
+        if (::testing::Test::HasFailure()) break;
+        at += n;
+    }
+}
+
 }  // namespace
 }  // namespace tamberline::engine
