@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -411,6 +412,12 @@ void fm_slot_rows(const OscillatorState& osc, const float* samples, std::size_t 
         left[i] = s.left;
         right[i] = s.right;
     }
+}
+
+// A chunk's mix at +0, all bits 0, in one store of the whole row rather than two a frame.
+void clear_mix(std::span<StereoSum> mix) {
+    static_assert(std::is_trivially_copyable_v<StereoSum>);
+    std::memset(static_cast<void*>(mix.data()), 0, mix.size_bytes());
 }
 
 // Adds a heard plain slot's row into the chunk's mix: each frame's sample s (the product of the
@@ -1092,7 +1099,7 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
         advance_idle_phases(voice, idle, carrier_shifts, ctl, pitch_ratio, n);
     }
     // The mix of what is heard, frame by frame in the slots' order.
-    for (std::size_t i = 0; i < n; ++i) mix[i] = StereoSum{};
+    clear_mix(mix.first(n));
     std::array<const float*, oscillator_count> ring_acts{};
     for (std::size_t t = 0; t < rings; ++t) ring_acts[t] = acts[ring_rows[t]].data();
     const std::span<StereoSum> chunk = mix.first(n);
@@ -1111,11 +1118,15 @@ namespace {
 
 // The phases at `phases` (a multiple of four rows of lanes) each moved on `frames` times by its
 // step and wrapped once, four rows at a time so that their chains run side by side.
+// Where no phase and no step is below 0, no sum is either, so wrap_once only ever takes a cycle
+// off: the test for a phase below 0 is left out, with the same results.
 template <class V>
 [[gnu::always_inline]] inline void advance_phase_rows(float* phases, const float* steps, std::size_t lanes,
                                                       std::size_t frames) {
     constexpr std::size_t w = float_lanes::width<V>;
     constexpr std::size_t rows = 4;
+    bool forward = true;
+    for (std::size_t l = 0; l < lanes; ++l) forward = forward && !(phases[l] < 0.0f) && !(steps[l] < 0.0f);
     for (std::size_t first = 0; first < lanes; first += rows * w) {
         V p[rows];
         V s[rows];
@@ -1123,8 +1134,17 @@ template <class V>
             std::memcpy(&p[r], phases + first + r * w, sizeof(V));
             std::memcpy(&s[r], steps + first + r * w, sizeof(V));
         }
-        for (std::size_t i = 0; i < frames; ++i) {
-            for (std::size_t r = 0; r < rows; ++r) p[r] = wave_lanes::wrap_once_lanes(p[r] + s[r]);
+        if (forward) {
+            for (std::size_t i = 0; i < frames; ++i) {
+                for (std::size_t r = 0; r < rows; ++r) {
+                    const V q = p[r] + s[r];
+                    p[r] = q >= 1.0f ? q - 1.0f : q;
+                }
+            }
+        } else {
+            for (std::size_t i = 0; i < frames; ++i) {
+                for (std::size_t r = 0; r < rows; ++r) p[r] = wave_lanes::wrap_once_lanes(p[r] + s[r]);
+            }
         }
         for (std::size_t r = 0; r < rows; ++r) std::memcpy(phases + first + r * w, &p[r], sizeof(V));
     }
@@ -1478,7 +1498,7 @@ void oscillator_frames_moving(Voice& voice, std::span<const MovingSlotFrame> fra
         osc.phase = phase;
     }
     // The mix of what is heard, frame by frame in the slots' order.
-    for (std::size_t i = 0; i < n; ++i) mix[i] = StereoSum{};
+    clear_mix(mix.first(n));
     for (const std::uint8_t k : roles.heard) {
         const OscillatorState& osc = voice.oscs[k];
         if (osc.source.kind == source_kind_table) {

@@ -14,7 +14,9 @@
 //   once the first frame leaves no level or glide moving, its controls serve the whole chunk. The
 //   slots run the other frames slot by slot (oscillator_frames; the group's FM sources take their
 //   samples side by side, take_held_fm_samples), then each later stage runs over every frame in
-//   turn (held_frames), and the idle slots' phases advance for the whole group in lanes.
+//   turn (held_frames), and the idle slots' phases advance for the whole group in lanes. A held
+//   chunk after a held one of the same block takes that one's controls and sums from its first
+//   frame (chunk_holds_on), so all its frames run ahead.
 // - Held slots, moving stages (chunk_stages_move_alone): as held, for a voice whose read LFOs
 //   and general envelopes reach only the filters, the amplifier, the pan and the LFOs' own rates
 //   and levels, while the slots' own envelopes hold (so every control before the filters is the
