@@ -105,53 +105,24 @@ constexpr long double factorial(std::size_t n) {
     return f;
 }
 
-// Powers 3, 5, .., 25 of the sine, from 25 down.
-constexpr Coefficients<12> sine = [] {
-    Coefficients<12> c{};
-    for (std::size_t i = 0; i < c.size(); ++i) {
-        const std::size_t n = 25 - 2 * i;
-        c[i] = static_cast<double>(((n / 2) % 2 == 1 ? -1.0L : 1.0L) / factorial(n));
+// The N terms of one parity from power `top` down to 2 or 3: sign × 1 / n! for the sine and the
+// cosine, sign × 1 / n for the arc tangent (the sign alternates, minus at powers 2, 3, 6, 7, ..).
+template <std::size_t N>
+constexpr Coefficients<N> series(std::size_t top, bool factorial_divisor) {
+    Coefficients<N> c{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const std::size_t n = top - 2 * i;
+        const long double divisor = factorial_divisor ? factorial(n) : static_cast<long double>(n);
+        c[i] = static_cast<double>(((n / 2) % 2 == 1 ? -1.0L : 1.0L) / divisor);
     }
     return c;
-}();
+}
 
-// Powers 2, 4, .., 30 of the cosine, from 30 down: the shorter forms below take their tails.
-constexpr Coefficients<15> cosine = [] {
-    Coefficients<15> c{};
-    for (std::size_t i = 0; i < c.size(); ++i) {
-        const std::size_t n = 30 - 2 * i;
-        c[i] = static_cast<double>(((n / 2) % 2 == 1 ? -1.0L : 1.0L) / factorial(n));
-    }
-    return c;
-}();
-
-// Powers 3, 5, .., 25 of the arc tangent, from 25 down.
-constexpr Coefficients<12> arc_tangent = [] {
-    Coefficients<12> c{};
-    for (std::size_t i = 0; i < c.size(); ++i) {
-        const std::size_t n = 25 - 2 * i;
-        c[i] = static_cast<double>(((n / 2) % 2 == 1 ? -1.0L : 1.0L) / static_cast<long double>(n));
-    }
-    return c;
-}();
-
-// Powers 3, 5, .., 15 of the sine and 2, 4, .., 16 of the cosine, for angles up to π/8.
-constexpr Coefficients<7> small_sine = [] {
-    Coefficients<7> c{};
-    for (std::size_t i = 0; i < c.size(); ++i) c[i] = sine[i + 5];
-    return c;
-}();
-constexpr Coefficients<8> small_cosine = [] {
-    Coefficients<8> c{};
-    for (std::size_t i = 0; i < c.size(); ++i) c[i] = cosine[i + 7];
-    return c;
-}();
-// Powers 2, 4, .., 22 of the cosine, for angles up to 1.45.
-constexpr Coefficients<11> medium_cosine = [] {
-    Coefficients<11> c{};
-    for (std::size_t i = 0; i < c.size(); ++i) c[i] = cosine[i + 4];
-    return c;
-}();
+constexpr auto sine = series<12>(25, true);          // |x| ≤ 2
+constexpr auto small_sine = series<7>(15, true);     // |x| ≤ π/8
+constexpr auto small_cosine = series<8>(16, true);   // |x| ≤ π/8
+constexpr auto medium_cosine = series<11>(22, true); // |x| ≤ 1.45
+constexpr auto arc_tangent = series<12>(25, false);  // |x| ≤ tan(π/16)
 
 template <class V, std::size_t N>
 [[gnu::always_inline]] inline V horner(V x, const Coefficients<N>& c) {
@@ -160,30 +131,35 @@ template <class V, std::size_t N>
     return p;
 }
 
-}  // namespace detail
-
-// sin x for |x| ≤ 2.
-template <class V>
-[[gnu::always_inline]] inline V sin_lanes(V x) {
+// x + the odd terms, and 1 + the even terms.
+template <class V, std::size_t N>
+[[gnu::always_inline]] inline V odd_series(V x, const Coefficients<N>& c) {
     const V x2 = x * x;
-    return x + x * (x2 * detail::horner(x2, detail::sine));
+    return x + x * (x2 * horner(x2, c));
+}
+template <class V, std::size_t N>
+[[gnu::always_inline]] inline V even_series(V x, const Coefficients<N>& c) {
+    return 1.0 + (x * x) * horner(x * x, c);
 }
 
-// sin x and cos x for |x| ≤ π/8, and cos x for |x| ≤ 1.45, in fewer terms.
+}  // namespace detail
+
+// sin x for |x| ≤ 2; sin x and cos x for |x| ≤ π/8, and cos x for |x| ≤ 1.45, in fewer terms.
+template <class V>
+[[gnu::always_inline]] inline V sin_lanes(V x) {
+    return detail::odd_series(x, detail::sine);
+}
 template <class V>
 [[gnu::always_inline]] inline V small_sin_lanes(V x) {
-    const V x2 = x * x;
-    return x + x * (x2 * detail::horner(x2, detail::small_sine));
+    return detail::odd_series(x, detail::small_sine);
 }
 template <class V>
 [[gnu::always_inline]] inline V small_cos_lanes(V x) {
-    const V x2 = x * x;
-    return 1.0 + x2 * detail::horner(x2, detail::small_cosine);
+    return detail::even_series(x, detail::small_cosine);
 }
 template <class V>
 [[gnu::always_inline]] inline V medium_cos_lanes(V x) {
-    const V x2 = x * x;
-    return 1.0 + x2 * detail::horner(x2, detail::medium_cosine);
+    return detail::even_series(x, detail::medium_cosine);
 }
 
 // atan2(y, x) for x > 0: the tangent's angle halved twice (to a tangent of at most tan(π/16))
@@ -195,8 +171,7 @@ template <class V>
     const auto beyond = a > 1.0;
     V u = pick(beyond, 1.0 / a, a);
     for (int halving = 0; halving < 2; ++halving) u = u / (1.0 + sqrt_lanes(1.0 + u * u));
-    const V u2 = u * u;
-    const V r = 4.0 * (u + u * (u2 * detail::horner(u2, detail::arc_tangent)));
+    const V r = 4.0 * detail::odd_series(u, detail::arc_tangent);
     const V angle = pick(beyond, std::numbers::pi / 2.0 - r, r);
     return pick(t < 0.0, -angle, angle);
 }
