@@ -103,8 +103,11 @@ bool plays_table(const SuperStack& stack) { return stack.wave.has_table && stack
 
 // Whether a frame at `increment` keeps the level and high-pass as they stand: the increment
 // checked last, or one within 1 % of the one they were chosen for (check_pitch then only notes it).
+[[gnu::always_inline]] inline bool within_level(float cached_freq, float increment) {
+    return !(std::fabs(increment / cached_freq - 1.0f) > 0.01f);
+}
 [[gnu::always_inline]] inline bool keeps_level(float cached_freq, float checked, float increment) {
-    return cached_freq > 0.0f && (increment == checked || !(std::fabs(increment / cached_freq - 1.0f) > 0.01f));
+    return cached_freq > 0.0f && (increment == checked || within_level(cached_freq, increment));
 }
 
 // What a frame needs before the copies: the level and high-pass when the pitch moved by more than
@@ -265,12 +268,17 @@ template <class V>
     float checked = stack.checked_increment;
     const float cached_freq = stack.cached_freq;
     const float spread_setting = stack.spread_setting;
+    const bool level_kept = cached_freq > 0.0f;
     std::size_t i = from;
     for (; i < out.size(); ++i) {
-        const float increment = increments[i];
-        if (!keeps_level(cached_freq, checked, increment)) break;
-        checked = increment;
+        // The spread first: a moving detune route ends the run before a pitch that moved costs
+        // its division.
         if (unit_setting(stack.detune + detune_mods[i]) != spread_setting) break;
+        const float increment = increments[i];
+        if (!(level_kept && increment == checked)) [[unlikely]] {
+            if (!level_kept || !within_level(cached_freq, increment)) break;
+            checked = increment;
+        }
         Lanes4 sum{};
         for (std::size_t r = 0; r < rows; ++r) {
             const V u = read_lanes(wave, phases[r]);
@@ -303,8 +311,8 @@ template <class V>
         out[i] = stack_lanes<V>(stack, tables, increments[i], detune_mods[i]);
         i += 1;
         if (i < out.size() && stack.wave_read.kind != ReadKind::by_copy && stack.wave_read.tables == tables &&
-            keeps_level(stack.cached_freq, stack.checked_increment, increments[i]) &&
-            unit_setting(stack.detune + detune_mods[i]) == stack.spread_setting)
+            unit_setting(stack.detune + detune_mods[i]) == stack.spread_setting &&
+            keeps_level(stack.cached_freq, stack.checked_increment, increments[i]))
             i = steady_frames<V>(stack, increments, detune_mods, out, i);
     }
 }
