@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
+#include <span>
+#include <type_traits>
 
 #include "engine/filters/control_clamp.hpp"
+#include "engine/numeric/cpu_features.hpp"
+#include "engine/numeric/double_lanes.hpp"
 #include "engine/numeric/safe_math.hpp"
 #include "engine/tables/sine_table.hpp"
+
+// The tunings run in vector lanes inside this file alone.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace tamberline::engine {
 
@@ -64,40 +72,12 @@ constexpr float not_tuned = std::numeric_limits<float>::quiet_NaN();
 // The shortest loop, in samples: the string goes no higher than about rate / 8.
 constexpr double shortest_loop = 8.0;
 
-// The loop low-pass coefficient that makes a pass at this rate lose, at the note's frequency,
-// what a pass of the reference loop (its average and low-pass) loses there: the fundamental
-// then decays alike at every rate. `w` is the note in radians per sample at this rate.
-float loop_pole_at(float reference_pole, float sample_rate, double w) {
-    const double ratio = static_cast<double>(sample_rate) / string_reference_rate;
-    const double w_reference = w * ratio;
-    if (ratio == 1.0 || !(w_reference < 0.9 * std::numbers::pi)) return reference_pole;
-    const double a = reference_pole;
-    const double reference_loss =
-        std::cos(w_reference / 2.0) * (1.0 - a) / std::sqrt(1.0 - 2.0 * a * std::cos(w_reference) + a * a);
-    const double t = reference_loss / std::cos(w / 2.0);  // what the low-pass must pass
-    if (!(t < 1.0)) return 0.0f;                          // the average alone loses more
-    // (1 − p)² = t² (1 − 2p cos ω + p²), for the root below 1.
-    const double b = (1.0 - t * t * std::cos(w)) / (1.0 - t * t);
-    return static_cast<float>(b - std::sqrt(std::max(b * b - 1.0, 0.0)));
-}
-
 // The allpass coefficient at this rate whose analogue prototype is the reference's (bilinear).
 float allpass_coef_at(float reference_coef, float sample_rate) {
     const double c = reference_coef;
     const double up = (1.0 + c) * string_reference_rate;
     const double down = (1.0 - c) * static_cast<double>(sample_rate);
     return static_cast<float>((up - down) / (up + down));
-}
-
-// Phase delays in samples at ω radians per sample.
-double lowpass_delay(double pole, double w) { return std::atan2(pole * std::sin(w), 1.0 - pole * std::cos(w)) / w; }
-double allpass_delay(double c, double w) { return 1.0 - 2.0 / w * std::atan2(c * std::sin(w), 1.0 + c * std::cos(w)); }
-
-// The first-order allpass coefficient whose phase delay at ω is `delay` samples, kept inside
-// the unit circle where a very short loop would ask for more.
-float allpass_for_delay(double delay, double w) {
-    const double c = std::sin((1.0 - delay) * w / 2.0) / std::sin((1.0 + delay) * w / 2.0);
-    return static_cast<float>(std::clamp(c, -0.95, 0.95));
 }
 
 float allpass_step(LoopAllpass& ap, float x) {
@@ -109,27 +89,126 @@ float allpass_step(LoopAllpass& ap, float x) {
 
 bool allpass_in_loop(const KarplusString& string) { return string.dispersion > 0.001f; }
 
+// What tuning a loop to a frequency depends on besides the frequency: fixed between two
+// configurations.
+struct TuneSetup {
+    double rate;
+    double longest;      // the longest loop the line holds
+    double rate_ratio;   // this rate / the reference rate
+    double reference_pole;
+    double ap_coef;
+    bool spread;         // the dispersion allpass is in the loop
+    bool second_line;    // the piano's line b is heard
+};
+
+TuneSetup tune_setup(const KarplusString& string) {
+    return {string.sample_rate,
+            static_cast<double>(string.line_length) - 2.0,
+            static_cast<double>(string.sample_rate) / string_reference_rate,
+            string.damping,
+            string.ap_coef,
+            allpass_in_loop(string),
+            string.excite_code == excite_piano};
+}
+
+using double_lanes::atan2_right_lanes;
+using double_lanes::clamp_lanes;
+using double_lanes::medium_cos_lanes;
+using double_lanes::small_cos_lanes;
+using double_lanes::small_sin_lanes;
+using double_lanes::float_precision;
+using double_lanes::floor_lanes;
+using double_lanes::max_lanes;
+using double_lanes::pick;
+using double_lanes::sin_lanes;
+using double_lanes::splat;
+using double_lanes::sqrt_lanes;
+
+// One loop's tuning at a frequency, in lanes across frequencies; the float fields hold floats.
+template <class V>
+struct TuneLanes {
+    V loop;    // the loop's length in samples
+    V whole;   // whole samples of line
+    V pole;    // the loop low-pass coefficient at this rate
+    V coef_a;  // the tuning allpasses
+    V coef_b;
+};
+
+// The first-order allpass coefficient whose phase delay at ω = 2 × `half` is `delay` samples,
+// kept inside the unit circle where a very short loop would ask for more.
+template <class V>
+[[gnu::always_inline]] inline V allpass_for_delay(V delay, V half) {
+    const V c = sin_lanes((1.0 - delay) * half) / sin_lanes((1.0 + delay) * half);
+    return float_precision(clamp_lanes(c, splat<V>(-0.95), splat<V>(0.95)));
+}
+
 // Sets the whole samples of line and the two tuning allpasses for `frequency`, so that each loop
 // (line, average, allpass, low-pass and tuning) is one period of the note long at that
-// frequency. The line is a ring, so a new length only moves where it is read.
-void tune_loop(KarplusString& string, float frequency) {
+// frequency. The phase delays are those at the note, ω = 2π / loop radians per sample.
+//
+// The loop low-pass at this rate loses, at the note's frequency, what a pass of the reference
+// loop (its average and low-pass) loses there: the fundamental then decays alike at every rate.
+// The whole samples leave the tuning allpass 0.5..1.5 samples, where it is flattest; its
+// coefficient is kept inside the unit circle where a very short loop would ask for more.
+template <class V>
+[[gnu::always_inline]] inline TuneLanes<V> tune_lanes(const TuneSetup& setup, V frequency) {
+    constexpr double pi = std::numbers::pi;
+    const V f = pick(frequency > 20.0, frequency, splat<V>(20.0));  // NaN plays as 20 Hz
+    const V loop = clamp_lanes(setup.rate / f, splat<V>(shortest_loop), splat<V>(setup.longest));
+    const V w = 2.0 * pi / loop;
+    const V half = 0.5 * w;
+    const V sin_half = small_sin_lanes(half);  // half ≤ π/8: the loop is 8 samples or more
+    const V cos_half = small_cos_lanes(half);
+    const V sin_w = 2.0 * sin_half * cos_half;
+    const V cos_w = 1.0 - 2.0 * sin_half * sin_half;
+
+    V pole = splat<V>(setup.reference_pole);
+    if (setup.rate_ratio != 1.0) {
+        const double a = setup.reference_pole;
+        const V w_reference = w * setup.rate_ratio;
+        const V cos_half_reference = medium_cos_lanes(0.5 * w_reference);  // used below 0.45π
+        const V cos_reference = 2.0 * cos_half_reference * cos_half_reference - 1.0;
+        const V reference_loss = cos_half_reference * (1.0 - a) / sqrt_lanes(1.0 - 2.0 * a * cos_reference + a * a);
+        const V t = reference_loss / cos_half;  // what the low-pass must pass
+        // (1 − p)² = t² (1 − 2p cos ω + p²), for the root below 1.
+        const V b = (1.0 - t * t * cos_w) / (1.0 - t * t);
+        const V root = float_precision(b - sqrt_lanes(max_lanes(b * b - 1.0, splat<V>(0.0))));
+        // Where the average alone loses more, no low-pass.
+        pole = pick(w_reference < 0.9 * pi, pick(t < 1.0, root, splat<V>(0.0)), pole);
+    }
+    const V filter = atan2_right_lanes(pole * sin_w, 1.0 - pole * cos_w) / w;
+    V spread = splat<V>(0.0);
+    if (setup.spread) {
+        const double c = setup.ap_coef;
+        spread = 1.0 - 2.0 / w * atan2_right_lanes(c * sin_w, 1.0 + c * cos_w);
+    }
+    const V whole = clamp_lanes(floor_lanes(loop - filter - spread), splat<V>(2.0), splat<V>(setup.longest));
+    TuneLanes<V> out{loop, whole, pole, splat<V>(0.0), splat<V>(0.0)};
+    out.coef_a = allpass_for_delay(clamp_lanes(loop + 0.5 - whole - filter - spread, splat<V>(0.1), splat<V>(4.0)), half);
+    if (setup.second_line)
+        out.coef_b = allpass_for_delay(clamp_lanes(loop + 0.5 - whole - filter, splat<V>(0.1), splat<V>(4.0)), half);
+    return out;
+}
+
+// The string tuned as one lane of a tuning says.
+template <class V>
+void apply_tuning(KarplusString& string, const TuneLanes<V>& tuning, std::size_t lane, float frequency) {
+    auto at = [&tuning, lane](const V TuneLanes<V>::*field) {
+        double x;
+        std::memcpy(&x, reinterpret_cast<const char*>(&(tuning.*field)) + lane * sizeof(double), sizeof x);
+        return x;
+    };
     string.tuned_for = frequency;
-    const double rate = string.sample_rate;
-    const double longest = static_cast<double>(string.line_length) - 2.0;
-    const double loop = std::clamp(rate / at_least_20_hz(frequency), shortest_loop, longest);
-    const double w = 2.0 * std::numbers::pi / loop;
-    string.loop_pole = loop_pole_at(string.damping, string.sample_rate, w);
-    const double filter = lowpass_delay(string.loop_pole, w);
-    const double spread = allpass_in_loop(string) ? allpass_delay(string.ap_coef, w) : 0.0;
-    // Whole samples, leaving the tuning allpass 0.5..1.5 samples, where it is flattest.
-    const double whole = std::clamp(std::floor(loop - filter - spread), 2.0, longest);
-    string.period = static_cast<std::size_t>(whole);
-    string.burst_length = std::max<std::size_t>(
-        1, static_cast<std::size_t>(std::round(loop * string_reference_rate / rate)));
-    const double rest_a = std::clamp(loop + 0.5 - whole - filter - spread, 0.1, 4.0);
-    const double rest_b = std::clamp(loop + 0.5 - whole - filter, 0.1, 4.0);
-    string.tune_a.coef = allpass_for_delay(rest_a, w);
-    string.tune_b.coef = allpass_for_delay(rest_b, w);
+    string.tuned_loop = at(&TuneLanes<V>::loop);
+    string.period = static_cast<std::size_t>(at(&TuneLanes<V>::whole));
+    string.loop_pole = static_cast<float>(at(&TuneLanes<V>::pole));
+    string.tune_a.coef = static_cast<float>(at(&TuneLanes<V>::coef_a));
+    if (string.excite_code == excite_piano) string.tune_b.coef = static_cast<float>(at(&TuneLanes<V>::coef_b));
+}
+
+// The same tuning for one frequency.
+void tune_loop(KarplusString& string, float frequency) {
+    apply_tuning(string, tune_lanes<double>(tune_setup(string), frequency), 0, frequency);
 }
 
 // One step of the reference rate's burst: the same seed at every excitation.
@@ -250,7 +329,7 @@ void start_karplus_string(KarplusString& string, const StringSettings& settings,
     string.age = 0;
     string.lp_a = string.lp_b = string.ap_x1 = string.ap_y1 = 0.0f;
     string.tune_a = string.tune_b = LoopAllpass{};
-    string.burst_length = 0;
+    string.tuned_loop = 0.0;
     string.strike_level = string.strike_coef = string.strike_phase = 0.0f;
     string.sample_rate = sample_rate;
     string.boost_samples = saturating_cast<std::uint64_t>(std::round(200.0f * sample_rate / string_reference_rate));
@@ -271,6 +350,7 @@ void configure_string(KarplusString& string, const StringSettings& settings) {
     const ExcitePreset& p = preset_of(settings.excite_code);
 
     string.excite_code = settings.excite_code;
+    string.tuned_for = not_tuned;  // the piano tunes its second line too
     string.mode_count = is_body(settings.excite_code) ? p.mode_count : 0;
     for (std::size_t i = 0; i < string.mode_count; ++i) {
         const float seconds = std::max(0.03f, p.decay_factors[i] * (5.0f * string.decay + 0.25f));
@@ -304,8 +384,12 @@ void excite(KarplusString& string) {
     // One period of the note at the reference rate (as many samples as it fills there), read
     // into the line's whole samples: every rate starts the loop with the same period.
     // A loop not tuned yet (a body that becomes a string) reads its own length at this rate.
-    const double length = string.burst_length > 0 ? static_cast<double>(string.burst_length)
-                                                  : static_cast<double>(period) * string_reference_rate / string.sample_rate;
+    const double rate = string.sample_rate;
+    const double length =
+        string.tuned_loop > 0.0
+            ? static_cast<double>(std::max<std::size_t>(
+                  1, static_cast<std::size_t>(std::round(string.tuned_loop * string_reference_rate / rate))))
+            : static_cast<double>(period) * string_reference_rate / rate;
     const double step = period > 0 ? length / static_cast<double>(period) : 1.0;
     std::size_t drawn = 0;  // the reference sample `low` is
     float low = burst.next();
@@ -403,12 +487,11 @@ float body_sample(KarplusString& string, float frequency) {
 
 }  // namespace
 
-float string_sample(KarplusString& string, float frequency) {
-    if (is_body(string.excite_code)) return body_sample(string, frequency);
-    const std::size_t n = string.line_length;
-    if (n < 10) return 0.0f;  // no storage for a string in this slot
+namespace {
 
-    if (!(frequency == string.tuned_for)) tune_loop(string, frequency);
+// One pass of the tuned loop: the sample it gives.
+[[gnu::always_inline]] inline float loop_sample(KarplusString& string) {
+    const std::size_t n = string.line_length;
     const std::size_t d = string.period;
     const std::size_t write = string.pos_a;
     const std::size_t read = write >= d ? write - d : write + n - d;
@@ -437,6 +520,80 @@ float string_sample(KarplusString& string, float frequency) {
     string.age += 1;
     const float boost = string.age < string.boost_samples ? 1.1f : 1.0f;
     return safe_clamp((y + v) * 0.5f * boost, -1.0f, 1.0f);
+}
+
+bool plays_loop(const KarplusString& string) { return !is_body(string.excite_code) && string.line_length >= 10; }
+
+}  // namespace
+
+float string_sample(KarplusString& string, float frequency) {
+    if (is_body(string.excite_code)) return body_sample(string, frequency);
+    if (string.line_length < 10) return 0.0f;  // no storage for a string in this slot
+    if (!(frequency == string.tuned_for)) tune_loop(string, frequency);
+    return loop_sample(string);
+}
+
+namespace {
+
+// A string that plays its loop, in runs of frames whose retunings are worked out side by side:
+// a tuning depends on the frequency alone, not on what the loop holds.
+[[gnu::always_inline]] inline void loop_samples_retuned(KarplusString& string, std::span<const float> frequencies,
+                                                        std::span<float> out) {
+    using V = double_lanes::Lanes4d;
+    constexpr std::size_t lanes = double_lanes::width<V>;
+    constexpr std::size_t run = 64;
+    const TuneSetup setup = tune_setup(string);
+    for (std::size_t from = 0; from < out.size(); from += run) {
+        const std::size_t count = std::min(run, out.size() - from);
+        // The frequencies the frames retune to, in order.
+        std::array<float, run> retunes;
+        std::size_t retune_count = 0;
+        float tuned = string.tuned_for;
+        for (std::size_t i = 0; i < count; ++i) {
+            const float f = frequencies[from + i];
+            if (!(f == tuned)) retunes[retune_count++] = tuned = f;
+        }
+        std::array<TuneLanes<V>, run / lanes> tunings;
+        for (std::size_t j = 0; j < retune_count; j += lanes) {
+            V f;
+            for (std::size_t l = 0; l < lanes; ++l) f[l] = retunes[std::min(j + l, retune_count - 1)];
+            tunings[j / lanes] = tune_lanes(setup, f);
+        }
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const float f = frequencies[from + i];
+            if (!(f == string.tuned_for)) {
+                apply_tuning(string, tunings[next / lanes], next % lanes, f);
+                ++next;
+            }
+            out[from + i] = loop_sample(string);
+        }
+    }
+}
+
+// The same with AVX2, whose registers hold all four lanes: the same operations, so the same bits.
+#if defined(__x86_64__) && !defined(__AVX2__)
+[[gnu::target("avx2"), gnu::flatten]] void loop_samples_retuned_wide(KarplusString& string,
+                                                                     std::span<const float> frequencies,
+                                                                     std::span<float> out) {
+    loop_samples_retuned(string, frequencies, out);
+}
+#endif
+
+}  // namespace
+
+void string_samples(KarplusString& string, std::span<const float> frequencies, std::span<float> out) {
+    if (!plays_loop(string)) {
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = string_sample(string, frequencies[i]);
+        return;
+    }
+#if defined(__x86_64__) && !defined(__AVX2__)
+    if (cpu_has_avx2) {
+        loop_samples_retuned_wide(string, frequencies, out);
+        return;
+    }
+#endif
+    loop_samples_retuned(string, frequencies, out);
 }
 
 }  // namespace tamberline::engine

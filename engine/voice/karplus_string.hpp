@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace tamberline::engine {
@@ -62,7 +63,6 @@ struct KarplusString {
     std::size_t mode_count = 0;  // 0 for the string excitations
     std::size_t line_length = 0;  // n = floor(rate / 20) + 4, at most the lines' size
     std::size_t period = 0;       // whole samples of line in the loop now
-    std::size_t burst_length = 0; // samples the note's period fills at the reference rate
     std::size_t pos_a = 0;        // where both lines are written next
     std::uint64_t age = 0;        // samples since the last excitation
     float damping = 0.0f;         // loop low-pass coefficient at the reference rate, 0..0.9
@@ -76,6 +76,7 @@ struct KarplusString {
     LoopAllpass tune_a;           // the fraction of a sample each loop still needs
     LoopAllpass tune_b;
     float tuned_for = 0.0f;       // the frequency the loop is tuned to; NaN = not yet
+    double tuned_loop = 0.0;      // the loop's length in samples there; 0 = not tuned yet
     float brightness = 0.0f;      // 0..1
     float decay = 0.0f;           // 0..1
     float loop_gain = 1.0f;       // gain per pass through the loop, the same at every rate
@@ -107,5 +108,9 @@ void excite(KarplusString& string);
 
 // One sample in −1..1 at `frequency` Hz; the loop retunes when the frequency moves.
 float string_sample(KarplusString& string, float frequency);
+
+// out.size() successive samples, sample i at frequencies[i]: out[i] is the i-th string_sample
+// call's result, bit for bit. The frames' retunings are worked out side by side in vector lanes.
+void string_samples(KarplusString& string, std::span<const float> frequencies, std::span<float> out);
 
 }  // namespace tamberline::engine

@@ -101,6 +101,15 @@ bool plays_table(const SuperStack& stack) { return stack.wave.has_table && stack
     for (std::size_t j = 0; j < stack_copy_count; ++j) stack.copy_rate[j] = 1.0f + stack.spread * copies[j].detune;
 }
 
+// Whether a frame at `increment` keeps the level and high-pass as they stand: the increment
+// checked last, or one within 1 % of the one they were chosen for (check_pitch then only notes it).
+[[gnu::always_inline]] inline bool within_level(float cached_freq, float increment) {
+    return !(std::fabs(increment / cached_freq - 1.0f) > 0.01f);
+}
+[[gnu::always_inline]] inline bool keeps_level(float cached_freq, float checked, float increment) {
+    return cached_freq > 0.0f && (increment == checked || within_level(cached_freq, increment));
+}
+
 // What a frame needs before the copies: the level and high-pass when the pitch moved by more than
 // 1 %, the copies' rates when the detune moved at all.
 [[gnu::always_inline]] inline void prepare_frame(SuperStack& stack, const BasicWaveTables* tables, float increment,
@@ -234,9 +243,10 @@ template <class V>
 }
 
 // Frames from `from` on for as long as each leaves the level, the high-pass, the spread and the
-// wave read as they stand (prepare_frame would change nothing): stack_lanes' operations with the
-// phases, gains, rates and filter memories held in registers from frame to frame. Returns the
-// first frame it did not run.
+// wave read as they stand (prepare_frame would change nothing but the increment it notes, as a
+// pitch that moves by less than 1 % does): stack_lanes' operations with the phases, gains, rates
+// and filter memories held in registers from frame to frame. Returns the first frame it did not
+// run.
 template <class V>
 [[gnu::always_inline]] inline std::size_t steady_frames(SuperStack& stack, std::span<const float> increments,
                                                         std::span<const float> detune_mods,
@@ -255,13 +265,20 @@ template <class V>
     }
     OnePoleHighPass left_pass = stack.high_pass[0];
     OnePoleHighPass right_pass = stack.high_pass[1];
-    const float checked = stack.checked_increment;
+    float checked = stack.checked_increment;
+    const float cached_freq = stack.cached_freq;
     const float spread_setting = stack.spread_setting;
-    const bool level_kept = stack.cached_freq > 0.0f;
+    const bool level_kept = cached_freq > 0.0f;
     std::size_t i = from;
     for (; i < out.size(); ++i) {
+        // The spread first: a moving detune route ends the run before a pitch that moved costs
+        // its division.
+        if (unit_setting(stack.detune + detune_mods[i]) != spread_setting) break;
         const float increment = increments[i];
-        if (!(level_kept && increment == checked) || unit_setting(stack.detune + detune_mods[i]) != spread_setting) break;
+        if (!(level_kept && increment == checked)) [[unlikely]] {
+            if (!level_kept || !within_level(cached_freq, increment)) break;
+            checked = increment;
+        }
         Lanes4 sum{};
         for (std::size_t r = 0; r < rows; ++r) {
             const V u = read_lanes(wave, phases[r]);
@@ -278,6 +295,7 @@ template <class V>
         out[i] = {left, right};
     }
     for (std::size_t r = 0; r < rows; ++r) std::memcpy(stack.phases.data() + r * width<V>, &phases[r], sizeof(V));
+    stack.checked_increment = checked;
     stack.high_pass[0] = left_pass;
     stack.high_pass[1] = right_pass;
     return i;
@@ -293,8 +311,8 @@ template <class V>
         out[i] = stack_lanes<V>(stack, tables, increments[i], detune_mods[i]);
         i += 1;
         if (i < out.size() && stack.wave_read.kind != ReadKind::by_copy && stack.wave_read.tables == tables &&
-            stack.cached_freq > 0.0f && increments[i] == stack.checked_increment &&
-            unit_setting(stack.detune + detune_mods[i]) == stack.spread_setting)
+            unit_setting(stack.detune + detune_mods[i]) == stack.spread_setting &&
+            keeps_level(stack.cached_freq, stack.checked_increment, increments[i]))
             i = steady_frames<V>(stack, increments, detune_mods, out, i);
     }
 }

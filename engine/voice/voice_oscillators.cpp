@@ -1482,6 +1482,17 @@ void oscillator_frames_moving(Voice& voice, std::span<const MovingSlotFrame> fra
                     const float y = safe_clamp(samples[i], -2.0f, 2.0f);
                     take(i, special_slot_sample(osc, frames[i].amplitude[k], y, y));
                 }
+            } else if (kind == source_kind_plucked_string) {
+                // The string's retunings for the chunk are worked out side by side first.
+                std::array<float, oscillator_chunk_frames> frequencies;
+                std::array<float, oscillator_chunk_frames> samples;
+                for (std::size_t i = 0; i < n; ++i) frequencies[i] = frames[i].frequency[k];
+                string_samples(osc.source.string, std::span<const float>(frequencies.data(), n),
+                               std::span<float>(samples.data(), n));
+                for (std::size_t i = 0; i < n; ++i) {
+                    const float y = safe_clamp(samples[i], -1.0f, 1.0f);
+                    take(i, special_slot_sample(osc, frames[i].amplitude[k], y, y));
+                }
             } else if (kind == source_kind_table) {
                 const std::size_t first = moving_lane_table_frames(osc, tables, frames.first(n), k, phase, advanced, record);
                 table_slot_frames(osc, tables, frames.first(n), k, phase, take, first);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -282,6 +285,123 @@ TEST(KarplusString, WithoutStorageTheStringIsSilent) {
     KarplusString string;
     start_karplus_string(string, settings_for(excite_guitar), 440.0f, rate);
     for (float x : play(string, 440.0f, 100)) EXPECT_EQ(x, 0.0f);
+}
+
+// A pitch that moves every sample: a 6 Hz vibrato of a semitone and a slow glide up a fifth, the
+// kind of drift a patch's LFOs and glide give.
+std::vector<float> moving_pitch(float base, float sample_rate, std::size_t n) {
+    std::vector<float> f(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / sample_rate;
+        const double semitones = std::sin(2.0 * std::numbers::pi * 6.0 * t) + 7.0 * t / (static_cast<double>(n) / sample_rate);
+        f[i] = static_cast<float>(base * std::exp2(semitones / 12.0));
+    }
+    // Runs of equal frequencies too, as a held control gives.
+    std::fill(f.begin() + 100, f.begin() + 300, f[100]);
+    return f;
+}
+
+std::vector<LoopShape> moving_shapes() {
+    std::vector<LoopShape> shapes = loop_shapes();
+    shapes.push_back({"metal", settings_for(excite_metal), 0});
+    return shapes;
+}
+
+// The chunk form retunes in lanes: it must give what the samples one at a time give.
+TEST(KarplusString, SamplesInRunsEqualSamplesOneAtATime) {
+    for (float sample_rate : {44100.0f, 48000.0f}) {
+        for (const auto& [name, settings, top_note] : moving_shapes()) {
+            SCOPED_TRACE(::testing::Message() << name << " at " << sample_rate);
+            const std::vector<float> f = moving_pitch(196.0f, sample_rate, 3000);
+            KarplusString one(sample_rate);
+            KarplusString runs(sample_rate);
+            start_karplus_string(one, settings, f[0], sample_rate);
+            start_karplus_string(runs, settings, f[0], sample_rate);
+            std::vector<float> out(f.size());
+            // Uneven runs, one of a single frame and one longer than the lanes' batch.
+            for (std::size_t from = 0, run = 1; from < f.size(); from += run, run = run * 3 % 97 + 1) {
+                run = std::min(run, f.size() - from);
+                string_samples(runs, std::span<const float>(f).subspan(from, run), std::span<float>(out).subspan(from, run));
+            }
+            for (std::size_t i = 0; i < f.size(); ++i)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(out[i]), std::bit_cast<std::uint32_t>(string_sample(one, f[i]))) << i;
+        }
+    }
+}
+
+// The loop's tuning as the C library's functions gave it in double precision, kept to hold the
+// polynomial form to it.
+namespace library_tuning {
+
+float loop_pole_at(float reference_pole, float sample_rate, double w) {
+    const double ratio = static_cast<double>(sample_rate) / string_reference_rate;
+    const double w_reference = w * ratio;
+    if (ratio == 1.0 || !(w_reference < 0.9 * std::numbers::pi)) return reference_pole;
+    const double a = reference_pole;
+    const double reference_loss =
+        std::cos(w_reference / 2.0) * (1.0 - a) / std::sqrt(1.0 - 2.0 * a * std::cos(w_reference) + a * a);
+    const double t = reference_loss / std::cos(w / 2.0);
+    if (!(t < 1.0)) return 0.0f;
+    const double b = (1.0 - t * t * std::cos(w)) / (1.0 - t * t);
+    return static_cast<float>(b - std::sqrt(std::max(b * b - 1.0, 0.0)));
+}
+
+double lowpass_delay(double pole, double w) { return std::atan2(pole * std::sin(w), 1.0 - pole * std::cos(w)) / w; }
+double allpass_delay(double c, double w) { return 1.0 - 2.0 / w * std::atan2(c * std::sin(w), 1.0 + c * std::cos(w)); }
+
+float allpass_for_delay(double delay, double w) {
+    const double c = std::sin((1.0 - delay) * w / 2.0) / std::sin((1.0 + delay) * w / 2.0);
+    return static_cast<float>(std::clamp(c, -0.95, 0.95));
+}
+
+void tune(KarplusString& string, float frequency) {
+    string.tuned_for = frequency;
+    const double rate = string.sample_rate;
+    const double longest = static_cast<double>(string.line_length) - 2.0;
+    const double loop = std::clamp(rate / (frequency > 20.0f ? frequency : 20.0f), 8.0, longest);
+    const double w = 2.0 * std::numbers::pi / loop;
+    string.loop_pole = loop_pole_at(string.damping, string.sample_rate, w);
+    const double filter = lowpass_delay(string.loop_pole, w);
+    const double spread = string.dispersion > 0.001f ? allpass_delay(string.ap_coef, w) : 0.0;
+    const double whole = std::clamp(std::floor(loop - filter - spread), 2.0, longest);
+    string.period = static_cast<std::size_t>(whole);
+    string.tuned_loop = loop;
+    string.tune_a.coef = allpass_for_delay(std::clamp(loop + 0.5 - whole - filter - spread, 0.1, 4.0), w);
+    string.tune_b.coef = allpass_for_delay(std::clamp(loop + 0.5 - whole - filter, 0.1, 4.0), w);
+}
+
+}  // namespace library_tuning
+
+// Retuned with polynomials instead of the C library, a string under a moving pitch stays within
+// −110 dB of full scale of the same string retuned with the library, and tunes each frequency to
+// the same whole samples.
+TEST(KarplusString, TheRetuneFormStaysWithinAHairOfTheLibraryForm) {
+    const float limit = std::pow(10.0f, -110.0f / 20.0f);
+    for (float sample_rate : {44100.0f, 48000.0f, 96000.0f}) {
+        for (const auto& [name, settings, top_note] : loop_shapes()) {
+            for (float base : {65.4f, 261.6f, 1046.5f}) {
+                SCOPED_TRACE(::testing::Message() << name << " at " << sample_rate << " Hz from " << base);
+                const std::vector<float> f = moving_pitch(base, sample_rate, static_cast<std::size_t>(sample_rate));
+                KarplusString ours(sample_rate);
+                KarplusString library(sample_rate);
+                start_karplus_string(ours, settings, f[0], sample_rate);
+                start_karplus_string(library, settings, f[0], sample_rate);
+                library_tuning::tune(library, f[0]);
+                excite(library);  // the library's period and burst
+                float worst = 0.0f;
+                std::size_t periods_apart = 0;
+                for (std::size_t i = 0; i < f.size(); ++i) {
+                    if (!(f[i] == library.tuned_for)) library_tuning::tune(library, f[i]);
+                    const float a = string_sample(ours, f[i]);
+                    const float b = string_sample(library, f[i]);
+                    worst = std::max(worst, std::fabs(a - b));
+                    periods_apart += ours.period != library.period;
+                }
+                EXPECT_LT(worst, limit);
+                EXPECT_EQ(periods_apart, 0u);
+            }
+        }
+    }
 }
 
 }  // namespace
