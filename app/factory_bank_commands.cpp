@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/background_priority.hpp"
 #include "app/patch_progress_events.hpp"
 #include "audio/thread_name.hpp"
 #include "banks/factory/install.hpp"
@@ -33,6 +34,8 @@ std::jthread start_factory_bank_thread(std::stop_token stop) {
     try {
         return std::jthread([stop](std::stop_token own) {
             audio::set_current_thread_name("tamberline-factory-bank");
+            // A first start's install would otherwise take half the processor from the page starting up.
+            lower_current_thread_priority();
             std::stop_source either;
             const std::stop_callback by_program(stop, [&either] { either.request_stop(); });
             const std::stop_callback by_owner(own, [&either] { either.request_stop(); });

@@ -7,11 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tamberline::app {
@@ -117,8 +123,33 @@ TEST_F(PatchCommands, SaveListLoad) {
               error("invalid args `paramsJson` for command `save_patch`: command save_patch missing required key paramsJson"));
 }
 
+// The niceness of this process's thread of that name (as the kernel cuts it), if there is one.
+std::optional<int> thread_niceness(const std::string& name) {
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        if (comm != name) continue;
+        std::string stat;
+        std::getline(std::ifstream(task.path() / "stat"), stat);
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));  // from the third field, the state
+        std::string field;
+        for (int i = 3; i < 19 && fields >> field;) ++i;
+        int nice = 0;
+        if (fields >> nice) return nice;
+    }
+    return std::nullopt;
+}
+
 TEST_F(PatchCommands, StartUpInstallsTheBankWhileCommandsAnswer) {
+    const int own = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     const std::jthread installing = start_factory_bank_thread({});
+    // The install yields the processor to the page starting up beside it.
+    std::optional<int> niceness;
+    for (int waited = 0; waited < 2000 && niceness.value_or(own) == own; waited += 5) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        niceness = thread_niceness("tamberline-fact");
+    }
+    EXPECT_EQ(niceness, std::min(own + 10, 19));
     // Another command answers while the bank is being written, then a listing waits for it.
     EXPECT_EQ(call(state, "list_user_folders"), ok("[]"));
     EXPECT_FALSE(fs::exists(factory() / "bank-version.txt") && fs::exists(factory() / "Pure Analog"));

@@ -1,5 +1,6 @@
-// Emits the embedded typefaces as /fonts/<family>-<subset>-<weight>-<style>.woff2 and puts one
-// font-face rule per file at the head of the built style sheet.
+// Emits the embedded typefaces as /fonts/<family>-<subset>-<weight>-<style>.woff2 and gives the page
+// their font faces as the module "virtual:font-faces", from which a theme declares only the families
+// it names: the style sheet itself carries none, so a start parses no rules for the other 40 families.
 import { readFileSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Plugin } from 'vite';
@@ -8,6 +9,7 @@ const LATIN =
   'U+0000-00FF,U+0131,U+0152-0153,U+02BB-02BC,U+02C6,U+02DA,U+02DC,U+0304,U+0308,U+0329,U+2000-206F,U+20AC,U+2122,U+2191,U+2193,U+2212,U+2215,U+FEFF,U+FFFD';
 const LATIN_EXT =
   'U+0100-02BA,U+02BD-02C5,U+02C7-02CC,U+02CE-02D7,U+02DD-02FF,U+0304,U+0308,U+0329,U+1D00-1DBF,U+1E00-1E9F,U+1EF2-1EFF,U+2020,U+20A0-20AB,U+20AD-20C0,U+2113,U+2C60-2C7F,U+A720-A7FF';
+export const unicodeRanges: Readonly<Record<string, string>> = { latin: LATIN, 'latin-ext': LATIN_EXT };
 
 interface Family {
   id: string;
@@ -54,10 +56,14 @@ const families: Family[] = [
   { id: 'rye', family: 'Rye', weights: [400] },
 ];
 
-interface FontFile {
+// One file of a family: what its font-face rule declares.
+export interface FontFile {
   name: string;
   path: string;
-  rule: string;
+  family: string;
+  subset: string;
+  weight: string;
+  style: string;
 }
 
 function variableWeights(dir: string): string {
@@ -71,30 +77,30 @@ export function fontFiles(nodeModules: string): FontFile[] {
   for (const f of families) {
     const variable = !f.weights;
     const dir = join(nodeModules, variable ? '@fontsource-variable' : '@fontsource', f.id);
-    const subsets: [string, string][] = f.latinOnly ? [['latin', LATIN]] : [['latin', LATIN], ['latin-ext', LATIN_EXT]];
+    const subsets = f.latinOnly ? ['latin'] : ['latin', 'latin-ext'];
     const cuts: [string, string][] = variable
       ? [['wght', variableWeights(dir)]]
       : f.weights!.map((w) => [String(w), String(w)]);
     const styles = f.italic ? ['normal', 'italic'] : ['normal'];
-    const familyName = variable ? `${f.family} Variable` : f.family;
-    for (const [subset, unicodeRange] of subsets)
+    const family = variable ? `${f.family} Variable` : f.family;
+    for (const subset of subsets)
       for (const [cut, weight] of cuts)
         for (const style of styles) {
           if (style === 'italic' && f.uprightOnly?.includes(Number(cut))) continue;
           const name = `${f.id}-${subset}-${cut}-${style}.woff2`;
           const path = join(dir, 'files', name);
           if (!existsSync(path)) throw new Error(`font file missing: ${path}`);
-          const format = variable ? 'woff2-variations' : 'woff2';
-          out.push({
-            name,
-            path,
-            rule:
-              `@font-face{font-family:'${familyName}';font-style:${style};font-display:swap;` +
-              `font-weight:${weight};src:url(/fonts/${name}) format('${format}');unicode-range:${unicodeRange}}`,
-          });
+          out.push({ name, path, family, subset, weight, style });
         }
   }
   return out;
+}
+
+// The page's table: each family's files as [name, weight, style, subset], and the subsets' ranges.
+export function fontFaceModule(files: readonly FontFile[]): string {
+  const byFamily: Record<string, [string, string, string, string][]> = {};
+  for (const f of files) (byFamily[f.family] ??= []).push([f.name, f.weight, f.style, f.subset]);
+  return `export const unicodeRanges = ${JSON.stringify(unicodeRanges)};\nexport const fontFaces = ${JSON.stringify(byFamily)};\n`;
 }
 
 const licenseNote = `Fonts included with Tamberline
@@ -105,19 +111,18 @@ except Roboto Slab and Mountains of Christmas, which are under the Apache Licens
 (https://www.apache.org/licenses/LICENSE-2.0).
 `;
 
+const moduleId = 'virtual:font-faces';
+
 export function fontFaces(nodeModules: string): Plugin {
+  let files: FontFile[] | null = null;
+  const listed = () => (files ??= fontFiles(nodeModules));
   return {
     name: 'tamberline-font-faces',
-    apply: 'build',
-    generateBundle(_options, bundle) {
-      const files = fontFiles(nodeModules);
-      for (const f of files) this.emitFile({ type: 'asset', fileName: `fonts/${f.name}`, source: readFileSync(f.path) });
+    resolveId: (id) => (id === moduleId ? `\0${moduleId}` : null),
+    load: (id) => (id === `\0${moduleId}` ? fontFaceModule(listed()) : null),
+    generateBundle() {
+      for (const f of listed()) this.emitFile({ type: 'asset', fileName: `fonts/${f.name}`, source: readFileSync(f.path) });
       this.emitFile({ type: 'asset', fileName: 'fonts/LICENSE-fonts.txt', source: licenseNote });
-      const rules = files.map((f) => f.rule).join('\n') + '\n';
-      const sheets = Object.values(bundle).filter((a) => a.type === 'asset' && a.fileName.endsWith('.css'));
-      if (sheets.length !== 1) throw new Error(`expected one style sheet, found ${sheets.length}`);
-      const sheet = sheets[0] as { source: string | Uint8Array };
-      sheet.source = rules + String(typeof sheet.source === 'string' ? sheet.source : new TextDecoder().decode(sheet.source));
     },
   };
 }

@@ -1,5 +1,8 @@
 import './styles/index.css';
+import { askParamsEarly } from './bridge/startingParams';
 import { loadLanguage } from './i18n/translate';
+
+askParamsEarly();
 
 // The interface is loaded once the language's texts are there, since its modules translate as they load.
 loadLanguage()

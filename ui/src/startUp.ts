@@ -1,5 +1,6 @@
 // The page's start-up: builds the interface, brings the back end in line with the stored patch, starts the timers.
 import { invokeCommand, listenEvent } from './bridge/commands';
+import { startingParams } from './bridge/startingParams';
 import { shellWindow } from './bridge/transport';
 import { AboutDialog } from './dialogs/aboutDialog';
 import { onPatchProgress } from './dialogs/busyOverlay';
@@ -35,7 +36,7 @@ import { restoreWindowGeometry, watchWindowGeometry } from './store/windowGeomet
 async function initialPatch(): Promise<SynthParams> {
   let record = freshDefaultParams();
   try {
-    const answer = await invokeCommand<unknown>('get_params');
+    const answer = await startingParams();
     if (isRecord(answer)) record = { ...record, ...answer } as SynthParams;
   } catch {
     // The page works on its own defaults.

@@ -1,6 +1,7 @@
 // Applying a theme: its variables become custom properties on the root element, which every rule
 // of the style sheet reads, and its extra rules go into one style element of their own.
 import { builtinThemes } from '../themes/builtinThemes';
+import { embeddedFamiliesIn, fontFaceRules } from '../themes/fontFaces';
 import type { ThemeRecord } from '../themes/themeRecord';
 import { readSetting, writeSetting } from '../store/settings';
 
@@ -34,7 +35,28 @@ export function currentTheme(): ThemeRecord {
   return findTheme(currentThemeId());
 }
 
+// The font faces of the embedded families the theme names, in a style element of their own that
+// changes only when the families do; a family is fetched only once some text is drawn in it.
+function declareThemeFonts(theme: ThemeRecord): void {
+  const named = embeddedFamiliesIn([theme.vars['font-ui'], theme.vars['font-mono'], theme.css].join('\n'));
+  let style = document.getElementById('skin-fonts');
+  if (!named.length) {
+    style?.remove();
+    return;
+  }
+  const key = named.join('|');
+  if (style?.dataset.families === key) return;
+  if (!style) {
+    style = document.createElement('style');
+    style.id = 'skin-fonts';
+    document.head.append(style);
+  }
+  style.dataset.families = key;
+  style.textContent = fontFaceRules(named);
+}
+
 export function applyTheme(theme: ThemeRecord): void {
+  declareThemeFonts(theme);
   const root = document.documentElement;
   for (let i = root.style.length - 1; i >= 0; i--) {
     const name = root.style[i];

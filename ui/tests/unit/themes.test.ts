@@ -64,7 +64,7 @@ describe('the built-in themes', () => {
 
   it('name only embedded typefaces first in their font stacks', () => {
     const nodeModules = resolve(process.cwd(), 'node_modules');
-    const embedded = new Set(fontFiles(nodeModules).map((f) => /font-family:'([^']+)'/.exec(f.rule)![1]));
+    const embedded = new Set(fontFiles(nodeModules).map((f) => f.family));
     expect(Object.keys(themeFonts)).toHaveLength(52);
     for (const [id, entry] of Object.entries(themeFonts)) {
       for (const family of [entry.ui?.[0], entry.brand?.family].filter(Boolean)) expect(embedded.has(family!), `${id}: ${family}`).toBe(true);
@@ -127,6 +127,35 @@ describe('applying a theme', () => {
     expect(root().dataset.skin).toBe('holvane-light');
     toggleBrightDark(findTheme('win95'));
     expect(localStorage.getItem('tamberline.skin')).toBe('"holvane"');
+  });
+
+  it('declares the font faces of the embedded families the theme names, and no others', () => {
+    const embedded = fontFiles(resolve(process.cwd(), 'node_modules'));
+    const files = new Set(embedded.map((f) => f.name));
+    const families = new Set(embedded.map((f) => f.family));
+    const declared = () => {
+      const text = document.getElementById('skin-fonts')?.textContent ?? '';
+      const rules = text.split('\n').filter(Boolean);
+      for (const rule of rules) expect(files.has(/url\(\/fonts\/([^)]+)\)/.exec(rule)![1]), rule).toBe(true);
+      return new Set(rules.map((rule) => /font-family:'([^']+)'/.exec(rule)![1]));
+    };
+    // Each theme's own typefaces, its product name's and those its extra rules use.
+    for (const [id, entry] of Object.entries(themeFonts)) {
+      applyTheme(findTheme(id));
+      const wanted = [...(entry.ui ?? []), ...(entry.mono ?? []), entry.brand?.family ?? ''];
+      for (const family of wanted.filter((f) => families.has(f)))
+        expect(declared().has(family), `${id}: ${family}`).toBe(true);
+    }
+    applyTheme(findTheme('western'));
+    expect([...declared()].sort()).toEqual(['Roboto Slab Variable', 'Rye']);
+    applyTheme(findTheme('halloween'));
+    expect([...declared()].sort()).toEqual(['Creepster', 'Rubik Variable']);
+    expect(document.getElementById('skin-fonts')!.textContent!.split('\n')).toHaveLength(3); // Rubik in two subsets, Creepster in latin
+    applyTheme(findTheme('holvane'));
+    expect(document.getElementById('skin-fonts')).toBeNull();
+    // A stored custom record may name an embedded family too.
+    applyTheme({ id: 'mine', name: 'Mine', dark: true, vars: { 'font-ui': "'Poppins', sans-serif" } });
+    expect([...declared()]).toEqual(['Poppins']);
   });
 
   it('never finds a custom record under a built-in id and applies a new one with its own variables only', () => {
