@@ -91,6 +91,12 @@ void BM_EngineDefaultSoundSixteenVoicesHeld(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineDefaultSoundSixteenVoicesHeld);
 
+// The same with LFOs that move only what is off (a filter, a slot, a noise source): no dearer.
+void BM_EngineDefaultSoundUnheardLfosSixteenVoicesHeld(benchmark::State& state) {
+    render_engine(state, render_sound::default_sound_unheard_lfos);
+}
+BENCHMARK(BM_EngineDefaultSoundUnheardLfosSixteenVoicesHeld);
+
 void BM_EngineSixteenVoicesAllSlotsBothFilters(benchmark::State& state) { render_engine(state, render_sound::all_slots); }
 BENCHMARK(BM_EngineSixteenVoicesAllSlotsBothFilters);
 

@@ -88,6 +88,17 @@ inline EngineConfig init_patch_lfo() {
     return c;
 }
 
+// The default sound with modulators nothing hears: LFO 1 on the cutoff at 800 with the digital
+// filter off, LFO 2 on the level of a slot and of a noise source that are off.
+inline EngineConfig default_sound_unheard_lfos() {
+    EngineConfig c = init_patch_lfo();
+    c.digital_filter.bypass = true;
+    c.lfos[1].rate = 5.0f;
+    c.routes.push_back(ModRoute{.dest_code = 1, .dest_index = 2, .source_kind = 1, .source_index = 1, .amount = 40.0f});
+    c.routes.push_back(ModRoute{.dest_code = 7, .dest_index = 0, .source_kind = 1, .source_index = 1, .amount = 0.5f});
+    return c;
+}
+
 inline EngineConfig fm_block_alone_lfo() {
     EngineConfig c = fm_block_alone();
     const EngineConfig init = init_patch_lfo();
@@ -136,6 +147,7 @@ private:
         switch (code) {
         case render_sound::init_patch_one_note: notes_ = 1; return new_engine(testing::init_patch_config(render_rate));
         case render_sound::default_sound_held: return new_engine(default_sound());
+        case render_sound::default_sound_unheard_lfos: return new_engine(default_sound_unheard_lfos());
         case render_sound::all_slots:
         case render_sound::all_slots_held: return new_engine(sixteen_voices_all_slots());
         case render_sound::thirty_two_all_slots_held: {

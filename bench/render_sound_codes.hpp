@@ -17,5 +17,6 @@ enum Code : int {
     init_patch_lfo_held,  // the init patch as the parameters describe it: LFO 1 to the cutoff at 800
     fm_alone_lfo,         // the FM block alone with the init patch's LFO moving
     fm_alone_held,        // the FM block alone in its sustain, every operator envelope holding
+    default_sound_unheard_lfos,  // the default sound, its LFOs moving only what is off
 };
 }  // namespace render_sound

@@ -128,7 +128,39 @@ void lfo_advance_frames(Lfo& lfo, std::size_t frames) {
     course.store(lfo);
 }
 
+namespace {
+
+// Whether every step from the next on has a fade of exactly 1: past the delay, and past the
+// fade-in or with none (the fade only grows with the time, and never passes 1).
+bool faded_in(const Lfo& lfo, double dt) { return fade_factor(lfo, lfo.time + dt) == 1.0f; }
+
+// The steps of a plain sine at full fade: the wave read straight from the table, with none of
+// the shapes' and the output steps' choices made per frame. The same operations as the general
+// loop takes for such an LFO.
+bool plain_sine_steps(Lfo& lfo, std::span<float> out) {
+    const double dt = lfo_sample_period(lfo);
+    if (lfo.wave != lfo_wave::sine || lfo.quantize != 0 || lfo.semiLock || lfo.oneShot || lfo.finished ||
+        smooths(smoothing_of(lfo)) || !faded_in(lfo, dt))
+        return false;
+    const SineTable& sine = sine_table();
+    const double step = static_cast<double>(lfo.rate) * dt;
+    double time = lfo.time;
+    double phase = lfo.phase;
+    for (float& o : out) {
+        time += dt;
+        o = sine_interpolate(sine, phase_fraction(static_cast<float>(phase)));
+        phase += step;
+        if (phase >= 1.0) phase -= 1.0;
+    }
+    lfo.time = time;
+    lfo.phase = phase;
+    return true;
+}
+
+}  // namespace
+
 void lfo_step_frames(Lfo& lfo, std::span<float> out) {
+    if (plain_sine_steps(lfo, out)) return;
     LfoCourse course(lfo);
     const float s = smoothing_of(lfo);
     float smoothed = lfo.smoothed;

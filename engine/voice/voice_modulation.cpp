@@ -110,9 +110,17 @@ bool finite_steps(const Lfo& lfo) {
 
 }  // namespace
 
-bool reaches_signal(const Voice& voice, std::uint8_t dest_code) {
-    if (dest_code >= dest_d_cutoff && dest_code <= dest_d_level) return !voice.dfilter_settings.bypass;
-    if (dest_code >= dest_a_cutoff && dest_code <= dest_a_lfo_amt) return !voice.afilter_settings.bypass;
+bool reaches_signal(const Voice& voice, const ModRoute& route) {
+    const std::uint64_t code = route.dest_code;
+    if (code >= dest_d_cutoff && code <= dest_d_level) return !voice.dfilter_settings.bypass;
+    if (code >= dest_a_cutoff && code <= dest_a_lfo_amt) return !voice.afilter_settings.bypass;
+    // Levels and pans scale only what a source that is on makes: a slot or noise source that is
+    // off makes nothing. (A slot's pitch, width and the like still move its phase or modulate.)
+    const std::uint64_t index = route.dest_index;
+    auto noise_on = [&](bool first) { return voice.noise_settings[first ? 0 : 1].on; };
+    if (code == dest_osc_initial_level || code == dest_osc_env_level)
+        return index < oscillator_count ? voice.oscs[index].on : noise_on(index == oscillator_count);
+    if (code == dest_noise_level || code == dest_noise_pan) return noise_on(index == 0);
     return true;
 }
 
@@ -170,7 +178,7 @@ ModulatorMarks mark_modulators(const Voice& voice, bool settled) {
     }
     for (std::size_t i = 0; i < voice.routes.size(); ++i) {
         const ModRoute& r = voice.routes[i];
-        if (voice.route_sums[i] == no_mod_sum || !reaches_signal(voice, r.dest_code)) continue;
+        if (voice.route_sums[i] == no_mod_sum || !reaches_signal(voice, r)) continue;
         if (r.dest_code == dest_vca_lfo3) m.lfo[2] = true;
         switch (r.source_kind) {
         case source_envelope:
@@ -241,7 +249,7 @@ PlannedRoutes plan_routes(const Voice& voice) {
         const std::uint8_t slot = voice.route_sums[i];
         if (slot == no_mod_sum) continue;
         const ModRoute& route = voice.routes[i];
-        if (!reaches_signal(voice, route.dest_code)) continue;
+        if (!reaches_signal(voice, route)) continue;
         const bool per_frame = moves_within_block(route);
         const float value = per_frame ? 0.0f : source_value(voice, no_frame, route) * route.amount;
         if (!per_frame && value == 0.0f) continue;

@@ -120,8 +120,9 @@ inline float amount_factor(float amount, float value) {
     return f > 0.0f ? f : 0.0f;
 }
 
-// Whether a route's destination is heard: the controls of a filter that is off are not.
-bool reaches_signal(const Voice& voice, std::uint8_t dest_code);
+// Whether a route's destination is heard: the controls of a filter that is off are not, nor the
+// levels and pans of a slot or noise source that is off.
+bool reaches_signal(const Voice& voice, const ModRoute& route);
 
 // Whether an LFO's own destination is heard with its amount: a filter that is off hears nothing.
 bool lfo_route_heard(const Voice& voice, const LfoRoute& route);

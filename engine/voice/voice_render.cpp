@@ -22,7 +22,11 @@
 //   and levels, while the slots' own envelopes hold (so every control before the filters is the
 //   first frame's); the filters' stage then works out each frame's controls, gain and pan from
 //   that frame's LFO steps, envelope values and routes before it takes the frame
-//   (moving_stage_frames).
+//   (moving_stage_frames). It works them out as columns of frames (moving_stage_rows): each LFO
+//   steps the chunk in one loop (one whose rate or level a route moves in runs of equal rate,
+//   after the sums of those controls), then each sum a moving stage reads is built term by term
+//   over the frames, and a control whose sums hold is worked out once; only a voice whose
+//   routed LFO controls read an LFO they control goes a frame at a time.
 // - Moving (chunk_moves): every frame's controls first, kept per frame; then the slots slot by slot
 //   under each frame's own (oscillator_frames_moving; the group's moving FM sources sample side by
 //   side beforehand, take_moving_fm_samples; a plucked string works out the chunk's retunings side
@@ -132,6 +136,7 @@ public:
     // The frame's values, all that clear() sets back to 0, kept aside and put back.
     static constexpr std::size_t most = max_route_count + lfo_count;
     std::size_t size() const { return count_; }
+    std::uint8_t slot(std::size_t i) const { return slots_[i]; }
     void save(float* to) const {
         for (std::size_t i = 0; i < count_; ++i) to[i] = sums_[slots_[i]];
     }
@@ -199,19 +204,62 @@ struct DigitalControls {
     bool operator==(const DigitalControls& o) const { return std::memcmp(this, &o, sizeof(DigitalControls)) == 0; }
 };
 
-DigitalControls digital_controls(Voice& voice, const ModFrame& frame, const ModSums& sums, const BlockConstants& block) {
-    const DigitalFilterSettings& s = voice.dfilter_settings;
+// What the digital filter's controls read of a frame: its envelope and LFO, and the sums of its
+// destinations.
+struct DigitalInputs {
+    float env;
+    float lfo;
+    float env_amt;
+    float lfo_amt;
+    float cutoff;
+    float reso;
+    float morph;
+    float drive;
+    float level;
+};
+
+DigitalInputs digital_inputs(const ModFrame& frame, const ModSums& sums) {
+    return {frame.env_used[0],           frame.lfo[0],
+            sums.single(dest_d_env_amt), sums.single(dest_d_lfo_amt),
+            sums.single(dest_d_cutoff),  sums.single(dest_d_reso),
+            sums.single(dest_d_morph),   sums.single(dest_d_drive),
+            sums.single(dest_d_level)};
+}
+
+// The key-tracked part of a filter's cutoff setting: the same for every frame of a note.
+float keytrack_term(const Voice& voice, float keytrack) {
     const float keys = static_cast<float>(voice.note) - 36.0f;
-    const float c = s.cutoff + (s.env_amt + sums.single(dest_d_env_amt)) * frame.env_used[0] +
-                    (s.lfo_amt + sums.single(dest_d_lfo_amt)) * frame.lfo[0] + sums.single(dest_d_cutoff) +
-                    keys * s.keytrack / 100.0f * keytrack_scale;
-    const float hz = cutoff_hz(voice, 0, c);
-    const float resonance = safe_clamp(s.reso + sums.single(dest_d_reso), 0.0f, 128.0f) / 128.0f;
-    const float morph = safe_clamp(s.morph_drive + sums.single(dest_d_morph), 0.0f, 128.0f) / 128.0f;
-    const float drive =
-        block.digital_drive ? safe_clamp((s.morph_drive + sums.single(dest_d_drive)) / 128.0f, 0.0f, 1.0f) : 0.0f;
-    const float out_level = safe_clamp((s.level + sums.single(dest_d_level)) / 64.0f, 0.0f, 2.0f);
-    return {hz, resonance, morph, drive, out_level};
+    return keys * keytrack / 100.0f * keytrack_scale;
+}
+
+// The digital filter's cutoff setting (0..128 scale, before its clamp) for the frame.
+[[gnu::always_inline]] inline float digital_cutoff_setting(const DigitalFilterSettings& s, float env, float lfo,
+                                                           float env_amt, float lfo_amt, float cutoff, float keys) {
+    return s.cutoff + (s.env_amt + env_amt) * env + (s.lfo_amt + lfo_amt) * lfo + cutoff + keys;
+}
+
+// The digital filter's controls but for the cutoff frequency, which is left 0.
+[[gnu::always_inline]] inline DigitalControls digital_controls_but_cutoff(const DigitalFilterSettings& s,
+                                                                          const DigitalInputs& in,
+                                                                          const BlockConstants& block) {
+    const float resonance = safe_clamp(s.reso + in.reso, 0.0f, 128.0f) / 128.0f;
+    const float morph = safe_clamp(s.morph_drive + in.morph, 0.0f, 128.0f) / 128.0f;
+    const float drive = block.digital_drive ? safe_clamp((s.morph_drive + in.drive) / 128.0f, 0.0f, 1.0f) : 0.0f;
+    const float out_level = safe_clamp((s.level + in.level) / 64.0f, 0.0f, 2.0f);
+    return {0.0f, resonance, morph, drive, out_level};
+}
+
+[[gnu::always_inline]] inline DigitalControls digital_controls_of(Voice& voice, const DigitalInputs& in, float keys,
+                                                                  const BlockConstants& block) {
+    const DigitalFilterSettings& s = voice.dfilter_settings;
+    DigitalControls d = digital_controls_but_cutoff(s, in, block);
+    d.hz = cutoff_hz(voice, 0, digital_cutoff_setting(s, in.env, in.lfo, in.env_amt, in.lfo_amt, in.cutoff, keys));
+    return d;
+}
+
+DigitalControls digital_controls(Voice& voice, const ModFrame& frame, const ModSums& sums, const BlockConstants& block) {
+    return digital_controls_of(voice, digital_inputs(frame, sums), keytrack_term(voice, voice.dfilter_settings.keytrack),
+                               block);
 }
 
 void set_digital_filters(Voice& voice, const DigitalControls& d) {
@@ -233,16 +281,35 @@ struct AnalogControls {
     float resonance;
 };
 
-AnalogControls analog_controls(Voice& voice, const ModFrame& frame, const ModSums& sums) {
+// What the analog filter's controls read of a frame, as DigitalInputs.
+struct AnalogInputs {
+    float env;
+    float lfo;
+    float drive;
+    float env_amt;
+    float lfo_amt;
+    float cutoff;
+    float reso;
+};
+
+AnalogInputs analog_inputs(const ModFrame& frame, const ModSums& sums) {
+    return {frame.env_used[1],           frame.lfo[1],
+            sums.single(dest_a_pre_drive), sums.single(dest_a_env_amt),
+            sums.single(dest_a_lfo_amt), sums.single(dest_a_cutoff),
+            sums.single(dest_a_reso)};
+}
+
+[[gnu::always_inline]] inline AnalogControls analog_controls_of(Voice& voice, const AnalogInputs& in, float keys) {
     const AnalogFilterSettings& s = voice.afilter_settings;
-    const float keys = static_cast<float>(voice.note) - 36.0f;
-    const float drive = safe_clamp((s.pre_drive + sums.single(dest_a_pre_drive)) / 128.0f, 0.0f, 1.0f);
-    const float c = s.cutoff + (s.env_amt + sums.single(dest_a_env_amt)) * frame.env_used[1] +
-                    (s.lfo_amt + sums.single(dest_a_lfo_amt)) * frame.lfo[1] + sums.single(dest_a_cutoff) +
-                    keys * s.keytrack / 100.0f * keytrack_scale;
+    const float drive = safe_clamp((s.pre_drive + in.drive) / 128.0f, 0.0f, 1.0f);
+    const float c = s.cutoff + (s.env_amt + in.env_amt) * in.env + (s.lfo_amt + in.lfo_amt) * in.lfo + in.cutoff + keys;
     const float hz = cutoff_hz(voice, 1, c);
-    const float resonance = safe_clamp(s.reso + sums.single(dest_a_reso), 0.0f, 128.0f) / 128.0f;
+    const float resonance = safe_clamp(s.reso + in.reso, 0.0f, 128.0f) / 128.0f;
     return {drive, hz, resonance};
+}
+
+AnalogControls analog_controls(Voice& voice, const ModFrame& frame, const ModSums& sums) {
+    return analog_controls_of(voice, analog_inputs(frame, sums), keytrack_term(voice, voice.afilter_settings.keytrack));
 }
 
 void set_analog_filters(Voice& voice, const AnalogControls& a) {
@@ -259,16 +326,23 @@ void control_analog_filters(Voice& voice, const ModFrame& frame, const ModSums& 
     set_analog_filters(voice, analog_controls(voice, frame, sums));
 }
 
-float amplifier_gain(const Voice& voice, const ModFrame& frame, const ModSums& sums, float level, float lfo_factor) {
+// The amplifier's gain from LFO 3's output and the sums of its level, LFO amount and envelope.
+[[gnu::always_inline]] inline float amplifier_gain_of(const Voice& voice, float lfo3, float vca_level, float vca_lfo3,
+                                                      float envelope, float level, float lfo_factor) {
     const VcaSettings& s = voice.vca_settings;
-    const float o = safe_clamp(safe_clamp(s.vca_level / 128.0f, 0.0f, 1.0f) + sums.single(dest_vca_level) / 128.0f, 0.0f, 1.0f);
+    const float o = safe_clamp(safe_clamp(s.vca_level / 128.0f, 0.0f, 1.0f) + vca_level / 128.0f, 0.0f, 1.0f);
     const float ceiling = level * o;
     const float v = std::max(0.0f, (voice.velocity - 1.0f) * safe_clamp(s.velocity_env / 64.0f, -1.0f, 1.0f) + 1.0f);
     const float p = amount_factor(s.polyat, voice.poly_pressure);
-    const float l = std::max(0.0f, frame.lfo[2] * (s.lfo3_amount + sums.single(dest_vca_lfo3)) / 64.0f + 1.0f);
-    const float e = safe_clamp(sums.single(dest_level), 0.0f, 1.0f);
+    const float l = std::max(0.0f, lfo3 * (s.lfo3_amount + vca_lfo3) / 64.0f + 1.0f);
+    const float e = safe_clamp(envelope, 0.0f, 1.0f);
     const float g = std::max(0.0f, lfo_factor * level * o * (std::max(0.0f, s.initial_level / 128.0f) + l * p * v * e));
     return std::min(ceiling, g);
+}
+
+float amplifier_gain(const Voice& voice, const ModFrame& frame, const ModSums& sums, float level, float lfo_factor) {
+    return amplifier_gain_of(voice, frame.lfo[2], sums.single(dest_vca_level), sums.single(dest_vca_lfo3),
+                             sums.single(dest_level), level, lfo_factor);
 }
 
 void add_noise(Voice& voice, const ModFrame& frame, const ModSums& sums, StereoSum& mix,
@@ -482,11 +556,18 @@ bool analog_stage_on(const Voice& voice) { return voice.analog_amount > 0.0001f;
 }
 
 // The LFOs' rates and levels from the frame's sums, for the next frame's steps.
+// LFO k's rate after a frame whose rate sum is `rate_sum`: rewritten only when it moved.
+[[gnu::always_inline]] inline float next_lfo_rate(const Voice& voice, std::size_t k, float rate, float rate_sum) {
+    const float next = safe_clamp(voice.lfo_rates[k] + rate_sum, 0.0f, 200.0f);
+    return std::fabs(next - rate) > 0.000001f ? next : rate;
+}
+
+[[gnu::always_inline]] inline float lfo_depth(float level_sum) { return safe_clamp(1.0f + level_sum, 0.0f, 1.0f); }
+
 void set_lfo_controls(Voice& voice, const ModSums& sums) {
     for (std::size_t k = 0; k < lfo_count; ++k) {
-        const float rate = safe_clamp(voice.lfo_rates[k] + sums[mod_sum::lfo_rate + k], 0.0f, 200.0f);
-        if (std::fabs(rate - voice.lfos[k].rate) > 0.000001f) voice.lfos[k].rate = rate;
-        voice.lfo_depths[k] = safe_clamp(1.0f + sums[mod_sum::lfo_level + k], 0.0f, 1.0f);
+        voice.lfos[k].rate = next_lfo_rate(voice, k, voice.lfos[k].rate, sums[mod_sum::lfo_rate + k]);
+        voice.lfo_depths[k] = lfo_depth(sums[mod_sum::lfo_level + k]);
     }
 }
 
@@ -643,6 +724,37 @@ LfoStages lfo_stages(const Voice& voice, const PlannedRoutes& routes, const Modu
     return stages;
 }
 
+// The LFOs whose rate or level a moving source reaches: their steps follow the frames' sums.
+using LfoMask = std::array<bool, lfo_count>;
+
+LfoMask lfos_controlled(const PlannedRoutes& routes) {
+    LfoMask controlled{};
+    for (std::size_t i = 0; i < routes.count; ++i) {
+        const PlannedRoutes::Term& term = routes.terms[i];
+        if (!term.per_frame || !mod_sum::lfo_control(term.slot)) continue;
+        const std::size_t slot = term.slot;
+        controlled[slot < mod_sum::lfo_level ? slot - mod_sum::lfo_rate : slot - mod_sum::lfo_level] = true;
+    }
+    return controlled;
+}
+
+std::size_t route_lfo(const ModRoute& route) {
+    return route.source_index < lfo_count ? static_cast<std::size_t>(route.source_index) : lfo_count - 1;
+}
+
+// Whether an LFO whose rate or level follows the frames' sums feeds such a sum itself: its steps
+// and those sums then wait on each other frame by frame.
+bool lfo_controls_wait_on_themselves(const Voice& voice, const PlannedRoutes& routes, const LfoMask& controlled) {
+    for (std::size_t i = 0; i < routes.count; ++i) {
+        const PlannedRoutes::Term& term = routes.terms[i];
+        if (!term.per_frame || !mod_sum::lfo_control(term.slot)) continue;
+        const ModRoute& route = voice.routes[term.route];
+        const bool from_lfo = route.source_kind == source_lfo || route.source_kind == source_lfo_unipolar;
+        if (from_lfo && controlled[route_lfo(route)]) return true;
+    }
+    return false;
+}
+
 // A voice of a group rendering a block chunk by chunk.
 struct VoiceRun {
     Voice* voice;
@@ -661,6 +773,10 @@ struct VoiceRun {
     // envelopes' values taken from `stages_ahead` when they were stepped ahead.
     bool stages_alone_move;
     LfoStages lfo_moves;
+    // The LFOs whose rate or level a moving source reaches, and whether one of them feeds such a
+    // control itself (moving_stage_frames then works a frame at a time).
+    LfoMask lfo_controlled;
+    bool lfo_controls_chained;
     bool stages_move = false;
     bool source_envelopes_hold = false;  // the slots' and noise sources' own read envelopes hold
     const EnvelopeChunk* stages_ahead = nullptr;
@@ -705,7 +821,9 @@ struct VoiceRun {
           modulators(plan_modulators(v)),
           lfo_controls_routed(routes.lfo_controls_per_frame),
           stages_alone_move(moving_reaches_stages_alone(v, routes, modulators)),
-          lfo_moves(lfo_stages(v, routes, modulators)) {}
+          lfo_moves(lfo_stages(v, routes, modulators)),
+          lfo_controlled(lfos_controlled(routes)),
+          lfo_controls_chained(lfo_controls_wait_on_themselves(v, routes, lfo_controlled)) {}
 };
 
 // The modulators nothing reads in a chunk advance after the block's last chunk: nothing reads
@@ -793,22 +911,222 @@ void held_filter_frames(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane,
     }
 }
 
-// Frames `from` to `n` of a held chunk whose stages after the slots move: each frame steps the
-// LFOs, takes the general envelopes' values and sums the routes as frame_controls does, for the
-// filters' controls and, where they move, the amplifier's gain and the pan. Nothing before the
-// filters reads what moves (moving_reaches_stages_alone), and the held stages before them kept
-// state of their own, so they already ran. Each filter then takes the frames in turn, set to each
-// frame's controls before it takes that frame; the digital filters run the frames of equal
-// controls together.
-void moving_stage_frames(VoiceRun& run, const FrameControls& c, LadderLaneBlock& lanes, std::size_t lane,
+// A value of each frame of a chunk: a row of frames, or one value that holds for them all.
+struct Column {
+    const float* values;
+    std::size_t step;  // 1 for a row, 0 for a value that holds
+    float operator[](std::size_t i) const { return values[i * step]; }
+    bool holds() const { return step == 0; }
+};
+
+using FrameRow = std::array<float, chunk_frames>;
+
+// The sums of a chunk's frames as columns: a row of frames for each slot a route or an LFO's
+// fixed destination adds into and a moving stage reads, built term by term in the frame's order
+// of additions, so each frame's sum has the bits the frame's own additions give. Every other
+// slot reads +0, as a frame's sums do there.
+struct ChunkSums {
+    std::array<FrameRow, FrameSums::most> rows;
+    std::array<FrameRow*, mod_sum::count> of{};
+    static constexpr float zero = 0.0f;
+
+    template <class Wanted>
+    ChunkSums(const FrameSums& sums, std::size_t from, std::size_t n, Wanted wanted) {
+        for (std::size_t j = 0; j < sums.size(); ++j) {
+            const std::uint8_t slot = sums.slot(j);
+            if (of[slot] != nullptr || !wanted(slot)) continue;
+            std::fill(rows[j].begin() + static_cast<std::ptrdiff_t>(from), rows[j].begin() + static_cast<std::ptrdiff_t>(n),
+                      0.0f);
+            of[slot] = &rows[j];
+        }
+    }
+    FrameRow* row(std::size_t slot) { return of[slot]; }  // null for a slot nobody here reads
+    Column operator[](std::size_t slot) const {
+        return of[slot] != nullptr ? Column{of[slot]->data(), 1} : Column{&zero, 0};
+    }
+    Column single(std::uint8_t code) const { return (*this)[mod_sum::single(code)]; }
+};
+
+// A chunk's modulator values as columns: the general envelopes' raw and used outputs and the LFO
+// outputs; a modulator the chunk does not move holds the first frame's value.
+struct ChunkModulators {
+    std::array<Column, envelope_count> env_raw;
+    std::array<Column, envelope_count> env_used;
+    std::array<Column, lfo_count> lfo;
+    std::array<FrameRow, envelope_count> used_rows;  // an inverted envelope's used outputs
+    std::array<FrameRow, lfo_count> lfo_rows;
+    std::array<FrameRow, lfo_count> raw_lfo;  // the LFO steps, before depth and level
+    std::array<FrameRow, lfo_count> depth;    // each frame's depth, for an LFO whose depth is routed
+    FrameRow lfo_amplitude;
+};
+
+// Adds the planned route terms whose slot `wanted` accepts into their rows, term by term.
+template <class Wanted>
+void add_route_rows(const Voice& voice, const PlannedRoutes& routes, const ModFrame& first, const ChunkModulators& m,
+                    ChunkSums& sums, std::size_t from, std::size_t n, Wanted wanted) {
+    for (std::size_t t = 0; t < routes.count; ++t) {
+        const PlannedRoutes::Term& term = routes.terms[t];
+        FrameRow* const target = sums.row(term.slot);
+        if (target == nullptr || !wanted(term.slot)) continue;
+        float* const row = target->data();
+        if (!term.per_frame) {
+            for (std::size_t i = from; i < n; ++i) row[i] += term.value;
+            continue;
+        }
+        const ModRoute& route = voice.routes[term.route];
+        const float amount = route.amount;
+        switch (route.source_kind) {
+        case source_envelope: {
+            const std::size_t k = std::min<std::uint64_t>(route.source_index, envelope_count - 1);
+            // The amplitude envelope reaches the level unchanged: its invert flag does not apply.
+            const Column src = k == 0 && route.dest_code == dest_level ? m.env_raw[0] : m.env_used[k];
+            for (std::size_t i = from; i < n; ++i) row[i] += src[i] * amount;
+            break;
+        }
+        case source_lfo: {
+            const Column src = m.lfo[route_lfo(route)];
+            for (std::size_t i = from; i < n; ++i) row[i] += src[i] * amount;
+            break;
+        }
+        case source_lfo_unipolar: {
+            const Column src = m.lfo[route_lfo(route)];
+            for (std::size_t i = from; i < n; ++i) row[i] += (src[i] * 0.5f + 0.5f) * amount;
+            break;
+        }
+        default: {  // a slot's or noise source's own envelope, held through the chunk
+            const std::size_t k = std::min<std::uint64_t>(route.source_index, oscillator_count + noise_count - 1);
+            const float value = first.source_env[k];
+            for (std::size_t i = from; i < n; ++i) row[i] += value * amount;
+            break;
+        }
+        }
+    }
+}
+
+// The LFOs' fixed destinations, row by row, in the LFOs' order, and their amplitude factors
+// where the gains move.
+void add_lfo_destination_rows(const Voice& voice, const LfoRouted& routed, bool gains_move, ChunkModulators& m,
+                              ChunkSums& sums, std::size_t from, std::size_t n) {
+    if (gains_move)
+        std::fill(m.lfo_amplitude.begin() + static_cast<std::ptrdiff_t>(from),
+                  m.lfo_amplitude.begin() + static_cast<std::ptrdiff_t>(n), 1.0f);
+    for (const std::uint8_t k : routed) {
+        const LfoRoute& route = voice.lfo_routes[k];
+        if (route.amount == 0.0f) continue;
+        const float amount = route.amount;
+        const Column lfo = m.lfo[k];
+        if (route.dest == lfo_dest_vca) {
+            if (gains_move)
+                for (std::size_t i = from; i < n; ++i)
+                    m.lfo_amplitude[i] *= 1.0f + safe_clamp(amount * lfo[i], -0.98f, 0.98f);
+            continue;
+        }
+        const std::size_t slot = lfo_dest_sum(route.dest);
+        FrameRow* const target = slot == mod_sum::count ? nullptr : sums.row(slot);
+        if (target == nullptr) continue;
+        for (std::size_t i = from; i < n; ++i) (*target)[i] += amount * lfo[i];
+    }
+}
+
+// Steps an LFO whose rate and depth follow the frames' sums through frames `from` to `n`: each
+// frame steps at the rate and depth the frame before left, so the frames between two changes of
+// rate step in one run. Leaves each frame's step and depth in `m` (for a read LFO) and the rate
+// and depth of the last frame in the voice.
+void step_controlled_lfo(Voice& voice, std::size_t k, bool read, const ChunkSums& sums, ChunkModulators& m,
                          std::size_t from, std::size_t n) {
+    Lfo& lfo = voice.lfos[k];
+    const Column rate_sums = sums[mod_sum::lfo_rate + k];
+    const Column level_sums = sums[mod_sum::lfo_level + k];
+    float depth = voice.lfo_depths[k];
+    std::size_t run_from = from;
+    for (std::size_t i = from; i < n; ++i) {
+        m.depth[k][i] = depth;
+        depth = lfo_depth(level_sums[i]);
+        const float rate = next_lfo_rate(voice, k, lfo.rate, rate_sums[i]);
+        if (i + 1 < n && std::bit_cast<std::uint32_t>(rate) == std::bit_cast<std::uint32_t>(lfo.rate)) continue;
+        if (read) lfo_step_frames(lfo, std::span<float>(m.raw_lfo[k].data() + run_from, i + 1 - run_from));
+        else lfo_advance_frames(lfo, i + 1 - run_from);
+        lfo.rate = rate;
+        run_from = i + 1;
+    }
+    voice.lfo_depths[k] = depth;
+}
+
+// Each frame's digital cutoff frequency, for a chunk whose other digital filter controls hold.
+struct DigitalCutoffs {
+    DigitalControls rest;
+    FrameRow hz;
+};
+
+// The filters of frames `from` to `n` whose stages after the slots move, set to each frame's
+// controls where they move before they take that frame; the digital filters run the frames of
+// equal controls together.
+void run_moving_filters(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::size_t from, std::size_t n,
+                        bool digital_moves, bool analog_moves, bool gains_move,
+                        const std::array<DigitalControls, chunk_frames>& digital,
+                        const std::array<AnalogControls, chunk_frames>& analog, const DigitalCutoffs* cutoffs = nullptr) {
+    Voice& voice = *run.voice;
+    if (!digital_moves && !analog_moves) {
+        held_filter_frames(run, lanes, lane, from, n);
+        run.gains_held = !gains_move;
+        return;
+    }
+    if (cutoffs != nullptr) {
+        // Only the cutoff moves: the frames of equal cutoffs run together.
+        DigitalControls d = cutoffs->rest;
+        for (std::size_t first = from; first < n;) {
+            const auto bits = std::bit_cast<std::uint32_t>(cutoffs->hz[first]);
+            std::size_t last = first + 1;
+            while (last < n && std::bit_cast<std::uint32_t>(cutoffs->hz[last]) == bits) ++last;
+            d.hz = cutoffs->hz[first];
+            set_digital_filters(voice, d);
+            dfilter_process_pair_frames(voice.dfilters[0], voice.dfilters[1], run.left.data() + first,
+                                        run.right.data() + first, last - first);
+            first = last;
+        }
+    } else if (digital_moves) {
+        for (std::size_t first = from; first < n;) {
+            std::size_t last = first + 1;
+            while (last < n && digital[last] == digital[first]) ++last;
+            set_digital_filters(voice, digital[first]);
+            dfilter_process_pair_frames(voice.dfilters[0], voice.dfilters[1], run.left.data() + first,
+                                        run.right.data() + first, last - first);
+            first = last;
+        }
+    } else if (run.block.dfilter_on) {
+        dfilter_process_pair_frames(voice.dfilters[0], voice.dfilters[1], run.left.data() + from,
+                                    run.right.data() + from, n - from);
+    }
+    for (std::size_t i = from; i < n; ++i) {
+        if (analog_moves) set_analog_filters(voice, analog[i]);
+        analog_filter_frame(run, lanes, lane, i, run.left[i], run.right[i]);
+    }
+    run.gains_held = !gains_move;
+}
+
+// Which of the stages after the slots move in a chunk of moving_stage_frames.
+struct MovingStages {
+    bool digital;
+    bool analog;
+    bool gains;
+};
+
+MovingStages moving_stages(const VoiceRun& run) {
+    const bool envelopes_move = run.stages_ahead != nullptr;
+    return {run.block.dfilter_on && (run.lfo_moves.digital || envelopes_move),
+            run.block.afilter_on && (run.lfo_moves.analog || envelopes_move), run.lfo_moves.gains || envelopes_move};
+}
+
+// Frames `from` to `n` of a held chunk whose stages after the slots move, a frame at a time:
+// each frame steps the LFOs, takes the general envelopes' values and sums the routes as
+// frame_controls does, for the filters' controls and, where they move, the amplifier's gain and
+// the pan. For a voice whose LFO controls wait on LFOs that are controlled themselves.
+void moving_stage_frames_one_by_one(VoiceRun& run, const FrameControls& c, LadderLaneBlock& lanes, std::size_t lane,
+                                    std::size_t from, std::size_t n) {
     Voice& voice = *run.voice;
     const ModulatorPlan& plan = run.modulators;
     const bool routed = run.lfo_controls_routed;
-    const bool envelopes_move = run.stages_ahead != nullptr;
-    const bool digital_moves = run.block.dfilter_on && (run.lfo_moves.digital || envelopes_move);
-    const bool analog_moves = run.block.afilter_on && (run.lfo_moves.analog || envelopes_move);
-    const bool gains_move = run.lfo_moves.gains || envelopes_move;
+    const MovingStages moves = moving_stages(run);
     // Unrouted, the LFOs' controls hold for the block: the read ones step the frames in one loop.
     LfoChunk values;
     if (!routed)
@@ -831,9 +1149,9 @@ void moving_stage_frames(VoiceRun& run, const FrameControls& c, LadderLaneBlock&
         float lfo_amplitude = 1.0f;
         add_lfo_destinations(voice, plan.lfo_routed, frame, sums, lfo_amplitude);
         apply_planned_routes(voice, run.routes, frame, sums);
-        if (digital_moves) digital[i] = digital_controls(voice, frame, sums, run.block);
-        if (analog_moves) analog[i] = analog_controls(voice, frame, sums);
-        if (gains_move) {
+        if (moves.digital) digital[i] = digital_controls(voice, frame, sums, run.block);
+        if (moves.analog) analog[i] = analog_controls(voice, frame, sums);
+        if (moves.gains) {
             run.amp[i] = amplifier_gain(voice, frame, sums, run.held_level, lfo_amplitude) * voice.fade_gain;
             take_pan(voice, safe_clamp(voice.pan + sums.single(dest_pan), 0.0f, 1.0f));
             run.gain_left[i] = voice.pan_gain_left;
@@ -841,29 +1159,148 @@ void moving_stage_frames(VoiceRun& run, const FrameControls& c, LadderLaneBlock&
         }
         if (routed) set_lfo_controls(voice, sums);
     }
-    if (!digital_moves && !analog_moves) {
-        held_filter_frames(run, lanes, lane, from, n);
-        run.gains_held = !gains_move;
-        return;
+    run_moving_filters(run, lanes, lane, from, n, moves.digital, moves.analog, moves.gains, digital, analog);
+}
+
+// Frames `from` to `n` of a chunk whose stages after the slots move, their controls worked out
+// as columns of frames: the modulators first, then each sum a moving stage reads term by term,
+// then each frame's filter, gain and pan controls from its column, a control that holds once.
+// The same values, in the same order of operations, as moving_stage_frames_one_by_one gives.
+void moving_stage_rows(VoiceRun& run, const FrameControls& c, LadderLaneBlock& lanes, std::size_t lane,
+                       std::size_t from, std::size_t n) {
+    Voice& voice = *run.voice;
+    const ModulatorPlan& plan = run.modulators;
+    const bool routed = run.lfo_controls_routed;
+    const MovingStages moves = moving_stages(run);
+    auto is_read = [](const auto& list, std::size_t k) { return std::find(list.begin(), list.end(), k) != list.end(); };
+    ChunkModulators m;
+    for (std::size_t k = 0; k < envelope_count; ++k) {
+        m.env_raw[k] = {&c.frame.env_raw[k], 0};
+        m.env_used[k] = {&c.frame.env_used[k], 0};
+        if (run.stages_ahead == nullptr || !is_read(plan.general_read, k)) continue;
+        const float* values = run.stages_ahead->values[general_envelope_index(k)].data();
+        m.env_raw[k] = {values, 1};
+        m.env_used[k] = m.env_raw[k];
+        if (!voice.envs[general_envelope_index(k)].invert) continue;
+        for (std::size_t i = from; i < n; ++i) m.used_rows[k][i] = 1.0f - values[i];
+        m.env_used[k] = {m.used_rows[k].data(), 1};
     }
-    if (digital_moves) {
-        for (std::size_t first = from; first < n;) {
-            std::size_t last = first + 1;
-            while (last < n && digital[last] == digital[first]) ++last;
-            set_digital_filters(voice, digital[first]);
-            dfilter_process_pair_frames(voice.dfilters[0], voice.dfilters[1], run.left.data() + first,
-                                        run.right.data() + first, last - first);
-            first = last;
+    for (std::size_t k = 0; k < lfo_count; ++k) m.lfo[k] = {&c.frame.lfo[k], 0};
+    // LFOs whose controls hold step their frames in one loop; an unread one, once routed
+    // controls keep it from waiting for the chunk's end, advances in one loop too.
+    const LfoMask& controlled = run.lfo_controlled;
+    for (const std::uint8_t k : plan.lfo_read)
+        if (!controlled[k]) lfo_step_frames(voice.lfos[k], std::span<float>(m.raw_lfo[k].data() + from, n - from));
+    if (routed)
+        for (const std::uint8_t k : plan.lfo_unread)
+            if (!controlled[k]) lfo_advance_frames(voice.lfos[k], n - from);
+    auto scale_lfo = [&](std::uint8_t k) {
+        const float level = voice.lfo_levels[k];
+        float* const out = m.lfo_rows[k].data();
+        if (controlled[k]) {
+            for (std::size_t i = from; i < n; ++i) out[i] = m.raw_lfo[k][i] * m.depth[k][i] * level;
+        } else {
+            const float depth = voice.lfo_depths[k];
+            for (std::size_t i = from; i < n; ++i) out[i] = m.raw_lfo[k][i] * depth * level;
         }
-    } else if (run.block.dfilter_on) {
-        dfilter_process_pair_frames(voice.dfilters[0], voice.dfilters[1], run.left.data() + from,
-                                    run.right.data() + from, n - from);
+        m.lfo[k] = {out, 1};
+    };
+    // The sums the moving stages read, and with routed controls the LFOs' rates and levels.
+    auto stage_slot = [&](std::uint8_t slot) {
+        if (slot >= mod_sum::single(dest_d_cutoff) && slot <= mod_sum::single(dest_d_level)) return moves.digital;
+        if (slot >= mod_sum::single(dest_a_cutoff) && slot <= mod_sum::single(dest_a_lfo_amt)) return moves.analog;
+        if (slot >= mod_sum::single(dest_vca_level) && slot <= mod_sum::single(dest_pan)) return moves.gains;
+        return false;
+    };
+    ChunkSums sums(run.sums, from, n,
+                   [&](std::uint8_t slot) { return stage_slot(slot) || (routed && mod_sum::lfo_control(slot)); });
+    if (routed) {
+        // The LFO controls' sums read no controlled LFO (lfo_controls_wait_on_themselves), so
+        // they come first; the controlled LFOs then step frame by frame at their rates.
+        for (const std::uint8_t k : plan.lfo_read)
+            if (!controlled[k]) scale_lfo(k);
+        add_route_rows(voice, run.routes, c.frame, m, sums, from, n,
+                       [](std::uint8_t slot) { return mod_sum::lfo_control(slot); });
+        for (std::uint8_t k = 0; k < lfo_count; ++k) {
+            if (!controlled[k]) continue;
+            const bool read = is_read(plan.lfo_read, k);
+            step_controlled_lfo(voice, k, read, sums, m, from, n);
+            if (read) scale_lfo(k);
+        }
+    } else {
+        for (const std::uint8_t k : plan.lfo_read) scale_lfo(k);
     }
-    for (std::size_t i = from; i < n; ++i) {
-        if (analog_moves) set_analog_filters(voice, analog[i]);
-        analog_filter_frame(run, lanes, lane, i, run.left[i], run.right[i]);
+    add_lfo_destination_rows(voice, plan.lfo_routed, moves.gains, m, sums, from, n);
+    add_route_rows(voice, run.routes, c.frame, m, sums, from, n,
+                   [](std::uint8_t slot) { return !mod_sum::lfo_control(slot); });
+
+    std::array<DigitalControls, chunk_frames> digital;
+    std::array<AnalogControls, chunk_frames> analog;
+    DigitalCutoffs cutoffs;
+    bool cutoff_alone = false;
+    if (moves.digital) {
+        const DigitalFilterSettings& ds = voice.dfilter_settings;
+        const float keys = keytrack_term(voice, ds.keytrack);
+        const Column env = m.env_used[0];
+        const Column lfo = m.lfo[0];
+        const Column env_amt = sums.single(dest_d_env_amt);
+        const Column lfo_amt = sums.single(dest_d_lfo_amt);
+        const Column cutoff = sums.single(dest_d_cutoff);
+        const Column reso = sums.single(dest_d_reso);
+        const Column morph = sums.single(dest_d_morph);
+        const Column drive = sums.single(dest_d_drive);
+        const Column level = sums.single(dest_d_level);
+        cutoff_alone = reso.holds() && morph.holds() && drive.holds() && level.holds();
+        if (cutoff_alone) {
+            cutoffs.rest = digital_controls_but_cutoff(ds, {0, 0, 0, 0, 0, reso[from], morph[from], drive[from], level[from]},
+                                                       run.block);
+            for (std::size_t i = from; i < n; ++i)
+                cutoffs.hz[i] = cutoff_hz(voice, 0, digital_cutoff_setting(ds, env[i], lfo[i], env_amt[i], lfo_amt[i], cutoff[i], keys));
+        } else {
+            for (std::size_t i = from; i < n; ++i)
+                digital[i] = digital_controls_of(
+                    voice, {env[i], lfo[i], env_amt[i], lfo_amt[i], cutoff[i], reso[i], morph[i], drive[i], level[i]},
+                    keys, run.block);
+        }
     }
-    run.gains_held = !gains_move;
+    if (moves.analog) {
+        const float keys = keytrack_term(voice, voice.afilter_settings.keytrack);
+        const Column env = m.env_used[1];
+        const Column lfo = m.lfo[1];
+        const Column drive = sums.single(dest_a_pre_drive);
+        const Column env_amt = sums.single(dest_a_env_amt);
+        const Column lfo_amt = sums.single(dest_a_lfo_amt);
+        const Column cutoff = sums.single(dest_a_cutoff);
+        const Column reso = sums.single(dest_a_reso);
+        for (std::size_t i = from; i < n; ++i)
+            analog[i] = analog_controls_of(voice, {env[i], lfo[i], drive[i], env_amt[i], lfo_amt[i], cutoff[i], reso[i]}, keys);
+    }
+    if (moves.gains) {
+        const Column lfo3 = m.lfo[2];
+        const Column vca_level = sums.single(dest_vca_level);
+        const Column vca_lfo3 = sums.single(dest_vca_lfo3);
+        const Column envelope = sums.single(dest_level);
+        const Column pan = sums.single(dest_pan);
+        for (std::size_t i = from; i < n; ++i) {
+            run.amp[i] = amplifier_gain_of(voice, lfo3[i], vca_level[i], vca_lfo3[i], envelope[i], run.held_level,
+                                           m.lfo_amplitude[i]) *
+                         voice.fade_gain;
+            take_pan(voice, safe_clamp(voice.pan + pan[i], 0.0f, 1.0f));
+            run.gain_left[i] = voice.pan_gain_left;
+            run.gain_right[i] = voice.pan_gain_right;
+        }
+    }
+    run_moving_filters(run, lanes, lane, from, n, moves.digital, moves.analog, moves.gains, digital, analog,
+                       cutoff_alone ? &cutoffs : nullptr);
+}
+
+// Frames `from` to `n` of a held chunk whose stages after the slots move. Nothing before the
+// filters reads what moves (moving_reaches_stages_alone), and the held stages before them kept
+// state of their own, so they already ran.
+void moving_stage_frames(VoiceRun& run, const FrameControls& c, LadderLaneBlock& lanes, std::size_t lane,
+                         std::size_t from, std::size_t n) {
+    if (run.lfo_controls_chained) moving_stage_frames_one_by_one(run, c, lanes, lane, from, n);
+    else moving_stage_rows(run, c, lanes, lane, from, n);
 }
 
 // Frames `from` to `n` of a chunk whose slots ran ahead under held controls, with no fade, no

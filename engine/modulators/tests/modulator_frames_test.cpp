@@ -353,6 +353,12 @@ TEST(LfoFrames, ChunksMatchSingleSteps) {
     add("one shot", [](LfoSettings& s) { s.one_shot = true; s.rate = 3.0f; });
     add("smoothed random", [](LfoSettings& s) { s.wave = lfo_wave::random; s.smooth = 0.6f; });
     add("delayed fade", [](LfoSettings& s) { s.delay = 0.2f; s.fade_in = 0.3f; s.phase = 0.4f; });
+    add("sine through a short delay and fade-in into full depth", [](LfoSettings& s) {
+        s.wave = lfo_wave::sine;
+        s.rate = 41.0f;
+        s.delay = 0.004f;
+        s.fade_in = 0.006f;
+    });
     add("quantised and semitone-locked", [](LfoSettings& s) { s.quantize = 3; s.semi_lock = true; s.wave = lfo_wave::sine; });
     add("fastest", [](LfoSettings& s) { s.rate = 200.0f; s.wave = lfo_wave::saw_up; });
     add("frozen", [](LfoSettings& s) { s.rate = 0.0f; s.phase = 0.6f; });

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "engine/voice/tests/voice_rig.hpp"
 #include "engine/voice/tests/voice_signal_analysis.hpp"
@@ -293,6 +297,59 @@ TEST(VoiceModulation, ModulatorsReachingOnlyAFilterThatIsOffAreNotRead) {
         EXPECT_EQ(v.lfo_read_settled[0], c.lfo1_read);
         EXPECT_EQ(v.lfo_read_settled[1], c.lfo2_read);
         EXPECT_EQ(v.env_read_settled[general_envelope_index(2)], c.env3_read);
+    }
+}
+
+// Routes into the levels and pans of a slot or noise source that is off scale nothing that is
+// heard: the LFOs feeding only them are not read, and the voice renders bit for bit what it
+// renders without those routes. Once the source is on, the LFO on it is read.
+TEST(VoiceModulation, ModulatorsReachingOnlySourcesThatAreOffAreNotRead) {
+    EngineConfig plain = testing::init_patch_config();
+    plain.lfos[1].rate = 6.0f;
+    plain.digital_filter.bypass = false;
+    plain.digital_filter.cutoff = 70.0f;
+    plain.analog_filter.bypass = true;
+    EngineConfig routed = plain;
+    routed.routes.push_back(route(source_lfo, dest_osc_initial_level, 40.0f, 1, 2));  // slot 3
+    routed.routes.push_back(route(source_lfo, dest_osc_env_level, 30.0f, 1, 5));      // slot 6
+    routed.routes.push_back(route(source_lfo, dest_osc_initial_level, 20.0f, 1, 9));  // noise 2
+    routed.routes.push_back(route(source_lfo_unipolar, dest_noise_level, 0.5f, 1, 0));
+    routed.routes.push_back(route(source_lfo, dest_noise_pan, 0.5f, 1, 1));
+    auto render = [](const EngineConfig& config, bool& lfo2_read) {
+        VoiceRig rig(config);
+        Voice& v = rig.start(60, 0.8f);
+        lfo2_read = v.lfo_read[1];
+        std::vector<float> out;
+        std::vector<float> left(256), right(256);
+        for (int b = 0; b < 40; ++b) {
+            std::fill(left.begin(), left.end(), 0.0f);
+            std::fill(right.begin(), right.end(), 0.0f);
+            render_voice(v, left, right, 1.0f);
+            out.insert(out.end(), left.begin(), left.end());
+            out.insert(out.end(), right.begin(), right.end());
+        }
+        out.push_back(static_cast<float>(v.lfos[1].phase));
+        return out;
+    };
+    bool read = true;
+    const std::vector<float> without = render(plain, read);
+    const std::vector<float> with = render(routed, read);
+    EXPECT_FALSE(read);
+    ASSERT_EQ(with.size(), without.size());
+    for (std::size_t i = 0; i < with.size(); ++i)
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(with[i]), std::bit_cast<std::uint32_t>(without[i])) << "at " << i;
+    EXPECT_TRUE(std::any_of(with.begin(), with.end(), [](float x) { return std::fabs(x) > 0.01f; }));
+
+    for (const auto& [name, switch_on] : std::initializer_list<std::pair<const char*, void (*)(EngineConfig&)>>{
+             {"slot 3 on", [](EngineConfig& c) { c.oscillators[2].on = true; }},
+             {"slot 6 on", [](EngineConfig& c) { c.oscillators[5].on = true; }},
+             {"noise 1 on", [](EngineConfig& c) { c.noise[0].on = true; }},
+             {"noise 2 on", [](EngineConfig& c) { c.noise[1].on = true; }}}) {
+        SCOPED_TRACE(name);
+        EngineConfig on = routed;
+        switch_on(on);
+        VoiceRig rig(on);
+        EXPECT_TRUE(rig.start(60).lfo_read[1]);
     }
 }
 

@@ -863,6 +863,34 @@ TEST(VoiceRender, MovingChunksRunSlotBySlotAsEveryFrameRendersThem) {
              c.noise[0].level = 0.05f;
              c.analog_amount = 0.3f;
          }},
+        {"LFO levels and rates routed from LFOs on the filters, the pan and the amplifier",
+         [&](EngineConfig& c) {
+             all_slots(c);
+             c.lfos[0].dest = 2;
+             c.lfos[0].amount = 30.0f;
+             c.lfos[0].rate = 2.0f;
+             c.lfos[2].dest = 4;  // the amplifier
+             c.lfos[2].amount = 0.5f;
+             c.lfos[2].rate = 3.0f;
+             c.lfos[3].rate = 0.7f;
+             c.lfos[4].rate = 1.3f;
+             c.lfos[4].wave = 1;
+             c.routes.push_back(route(dest_lfo_level, 0, source_lfo, 4, -0.6f));  // LFO 1's depth from LFO 5
+             c.routes.push_back(route(dest_lfo_rate, 2, source_lfo_unipolar, 3, 4.0f));
+             c.routes.push_back(route(dest_lfo_rate, 2, source_constant, 0, 0.5f));
+             c.routes.push_back(route(dest_pan, 0, source_lfo, 2, 0.3f));
+             c.routes.push_back(route(dest_a_cutoff, 0, source_envelope, 1, 20.0f));
+         }},
+        {"an LFO whose rate follows an LFO whose level follows it",
+         [&](EngineConfig& c) {
+             all_slots(c);
+             c.lfos[1].rate = 0.5f;
+             c.lfos[3].rate = 2.0f;
+             c.analog_filter.lfo_amt = 25.0f;
+             c.routes.push_back(route(dest_lfo_rate, 1, source_lfo, 3, 3.0f));
+             c.routes.push_back(route(dest_lfo_level, 3, source_lfo, 1, -0.5f));
+             c.routes.push_back(route(dest_d_cutoff, 0, source_lfo, 3, 10.0f));
+         }},
         {"an LFO on the digital cutoff alone, its controls held, a state-variable analog filter",
          [&](EngineConfig& c) {
              all_slots(c);
