@@ -217,10 +217,11 @@ function changesShown(session: SectionReading, record: object): Change[] | null 
 // replaced by itself leaves only a whole new build.
 export function refreshSection(session: SectionReading, record: object): Refresh {
   const changed = changesShown(session, record);
-  if (!changed || session.parts.some((part) => !part.elements.length || part.elements.some((e) => !e.isConnected))) return 'rebuild';
+  if (!changed || session.parts.some((part) => !part.elements.length || part.elements.some((e) => !e.parentNode))) return 'rebuild';
   for (const [id, read, now] of changed) {
     read.value = now;
-    session.shown.get(id)!(now);
+    // A value only drawings read is drawn below.
+    session.shown.get(id)?.(now);
   }
   replay(record, session.writes);
   if (changed.length) session.drawings.forEach((draw) => draw());
