@@ -1,5 +1,5 @@
 // The Mod Matrix: up to 32 routes, each a source, a destination and an amount; every change sends the whole list.
-import { buildPart, drawing } from '../layout/sectionInputs';
+import { buildRows, drawing } from '../layout/sectionInputs';
 import { errorText, invokeCommand } from '../bridge/commands';
 import { translate } from '../i18n/translate';
 import { setHelp } from '../shell/helpBubbles';
@@ -79,18 +79,14 @@ export function ModMatrixSection(record: SynthParams): HTMLElement {
   }
 
   // Each route's row can be built again alone when a new patch changes it; another number of routes
-  // builds the rows again, and the rest of the section stays.
-  const rowsOf = (r: SynthParams) => {
-    const list = el('div', 'mod-rows');
-    list.append(...r.mods.slice(0, maxRoutes).flatMap((_, index) => buildPart(r, (p) => [routeRow(p.mods[index], index)])));
-    return [list];
-  };
-  let [rows] = buildPart(record, rowsOf);
+  // adds or drops rows at the end.
+  const rows = el('div', 'mod-rows');
+  const routeCount = (r: SynthParams) => Math.min(r.mods.length, maxRoutes);
+  buildRows(record, rows, routeCount, (r, index) => [routeRow(r.mods[index], index)]);
   const drawFull = drawing(() => (full.hidden = routes.length < maxRoutes));
   function draw(): void {
-    const [list] = rowsOf(record);
-    (rows.isConnected ? rows : group.body.querySelector('.mod-rows'))?.replaceWith(list);
-    rows = list;
+    rows.replaceChildren();
+    buildRows(record, rows, routeCount, (r, index) => [routeRow(r.mods[index], index)]);
     drawFull();
   }
   add.addEventListener('click', () => {

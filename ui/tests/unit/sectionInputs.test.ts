@@ -70,7 +70,7 @@ function patchPairs(): [string, SynthParams, SynthParams][] {
   Object.assign(relisted.arp as Record<string, unknown>, { enabled: true, latch: true, division: 3, tempo: 97 });
   relisted.oscs[1] = { ...relisted.oscs[1], source: 'wt:4', wtName: 'Glass', octave: -2 };
   relisted.noise[1] = { ...relisted.noise[1], kind: 'brown' };
-  pairs.push(['lists, counts and shapes', listed, relisted]);
+  pairs.push(['lists, counts and shapes', listed, relisted], ['lists, counts and shapes, back again', relisted, listed]);
   return pairs;
 }
 
