@@ -35,10 +35,11 @@
       await afterPaint();
       return performance.now();
     },
-    // Armed before a click on a patch row: resolves with the ms from the press to the frame showing the patch.
+    // Armed before a click on a patch row: resolves with the ms from the press to the first frame after the
+    // back end's answer to set_all was taken, the new patch shown.
     patchSwitch() {
       const since = performance.now();
-      return nextMeasure('rebuildPanels', since).then(afterPaint).then(() => performance.now() - lastInput.pointerdown);
+      return nextMeasure('patchLoaded', since).then(afterPaint).then(() => performance.now() - lastInput.pointerdown);
     },
     // Armed before F2: the press to the first frame that shows rows of the list.
     listShown() {

@@ -139,6 +139,35 @@ export function buildPart<R extends object>(record: R, build: (record: R) => HTM
   return result;
 }
 
+// Rows of a list built into holder, each a part of its own: a new patch with another number of items
+// builds or drops rows at the end, and the rows that stay update in place.
+export function buildRows<R extends object>(record: R, holder: HTMLElement, count: (record: R) => number,
+  row: (record: R, index: number) => HTMLElement[]): void {
+  const session = reading;
+  if (!session?.building) {
+    for (let i = 0; i < count(record); i++) holder.append(...row(record, i));
+    return;
+  }
+  const rows: Part[] = [];
+  drawing(() => {
+    const wanted = count(record);
+    while (rows.length > wanted) {
+      const part = rows.pop()!;
+      part.elements.forEach((e) => e.remove());
+      session.parts.splice(session.parts.indexOf(part), 1);
+    }
+    while (rows.length < wanted) {
+      const index = rows.length;
+      const build = (r: never) => row(r as R, index);
+      const { result, reading: own } = readSection(record, build);
+      const part: Part = { build, elements: result, reading: own };
+      holder.append(...result);
+      rows.push(part);
+      session.parts.push(part);
+    }
+  });
+}
+
 // A control being built says which value it shows and how to show another one. It is tied to the last
 // value the build read when that is the value shown, and (given a parameter name) the name ends with its field.
 export function showsValue(shown: unknown, show: (value: unknown) => void, param?: string): void {
@@ -217,10 +246,11 @@ function changesShown(session: SectionReading, record: object): Change[] | null 
 // replaced by itself leaves only a whole new build.
 export function refreshSection(session: SectionReading, record: object): Refresh {
   const changed = changesShown(session, record);
-  if (!changed || session.parts.some((part) => !part.elements.length || part.elements.some((e) => !e.isConnected))) return 'rebuild';
+  if (!changed || session.parts.some((part) => !part.elements.length || part.elements.some((e) => !e.parentNode))) return 'rebuild';
   for (const [id, read, now] of changed) {
     read.value = now;
-    session.shown.get(id)!(now);
+    // A value only drawings read is drawn below.
+    session.shown.get(id)?.(now);
   }
   replay(record, session.writes);
   if (changed.length) session.drawings.forEach((draw) => draw());

@@ -5,10 +5,10 @@ import { askTextDialog, confirmDialog, openModal } from '../dialogs/modal';
 import { fitColumns, widestText, type ColumnNeed } from './columnFit';
 import { isSingular, translate } from '../i18n/translate';
 import { showStatus } from '../shell/status';
-import { noteChange, replaceWorkingPatch } from '../store/history';
-import { completePerformanceRoutes, getWorkingPatch } from '../store/patchStore';
+import { changeCount, noteChange, replaceWorkingPatch, showPatch } from '../store/history';
+import { completePerformanceRoutes, getWorkingPatch, setWorkingPatch } from '../store/patchStore';
 import { readSetting, writeSetting } from '../store/settings';
-import { copyRecord, isRecord, type ModRoute, type SynthParams } from '../store/synthParams';
+import { copyRecord, isRecord, sameRecord, type ModRoute, type SynthParams } from '../store/synthParams';
 import { el } from '../widgets/dom';
 import { LedButton } from '../widgets/frames';
 import { ContextMenu, contextMenuOpen } from './contextMenu';
@@ -380,23 +380,37 @@ export async function PatchBrowser(): Promise<void> {
 
   // Loading.
   const hydraText = (entry: LibraryEntry) => translate('{name} is an ASM bank patch — Hydra conversion is not available yet', { name: entry.name });
-  // Each command leaves before the page draws what it already knows, so the sound changes sooner.
+  // Each command leaves before the page draws what it already knows, so the sound changes sooner; the
+  // panels show the file's patch while set_all is on its way, and its answer differs only where the back
+  // end rewrote something (a level of the old scale, a wavetable's place), which alone is drawn again.
   async function load(entry: LibraryEntry, ticket: number, read = invokeCommand<string>('load_tampatch', { path: entry.path })): Promise<void> {
+    const started = performance.now();
+    let shown = false;
     try {
       const text = await read;
       if (ticket !== loads) return;
       const params = JSON.parse(text) as SynthParams;
       params.mods = completePerformanceRoutes(Array.isArray(params.mods) ? (params.mods as ModRoute[]) : [], 32);
       const sent = invokeCommand<SynthParams>('set_all', { params });
+      const changes = changeCount();
+      showPatch(params);
+      shown = true;
       if (selected === entry) showDetails(entry, params);
       const answer = await sent;
-      replaceWorkingPatch(answer);
+      // A later click shows its own patch; this answer is still what the back end holds until then.
+      if (ticket !== loads) setWorkingPatch(answer);
+      else if (changeCount() === changes && sameRecord(answer, params)) setWorkingPatch(answer);
+      else replaceWorkingPatch(answer);
       noteChange();
       writeLoadedPatch({ name: entry.name, category: entry.category, mood: entry.mood, owned: entry.owned ?? false, ...(entry.path ? { path: entry.path } : {}) });
       showStatus(translate('Patch: {name}', { name: entry.name }));
       drawSelectedLine();
+      if (ticket === loads) performance.measure('patchLoaded', { start: started, detail: { name: entry.name } });
     } catch (e) {
       showStatus(errorText(e));
+      // The panels go back to the patch the back end still holds.
+      const working = getWorkingPatch();
+      if (shown && ticket === loads && working) replaceWorkingPatch(working);
     }
   }
   async function choose(entry: LibraryEntry): Promise<void> {

@@ -1,7 +1,7 @@
 // The arpeggiator section: on, latch, three choices and the knob row.
 import { sendParam, sendTextParam } from '../bridge/params';
 import { translate } from '../i18n/translate';
-import { showsValue } from '../layout/sectionInputs';
+import { drawing, showsValue } from '../layout/sectionInputs';
 import type { SynthParams } from '../store/synthParams';
 import { el } from '../widgets/dom';
 import { FoldButton, LedButton, SectionGroup } from '../widgets/frames';
@@ -22,7 +22,8 @@ const translatedLabels = (choices: [string, string][]): [string, string][] => ch
 
 const num = (value: unknown, fallback: number) => (typeof value === 'number' && Number.isFinite(value) ? value : fallback);
 
-export function captionedSelect(caption: string, options: [string, string][], value: string, onChange: (value: string) => void): HTMLElement {
+// A number given as the value is shown as its text (a division's index).
+export function captionedSelect(caption: string, options: [string, string][], value: string | number, onChange: (value: string) => void): HTMLElement {
   const field = el('label', 'field');
   const list = el('select', 'setting-select');
   for (const [v, label] of options) {
@@ -30,7 +31,7 @@ export function captionedSelect(caption: string, options: [string, string][], va
     option.value = v;
     list.append(option);
   }
-  list.value = value;
+  list.value = String(value);
   showsValue(value, (next) => { list.value = String(next); });
   list.addEventListener('change', () => onChange(list.value));
   field.append(el('span', 'field-caption', caption), list);
@@ -43,7 +44,6 @@ export function ArpSection(record: SynthParams): HTMLElement {
   if (typeof record.arp !== 'object' || record.arp === null) record.arp = {};
   const arp = record.arp as Record<string, unknown>;
   const group = SectionGroup('ARP', 'arp-group');
-  const drawOff = () => group.el.classList.toggle('arp-off', arp.enabled !== true);
   const heading = group.el.querySelector('h3')!;
   const toggle = SquareSwitch({
     on: arp.enabled === true,
@@ -54,11 +54,12 @@ export function ArpSection(record: SynthParams): HTMLElement {
       void sendTextParam('arpOn', on ? 'on' : 'off');
     },
   });
+  const drawOff = drawing(() => group.el.classList.toggle('arp-off', arp.enabled !== true));
   const latch = LedButton(translate('Latch'), 'amber', 'small arp-latch');
-  latch.classList.toggle('on', arp.latch === true);
+  const drawLatch = drawing(() => latch.classList.toggle('on', arp.latch === true));
   latch.addEventListener('click', () => {
     arp.latch = arp.latch !== true;
-    latch.classList.toggle('on', arp.latch === true);
+    drawLatch();
     void sendTextParam('arpLatch', arp.latch ? 'on' : 'off');
   });
   heading.append(toggle, latch);
@@ -73,7 +74,7 @@ export function ArpSection(record: SynthParams): HTMLElement {
       arp.octaveMode = v;
       void sendTextParam('arpOctaveMode', v);
     }),
-    captionedSelect(translate('Division'), divisionOptions(), String(num(arp.division, 10)), (v) => {
+    captionedSelect(translate('Division'), divisionOptions(), num(arp.division, 10), (v) => {
       arp.division = Number(v);
       void sendParam('arpDivision', Number(v));
     }),
@@ -91,10 +92,10 @@ export function ArpSection(record: SynthParams): HTMLElement {
   const row = el('div', 'knob-row arp-knobs');
   for (const [label, param, field, min, max, step] of knobs) {
     const value = num(arp[field], min);
-    row.append(Knob({ size: 'sm', label, param, value, default: value, range: { min, max, step }, onChange: (v) => (arp[field] = v) }));
+    // Without a reset value of its own a knob resets to the value it shows for the patch.
+    row.append(Knob({ size: 'sm', label, param, value, range: { min, max, step }, onChange: (v) => (arp[field] = v) }));
   }
   group.body.append(choices, row);
   FoldButton(group, 'arp');
-  drawOff();
   return group.el;
 }

@@ -3,6 +3,7 @@ import { sendTextParam } from '../bridge/params';
 import { translatable, translate } from '../i18n/translate';
 import type { SynthParams } from '../store/synthParams';
 import { el } from '../widgets/dom';
+import { drawing, showsValue } from '../layout/sectionInputs';
 import { FoldButton, SectionGroup } from '../widgets/frames';
 import { Knob } from '../widgets/knob';
 import { SquareSwitch } from '../widgets/switches';
@@ -134,15 +135,17 @@ export function EffectModuleSection(record: SynthParams, module: EffectModule): 
   const title = translate(module.title);
   const group = SectionGroup(title, `fx-mod fx-mod-${module.key}`);
   const onField = recordField(module.switchParam);
-  let on = fx[onField] === true;
-  group.el.classList.toggle('off', !on);
-  const setOn = (next: boolean) => {
-    on = next;
-    fx[onField] = on;
+  const toggle = SquareSwitch({ on: fx[onField] === true, title: translate('{name} on/off', { name: title }), onChange: (next) => setOn(next) });
+  let on = false;
+  const drawOn = drawing(() => {
+    on = fx[onField] === true;
     group.el.classList.toggle('off', !on);
-    void sendTextParam(module.switchParam, on ? 'on' : 'off');
+  });
+  const setOn = (next: boolean) => {
+    fx[onField] = next;
+    drawOn();
+    void sendTextParam(module.switchParam, next ? 'on' : 'off');
   };
-  const toggle = SquareSwitch({ on, title: translate('{name} on/off', { name: title }), onChange: setOn });
   group.el.querySelector('h3')!.append(toggle);
 
   if (module.dropDown) {
@@ -154,7 +157,10 @@ export function EffectModuleSection(record: SynthParams, module: EffectModule): 
       option.value = value;
       list.append(option);
     }
-    list.value = typeof fx[field] === 'string' ? (fx[field] as string) : '';
+    const stored = fx[field];
+    const choose = (value: unknown) => (list.value = typeof value === 'string' ? value : '');
+    choose(stored);
+    showsValue(stored, choose, param);
     list.addEventListener('change', () => {
       fx[field] = list.value;
       void sendTextParam(param, list.value);

@@ -1,5 +1,5 @@
 // The Envelopes section: five envelopes on tabs, each with a picture whose stage handles can be dragged.
-import { buildPart } from '../layout/sectionInputs';
+import { buildPart, drawing } from '../layout/sectionInputs';
 import { ParamThrottle } from '../bridge/throttle';
 import { sendParam, sendTextParam } from '../bridge/params';
 import { translatable, translate } from '../i18n/translate';
@@ -57,13 +57,12 @@ function envelopeBody(env: EnvRecord, n: number): HTMLElement {
     readouts.set(s.stage, text);
     readout.append(text);
   }
-  const drawPicture = () => curve.replaceChildren(drawEnvelope(env, 620, 260));
-  const showReadout = (stage: Stage) => {
-    const s = stages.find((x) => x.stage === stage)!;
-    readouts.get(stage)!.textContent = formatValue(num(env[stage], 0), s.range, s.kind);
-  };
-  stages.forEach((s) => showReadout(s.stage));
-  drawPicture();
+  // The picture and the readouts show what the knobs show: a new patch draws them again in place.
+  const drawPicture = drawing(() => curve.replaceChildren(drawEnvelope(env, 620, 260)));
+  const readoutDrawings = new Map(stages.map((s) => [s.stage, drawing(() => {
+    readouts.get(s.stage)!.textContent = formatValue(num(env[s.stage], 0), s.range, s.kind);
+  })]));
+  const showReadout = (stage: Stage) => readoutDrawings.get(stage)!();
 
   const stageKnobs = el('div', 'knob-row env-knobs');
   for (const s of stages) {

@@ -4,7 +4,7 @@ import { translatable, translate } from '../i18n/translate';
 import { setHelp } from '../shell/helpBubbles';
 import type { DFilterRecord, AFilterRecord, SynthParams } from '../store/synthParams';
 import { el } from '../widgets/dom';
-import { drawing, showsValue } from '../layout/sectionInputs';
+import { buildPart, drawing, showsValue } from '../layout/sectionInputs';
 import { SectionGroup } from '../widgets/frames';
 import { Knob, type KnobOptions } from '../widgets/knob';
 import { SectionKey } from '../widgets/switches';
@@ -24,24 +24,25 @@ function filterHead(
   panel: HTMLElement,
   filter: { on: boolean },
   param: string,
-  texts: { label: string; title: string; description: string; hint: string },
-): { row: HTMLElement; text: HTMLElement } {
+  texts: { label: string; title: string; description: () => string; hint: string },
+): { row: HTMLElement; describe: () => void } {
   const key = SectionKey({
     on: filter.on !== false,
     label: texts.label,
     title: texts.title,
     onChange(on) {
       filter.on = on;
-      panel.classList.toggle('filter-off', !on);
+      drawOff();
       void sendTextParam(param, on ? 'on' : 'off');
     },
   });
-  panel.classList.toggle('filter-off', filter.on === false);
+  const drawOff = drawing(() => panel.classList.toggle('filter-off', filter.on === false));
   const row = el('div', 'filter-head');
-  const text = el('div', 'filter-desc', texts.description);
+  const text = el('div', 'filter-desc');
+  const describe = drawing(() => (text.textContent = texts.description()));
   setHelp(text, texts.hint);
   row.append(text, key);
-  return { row, text };
+  return { row, describe };
 }
 
 function kindDescription(kind: string): string {
@@ -49,13 +50,14 @@ function kindDescription(kind: string): string {
   return translate(found ? found.description : '18 models \u00b7 first in the chain');
 }
 
-function digitalPanel(d: DFilterRecord): HTMLElement {
+function digitalPanel(record: SynthParams): HTMLElement {
+  const d = record.dfilter;
   const panel = el('div', 'filter-panel digital');
   const setters = new Map<string, (value: number) => void>();
   const head = filterHead(panel, d, 'dFilterOn', {
     label: translate('Digital Filter'),
     title: translate('Digital filter on/off'),
-    description: kindDescription(d.kind),
+    description: () => kindDescription(d.kind),
     hint: translate('Digital filter: 18 models, first in the chain'),
   });
 
@@ -73,7 +75,9 @@ function digitalPanel(d: DFilterRecord): HTMLElement {
     option.value = kind.key;
     group.append(option);
   }
-  list.value = d.kind;
+  const kind = d.kind;
+  list.value = kind;
+  showsValue(kind, (next) => (list.value = String(next)), 'dFilterKind');
 
   const cutoffRow = el('div', 'knob-row cutoff-row');
   cutoffRow.append(
@@ -116,19 +120,22 @@ function digitalPanel(d: DFilterRecord): HTMLElement {
     evaluateWarning();
   });
 
-  const knobRow = el('div', 'knob-row');
-  function buildKnobRow(): void {
+  // The row names its first knob by the kind: a new kind builds the row again alone.
+  const knobRowOf = (d: DFilterRecord): HTMLElement => {
     const morph = isMorphKind(d.kind);
-    knobRow.replaceChildren(
+    const knobRow = el('div', 'knob-row');
+    knobRow.append(
       knob({ label: translate(morph ? 'Morph' : 'Drive'), param: 'dFilterMorph', value: d.morphDrive, range: unipolar, default: 0, onChange: (v) => (d.morphDrive = v) }),
       knob({ label: translate('Reso'), param: 'dFilterReso', value: d.reso, range: unipolar, default: 0, onChange: (v) => (d.reso = v) }),
       knob({ label: translate('ENV 1'), param: 'dFilterEnvAmt', value: d.envAmt, range: bipolar, default: 0, onChange: (v) => (d.envAmt = v) }),
       knob({ label: translate('LFO 1'), param: 'dFilterLfoAmt', value: d.lfoAmt, range: bipolar, default: 0, onChange: (v) => (d.lfoAmt = v) }),
       knob({ label: translate('Level'), param: 'dFilterLevel', value: d.level, range: unipolar, default: 64, onChange: (v) => (d.level = v) }),
     );
-    if (!morph) knobRow.append(drivePosition());
-  }
-  function drivePosition(): HTMLElement {
+    if (!morph) knobRow.append(drivePosition(d));
+    return knobRow;
+  };
+  const [knobRow] = buildPart(record, (r) => [knobRowOf(r.dfilter)]);
+  function drivePosition(d: DFilterRecord): HTMLElement {
     const segment = el('div', 'seg drive-pos');
     setHelp(segment, translate('Drive before or after the filter'));
     for (const [value, label] of [['pre', translatable('Pre')], ['post', translatable('Post')]]) {
@@ -152,12 +159,12 @@ function digitalPanel(d: DFilterRecord): HTMLElement {
     void sendTextParam('dFilterKind', d.kind);
     const mirrored = mirroredCutoff(oldKind, d.kind, d.cutoff);
     if (mirrored !== null) setCutoff(mirrored);
-    buildKnobRow();
-    head.text.textContent = kindDescription(d.kind);
+    // The row in place now: a new patch may have built it again since.
+    panel.querySelector(':scope > .knob-row:not(.cutoff-row)')?.replaceWith(knobRowOf(d));
+    head.describe();
     evaluateWarning();
   });
 
-  buildKnobRow();
   panel.append(head.row, list, cutoffRow, warning, knobRow);
   return panel;
 }
@@ -173,12 +180,12 @@ function analogPanel(a: AFilterRecord): HTMLElement {
   showsValue(model, (next) => {
     model = String(next);
     keys.forEach((key) => key.setOn(key.dataset.model === model));
-    head.text.textContent = modelDescription(model);
+    head.describe();
   });
   const head = filterHead(panel, a, 'aFilterOn', {
     label: translate('Analog Filter'),
     title: translate('Analog filter on/off'),
-    description: modelDescription(model),
+    description: () => modelDescription(model),
     hint: translate('Analog filter: second in the chain, after the digital filter'),
   });
 
@@ -194,7 +201,7 @@ function analogPanel(a: AFilterRecord): HTMLElement {
         model = m.key;
         a.model = m.key;
         keys.forEach((other) => other.setOn(other === key));
-        head.text.textContent = modelDescription(model);
+        head.describe();
         void sendTextParam('aFilterModel', m.key);
       },
     });
@@ -223,7 +230,7 @@ export function FilterSection(record: SynthParams): HTMLElement {
   const group = SectionGroup('VCF', 'vcf-group');
   const tabs = el('div', 'env-tabs vcf-tabs');
   const panels: Record<string, HTMLElement> = {
-    digital: digitalPanel(record.dfilter),
+    digital: digitalPanel(record),
     analog: analogPanel(record.afilter),
   };
   for (const [key, label] of [['digital', translatable('Digital')], ['analog', translatable('Analog')]]) {

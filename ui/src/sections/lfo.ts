@@ -10,6 +10,7 @@ import { SectionGroup } from '../widgets/frames';
 import { Knob } from '../widgets/knob';
 import { SectionKey } from '../widgets/switches';
 import { numberedTabs } from './envelopes';
+import { buildPart, drawing } from '../layout/sectionInputs';
 import { choiceList, field, num } from './sectionParts';
 
 export const lfoShapes = ['Sine', 'Triangle', 'Saw Up', 'Saw Down', 'Square', 'Pulse 27%', 'Pulse 13%', 'S&H', 'Noise', 'Random', 'Step'];
@@ -133,7 +134,10 @@ function lfoBody(record: SynthParams, i: number): HTMLElement {
   const body = el('div', 'lfo-body');
   const name = (field: string) => `lfo${n}${field}`;
   const dest = lfoDestinationOf(lfo.dest);
-  const wave = () => (typeof lfo.wave === 'string' ? lfo.wave : 'Sine');
+  const wave = () => {
+    const shape = lfo.wave;
+    return typeof shape === 'string' ? shape : 'Sine';
+  };
 
   const destList = choiceList('lfo-dest', lfoDestinations.map(([v, label]) => [v, translate(label)]), dest);
   destList.addEventListener('change', () => {
@@ -142,10 +146,11 @@ function lfoBody(record: SynthParams, i: number): HTMLElement {
     body.replaceWith(lfoBody(record, i));
   });
   const shapeList = choiceList('lfo-shape', lfoShapes.map((s) => [s, translate(s)]), wave());
-  const path = svg('path', { class: 'env-line', d: lfoPreviewPath(wave(), num(lfo.rate, 4)) });
-  const redraw = () => path.setAttribute('d', lfoPreviewPath(wave(), num(lfo.rate, 4)));
+  // The preview and the step editor follow what the lists and knobs show: a new patch draws them again.
+  const path = svg('path', { class: 'env-line' });
+  const redraw = drawing(() => path.setAttribute('d', lfoPreviewPath(wave(), num(lfo.rate, 4))));
   const editorHolder = el('div', 'step-editor-holder');
-  const showEditor = () => editorHolder.replaceChildren(...(wave() === 'Step' ? [LfoStepEditor(lfo, n, redraw)] : []));
+  const showEditor = drawing(() => editorHolder.replaceChildren(...(wave() === 'Step' ? [LfoStepEditor(lfo, n, redraw)] : [])));
   shapeList.addEventListener('change', () => {
     lfo.wave = shapeList.value;
     redraw();
@@ -215,7 +220,6 @@ function lfoBody(record: SynthParams, i: number): HTMLElement {
   for (const y of [15, 30, 45]) picture.append(svg('line', { class: 'env-grid', x1: 0, y1: y, x2: 200, y2: y }));
   picture.append(path);
   scope.append(picture);
-  showEditor();
   body.append(choices, main, timing, sync, scope, editorHolder);
   return body;
 }
@@ -224,6 +228,8 @@ export function LfoSection(record: SynthParams): HTMLElement {
   const group = SectionGroup(translate('LFO'), 'lfo-group');
   if (!Array.isArray(record.lfos)) record.lfos = [];
   const holder = el('div', 'lfo-holder');
-  group.body.append(numberedTabs('LFO', (i) => lfoBody(record, i), holder), holder);
+  // The LFO shown can be built again alone when a new patch changes its destination.
+  const body = (i: number) => buildPart(record, (r) => [lfoBody(r, i)])[0];
+  group.body.append(numberedTabs('LFO', body, holder), holder);
   return group.el;
 }

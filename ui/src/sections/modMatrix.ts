@@ -1,5 +1,5 @@
 // The Mod Matrix: up to 32 routes, each a source, a destination and an amount; every change sends the whole list.
-import { buildPart } from '../layout/sectionInputs';
+import { buildRows, drawing } from '../layout/sectionInputs';
 import { errorText, invokeCommand } from '../bridge/commands';
 import { translate } from '../i18n/translate';
 import { setHelp } from '../shell/helpBubbles';
@@ -16,6 +16,9 @@ import { choiceList } from './sectionParts';
 // Names that the tables translate elsewhere show translated here too; the rest stay as they are.
 const shownNames = (names: readonly (readonly [string, string])[]): [string, string][] =>
   names.map(([value, label]) => [value, translate(label)]);
+// Made once, so that every row's lists are copies of the same two.
+let routeChoices: { sources: [string, string][]; destinations: [string, string][] } | null = null;
+const choices = () => (routeChoices ??= { sources: shownNames(modSources), destinations: shownNames(modDestinations) });
 
 export const maxRoutes = 32;
 
@@ -27,7 +30,6 @@ export function ModMatrixSection(record: SynthParams): HTMLElement {
   const group = SectionGroup(translate('Mod Matrix'), 'matrix-group');
   if (!Array.isArray(record.mods)) record.mods = [];
   const routes = record.mods;
-  const rows = el('div', 'mod-rows');
   const full = el('div', 'hint mod-full', translate('32 routes (full)'));
   const add = el('button', 'btn small mod-add', `+ ${translate('Route')}`);
   add.type = 'button';
@@ -44,12 +46,12 @@ export function ModMatrixSection(record: SynthParams): HTMLElement {
 
   function routeRow(route: ModRoute, index: number): HTMLElement {
     const row = el('div', 'mod-row');
-    const source = choiceList('mod-source', shownNames(modSources), route.source);
+    const source = choiceList('mod-source', choices().sources, route.source);
     source.addEventListener('change', () => {
       route.source = source.value;
       send();
     });
-    const dest = choiceList('mod-dest', shownNames(modDestinations), route.dest);
+    const dest = choiceList('mod-dest', choices().destinations, route.dest);
     dest.addEventListener('change', () => {
       route.dest = dest.value;
       route.amount = clampModAmount(route.dest, route.amount);
@@ -60,7 +62,7 @@ export function ModMatrixSection(record: SynthParams): HTMLElement {
     const shown = clampModAmount(route.dest, route.amount);
     // The knob's values reach the back end only as the whole list; a drag sends through the knob's 40 ms throttle.
     const amount = Knob({
-      size: 'xs', hideLabel: true, param: `mod${index + 1}Amount`, value: shown, range: { min: -r, max: r }, default: shown,
+      size: 'xs', hideLabel: true, param: `mod${index + 1}Amount`, value: shown, range: { min: -r, max: r },
       onChange: (value) => (route.amount = value),
       send: () => send(),
     });
@@ -76,10 +78,16 @@ export function ModMatrixSection(record: SynthParams): HTMLElement {
     return row;
   }
 
+  // Each route's row can be built again alone when a new patch changes it; another number of routes
+  // adds or drops rows at the end.
+  const rows = el('div', 'mod-rows');
+  const routeCount = (r: SynthParams) => Math.min(r.mods.length, maxRoutes);
+  buildRows(record, rows, routeCount, (r, index) => [routeRow(r.mods[index], index)]);
+  const drawFull = drawing(() => (full.hidden = routes.length < maxRoutes));
   function draw(): void {
-    // Each route's row can be built again alone when a new patch changes it.
-    rows.replaceChildren(...routes.slice(0, maxRoutes).flatMap((_, index) => buildPart(record, (r) => [routeRow(r.mods[index], index)])));
-    full.hidden = routes.length < maxRoutes;
+    rows.replaceChildren();
+    buildRows(record, rows, routeCount, (r, index) => [routeRow(r.mods[index], index)]);
+    drawFull();
   }
   add.addEventListener('click', () => {
     if (routes.length >= maxRoutes) return;
@@ -87,7 +95,6 @@ export function ModMatrixSection(record: SynthParams): HTMLElement {
     send();
     draw();
   });
-  draw();
   group.body.append(rows, full, add);
   FoldButton(group, 'modmatrix');
   return group.el;

@@ -8,7 +8,7 @@ import { clamp, dispatchResize, el } from '../widgets/dom';
 import { SectionGroup } from '../widgets/frames';
 import { Knob } from '../widgets/knob';
 import { SquareSwitch } from '../widgets/switches';
-import { buildPart } from '../layout/sectionInputs';
+import { buildPart, drawing } from '../layout/sectionInputs';
 import { applyMixerState, markSourceLive, sourceRows } from './mixerState';
 import { OscillatorDetail } from './oscillatorDetail';
 import {
@@ -44,8 +44,9 @@ function expandButton(n: number, detail: HTMLElement, fill: () => void): HTMLBut
 }
 
 function powerSwitch(n: number, source: { on?: unknown }, fallback: boolean, record: SynthParams) {
+  const on = source.on;
   return SquareSwitch({
-    on: typeof source.on === 'boolean' ? source.on : fallback,
+    on: typeof on === 'boolean' ? on : fallback,
     title: translate('Oscillator {n} on/off', { n }),
     onChange(on) {
       source.on = on;
@@ -68,13 +69,13 @@ function oscillatorRow(record: SynthParams, i: number): HTMLElement[] {
   const power = powerSwitch(n, osc, true, record);
   power.classList.add('osc-power');
   const name = el('span', 'osc-wt-name');
-  const refreshText = () => {
+  // The source's name and the lit wave key follow the source: a new patch draws them again in place.
+  const refreshText = drawing(() => {
     const text = oscSourceText(i, osc);
     name.textContent = text;
     setHelp(name, text);
     name.classList.toggle('is-wt', String(osc.source ?? '').startsWith('wt:'));
-  };
-  refreshText();
+  });
   sourceTextRefreshers.push(() => name.isConnected && refreshText());
 
   const waves = el('div', 'osc-waves');
@@ -83,12 +84,10 @@ function oscillatorRow(record: SynthParams, i: number): HTMLElement[] {
     button.type = 'button';
     button.dataset.wave = word;
     setHelp(button, word);
-    button.classList.toggle('on', osc.source === word);
     button.addEventListener('click', () => {
       osc.source = word;
       osc.wtName = '';
-      waveKeys.forEach((b) => b.classList.toggle('on', b === button));
-      wt.classList.remove('on');
+      drawWaveKeys();
       refreshText();
       void sendTextParam(`osc${n}Source`, word);
     });
@@ -96,15 +95,17 @@ function oscillatorRow(record: SynthParams, i: number): HTMLElement[] {
   });
   const wt = el('button', 'osc-wv wt', 'WT');
   wt.type = 'button';
-  wt.classList.toggle('on', String(osc.source ?? '').startsWith('wt:'));
+  const drawWaveKeys = drawing(() => {
+    const source = osc.source;
+    waveKeys.forEach((b) => b.classList.toggle('on', source === b.dataset.wave));
+    wt.classList.toggle('on', String(source ?? '').startsWith('wt:'));
+  });
   setHelp(wt, translate('Open the wavetable browser for oscillator {n}', { n }));
   wt.addEventListener('click', () =>
     openWavetableBrowser(n, (source, wtName) => {
       osc.source = source;
       osc.wtName = wtName;
-      const isWt = source.startsWith('wt:');
-      wt.classList.toggle('on', isWt);
-      waveKeys.forEach((b) => b.classList.toggle('on', !isWt && b.dataset.wave === source));
+      drawWaveKeys();
       refreshText();
     }),
   );
@@ -118,10 +119,10 @@ function oscillatorRow(record: SynthParams, i: number): HTMLElement[] {
   setHelp(down, translate('Octave down'));
   setHelp(up, translate('Octave up'));
   const octaveValue = el('span', 'osc-oct-val');
-  const showOctave = () => {
+  const showOctave = drawing(() => {
     const o = num(osc.octave, 0);
     octaveValue.textContent = o > 0 ? `+${o}` : String(o);
-  };
+  });
   const stepOctave = (by: number) => {
     osc.octave = clamp(num(osc.octave, 0) + by, -4, 4);
     showOctave();
@@ -130,7 +131,6 @@ function oscillatorRow(record: SynthParams, i: number): HTMLElement[] {
   down.addEventListener('click', () => stepOctave(-1));
   up.addEventListener('click', () => stepOctave(1));
   octave.append(down, octaveValue, up);
-  showOctave();
 
   const mode = choiceList('osc-pitch-mode', pitchModes, pitchModeOf(osc.pitchMode), translate('Pitch mode: Semitone / Ratio / Frequency'));
   mode.addEventListener('change', () => {
@@ -156,7 +156,7 @@ function oscillatorRow(record: SynthParams, i: number): HTMLElement[] {
     power, el('span', 'osc-num', String(n)), typeBadge(role, roleLabel(i)), name, waves, octave, mode, tune, ratio,
     expandButton(n, detail, () => OscillatorDetail(detail, n, osc, refreshText)),
   );
-  markSourceLive({ row, detail }, osc.on !== false);
+  drawing(() => markSourceLive({ row, detail }, osc.on !== false));
   sourceRows[i] = { row, detail, power };
   return [row, detail];
 }
@@ -168,18 +168,20 @@ function noiseRow(record: SynthParams, k: number): HTMLElement[] {
     ['initialLevel', 128], ['envLevel', 0], ['envSource', 'self'], ['velocity', 0], ['polyat', 0], ['invert', false],
   ];
   for (const [key, value] of fill) if (noise[key] === undefined) noise[key] = value;
-  if (typeof noise.kind !== 'string') noise.kind = 'white';
   if (typeof noise.env !== 'object' || noise.env === null) noise.env = defaultEnvelope();
   const row = el('div', 'osc-row noise-row');
   row.dataset.osc = String(n);
   const power = powerSwitch(n, noise, false, record);
   power.classList.add('osc-power');
-  const name = el('span', 'osc-wt-name', noiseKindLabel(noise.kind));
   const colours = el('div', 'osc-waves noise-colours');
-  const list = choiceList('osc-noise-colour', noiseKinds.map(([v, label]) => [v, translate(label)]), noise.kind, translate('Noise colour'));
+  const kind = noise.kind;
+  const list = choiceList('osc-noise-colour', noiseKinds.map(([v, label]) => [v, translate(label)]),
+    typeof kind === 'string' ? kind : (noise.kind = 'white'), translate('Noise colour'));
+  const name = el('span', 'osc-wt-name');
+  const drawName = drawing(() => (name.textContent = noiseKindLabel(String(noise.kind))));
   list.addEventListener('change', () => {
     noise.kind = list.value;
-    name.textContent = noiseKindLabel(noise.kind);
+    drawName();
     void sendTextParam(`osc${n}Source`, noise.kind);
   });
   colours.append(list);
@@ -188,7 +190,7 @@ function noiseRow(record: SynthParams, k: number): HTMLElement[] {
     power, el('span', 'osc-num', String(n)), typeBadge('noise', translate('Noise')), name, colours,
     ...Array.from({ length: 4 }, () => el('span', 'osc-blank')), expandButton(n, detail, () => OscillatorDetail(detail, n, noise, () => {})),
   );
-  markSourceLive({ row, detail }, noise.on === true);
+  drawing(() => markSourceLive({ row, detail }, noise.on === true));
   sourceRows[8 + k] = { row, detail, power };
   return [row, detail];
 }

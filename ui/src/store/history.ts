@@ -24,6 +24,11 @@ export function replaceWorkingPatch(record: SynthParams): void {
   patchReplaced(record);
 }
 
+// The panels show a patch that is about to become the working patch (a load whose set_all is on its way).
+export function showPatch(record: SynthParams): void {
+  patchReplaced(record);
+}
+
 export const pageHistory = new UndoHistory({
   current: getWorkingPatch,
   buttons: (canUndo, canRedo) => buttonsListener(canUndo, canRedo),
@@ -42,7 +47,15 @@ export function stepHistory(direction: number): void {
   void pageHistory.step(direction);
 }
 
+let changes = 0;
+
+// How many changes were noted so far: a caller can tell whether anything changed while it waited.
+export function changeCount(): number {
+  return changes;
+}
+
 export function noteChange(): void {
+  changes++;
   scheduleSave();
   pageHistory.noteChange();
 }

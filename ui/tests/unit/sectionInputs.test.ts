@@ -56,6 +56,21 @@ function patchPairs(): [string, SynthParams, SynthParams][] {
   (replayed.arp as Record<string, unknown>).mode = 'down';
   replayed.dfilter.cutoff = 3;
   pairs.push(['drive, models and switches', played, replayed]);
+  // What a patch switch changes beyond single values: lists, counts, shapes and the lamps beside them.
+  const listed = copyRecord(levels);
+  const relisted = copyRecord(listed);
+  relisted.mods = [...relisted.mods.slice(1), { source: 'lfo2', dest: 'pan', amount: 0.5 }, { source: 'env3', dest: 'pitch', amount: 12 }];
+  relisted.mods[0] = { ...relisted.mods[0], dest: 'resonance' };
+  relisted.dfilter.kind = 'semLpBpHp';
+  relisted.dfilter.on = false;
+  relisted.afilter.on = false;
+  relisted.lfos[0] = { ...relisted.lfos[0], wave: 'Step', rate: 7, dest: 'pitch', steps: 12 };
+  Object.assign(relisted.envs[0], { attack: 2.5, decay: 1.2, sustain: 0.2, release: 4, attackCurve: 30, invert: true });
+  Object.assign(relisted.fx, { reverbType: 'plate', reverbOn: true, delayPan: 'bounce', delayOn: true });
+  Object.assign(relisted.arp as Record<string, unknown>, { enabled: true, latch: true, division: 3, tempo: 97 });
+  relisted.oscs[1] = { ...relisted.oscs[1], source: 'wt:4', wtName: 'Glass', octave: -2 };
+  relisted.noise[1] = { ...relisted.noise[1], kind: 'brown' };
+  pairs.push(['lists, counts and shapes', listed, relisted], ['lists, counts and shapes, back again', relisted, listed]);
   return pairs;
 }
 
@@ -82,11 +97,14 @@ describe('a new patch reaching the built sections', { timeout: 120000 }, () => {
       const fresh = build(freshRecord);
       expect(markup(element), key).toBe(markup(fresh));
       expect(record, key).toEqual(freshRecord);
+      // Reset values too: a knob double-clicked resets to what a fresh build would reset it to.
+      for (const section of [element, fresh]) section.querySelectorAll('.knob').forEach((k) => k.dispatchEvent(new MouseEvent('dblclick')));
+      expect(markup(element), `${key} after resets`).toBe(markup(fresh));
     }
     expect(outcomes.length).toBeGreaterThan(20);
   });
 
-  it('updates levels in place, and builds a section again when what it shows beyond one control changed', () => {
+  it('updates levels in place, and builds again only the rows whose shape changed', () => {
     const [, levels, louder] = patchPairs().find(([name]) => name === 'three levels')!;
     const [, , source] = patchPairs().find(([name]) => name === 'an oscillator source')!;
     const outcome = (key: string, next: SynthParams, from = levels) => {
@@ -98,10 +116,13 @@ describe('a new patch reaching the built sections', { timeout: 120000 }, () => {
     };
     expect(outcome('vca', louder)).toBe('updated');
     expect(outcome('lfo', louder)).toBe('unchanged');
-    expect(outcome('osc', source)).toBe('rebuild');
+    expect(outcome('osc', source)).toBe('updated');
     expect(outcome('vca', source)).toBe('unchanged');
     const [, played, replayed] = patchPairs().find(([name]) => name === 'drive, models and switches')!;
     for (const key of ['analog', 'vcf', 'arp', 'final']) expect(outcome(key, replayed, played), key).toBe('updated');
+    // A switch between patches rebuilds at most a row or a tab's body, never a whole section.
+    const [, listed, relisted] = patchPairs().find(([name]) => name === 'lists, counts and shapes')!;
+    for (const [key] of panelSectionBuilders().filter(([k]) => k !== 'spectrum')) expect(outcome(key, relisted, listed), key).not.toBe('rebuild');
   });
 
   it('never leaves stale what a panel opened after the build shows', () => {
