@@ -9,10 +9,11 @@ import { changeCount, noteChange, replaceWorkingPatch, showPatch } from '../stor
 import { completePerformanceRoutes, getWorkingPatch, setWorkingPatch } from '../store/patchStore';
 import { readSetting, writeSetting } from '../store/settings';
 import { copyRecord, isRecord, sameRecord, type ModRoute, type SynthParams } from '../store/synthParams';
-import { el } from '../widgets/dom';
+import { el, setStyle, setText } from '../widgets/dom';
 import { LedButton } from '../widgets/frames';
 import { ContextMenu, contextMenuOpen } from './contextMenu';
 import { patchComplexity } from './complexity';
+import { PatchRows, three } from './patchRows';
 import { dropCategory, folderExport, folderItems, folderKey, patchCategories, patchId, shownEntries, toEntries,
   type LibraryEntry, type SortKey } from './library';
 import { readLoadedPatch, writeLoadedPatch } from './savePatchDialog';
@@ -33,8 +34,6 @@ export function readColumns(): number[] {
   const stored = readSetting<unknown>('patchColumns', null);
   return Array.isArray(stored) && stored.length === 5 && stored.every((n) => typeof n === 'number' && n > 0) ? stored : [...defaultColumns];
 }
-
-const three = (n: number) => String(n).padStart(3, '0');
 
 export async function PatchBrowser(): Promise<void> {
   const openedWith = getWorkingPatch() ? copyRecord(getWorkingPatch()!) : null;
@@ -64,6 +63,7 @@ export async function PatchBrowser(): Promise<void> {
   const modal = openModal(translate('Patch Browser'));
   const dialog = modal.el.querySelector<HTMLElement>('.modal')!;
   dialog.classList.add('modal-patches');
+  modal.el.classList.add('pb-overlay');
 
   // The bar.
   const bar = el('div', 'pb-bar');
@@ -226,11 +226,15 @@ export async function PatchBrowser(): Promise<void> {
     applyColumns();
   }
 
+  let emptyShown = '';
   function drawList(): void {
     shown = shownEntries(entries, favourites, folder, search, sort);
     drawRows();
-    count.textContent = translate(isSingular(shown.length) ? '{n} patch' : '{n} patches', { n: shown.length });
-    spacer.style.height = `${shown.length * rowHeight}px`;
+    setText(count, translate(isSingular(shown.length) ? '{n} patch' : '{n} patches', { n: shown.length }));
+    setStyle(spacer, 'height', `${shown.length * rowHeight}px`);
+    const emptiness = shown.length ? '' : entries.length ? 'none' : 'no banks';
+    if (emptiness === emptyShown) return;
+    emptyShown = emptiness;
     empty.replaceChildren();
     if (!shown.length) {
       empty.append(el('div', '', translate('No patch matches.')));
@@ -240,6 +244,9 @@ export async function PatchBrowser(): Promise<void> {
 
   let drawnFrom = -1;
   let drawnTo = -1;
+  const rowView = new PatchRows(rows, (entry) => ({
+    favourite: favourites.has(patchId(entry)), selected: entry === selected, ticked: !!entry.path && ticked.has(entry.path),
+  }));
   // The scroll place is read before anything is written, so that drawing never waits for a layout;
   // a list that just became shorter is drawn from where the scroll will settle.
   function drawRows(force = true): void {
@@ -250,67 +257,56 @@ export async function PatchBrowser(): Promise<void> {
     if (!force && first === drawnFrom && last === drawnTo) return;
     drawnFrom = first;
     drawnTo = last;
-    rows.style.transform = `translateY(${first * rowHeight}px)`;
-    rows.replaceChildren(...shown.slice(first, last).map(rowOf));
+    setStyle(rows, 'transform', `translateY(${first * rowHeight}px)`);
+    rowView.show(shown.slice(first, last));
   }
   scroller.addEventListener('scroll', () => drawRows(false));
 
-  function rowOf(entry: LibraryEntry): HTMLElement {
-    const row = el('div', 'pb-row');
-    row.tabIndex = 0;
-    row.dataset.id = patchId(entry);
-    row.title = `${entry.name} — ${entry.bank}`;
-    row.classList.toggle('selected', entry === selected);
-    row.classList.toggle('ticked', !!entry.path && ticked.has(entry.path));
-    const star = el('button', favourites.has(patchId(entry)) ? 'pb-star on' : 'pb-star', favourites.has(patchId(entry)) ? '★' : '☆');
-    star.type = 'button';
-    star.title = translate('Favourite');
-    star.addEventListener('click', (e) => { e.stopPropagation(); toggleFavourite(entry); });
-    const actions = el('div', 'pb-actions');
-    if (entry.path) {
-      const move = el('button', 'pb-act pb-move', '⇄');
-      move.type = 'button';
-      move.title = entry.owned ? translate('Move to another category') : translate('Copy to my patches, in a category');
-      move.addEventListener('click', (e) => { e.stopPropagation(); void moveOrCopy(entry); });
-      actions.append(move);
-      if (entry.owned) {
-        const del = el('button', 'pb-act pb-delete', '✕');
-        del.type = 'button';
-        del.title = translate('Delete this patch');
-        del.addEventListener('click', (e) => { e.stopPropagation(); void remove(entry); });
-        actions.append(del);
-      }
-    }
-    row.append(star, el('span', 'pb-num', three(entry.slot + 1)), el('span', 'pb-name', entry.name), el('span', 'pb-cat', entry.category),
-      el('span', 'pb-designer', entry.designer), el('span', 'pb-mood', entry.mood), actions);
-    row.addEventListener('click', (event) => {
-      if (performance.now() - dragEndedAt < 50) return;
-      if (event.ctrlKey || event.metaKey) return tick(entry, row);
-      void choose(entry);
-    });
-    row.addEventListener('dblclick', () => { void choose(entry); modal.dismiss(); });
-    row.addEventListener('keydown', (event) => {
-      if (event.key === 'Enter') void choose(entry);
-      else if (event.key === 'F2' && entry.owned) { event.preventDefault(); event.stopPropagation(); void rename(entry); }
-      else if (event.key === 'Delete' && entry.owned) void remove(entry);
-    });
-    row.addEventListener('contextmenu', (event) => {
-      event.preventDefault();
-      if (!entry.path) return;
-      ContextMenu(event.clientX, event.clientY, entry.owned ? [
-        { label: translate('Rename…'), action: () => void rename(entry) },
-        { label: translate('Move to category…'), action: () => void moveOrCopy(entry) },
-        { label: translate('Duplicate'), action: () => void copyTo(entry, entry.category) },
-        { label: translate('Delete…'), action: () => void remove(entry), danger: true },
-      ] : [
-        { label: translate('Copy to my patches…'), action: () => void moveOrCopy(entry) },
-        { label: translate('Rename…'), hint: translate('Factory patches are copied first: Copy to my patches') },
-        { label: translate('Delete…'), hint: translate('Factory patches cannot be deleted'), danger: true },
-      ]);
-    });
-    row.addEventListener('pointerdown', (event) => startDrag(event, entry));
-    return row;
-  }
+  // One listener of each kind for all rows: rows are filled anew as the list changes.
+  rows.addEventListener('click', (event) => {
+    const entry = rowView.entryAt(event.target);
+    if (!entry) return;
+    const button = (event.target as Element).closest('button');
+    if (button?.classList.contains('pb-star')) return toggleFavourite(entry);
+    if (button?.classList.contains('pb-move')) return void moveOrCopy(entry);
+    if (button?.classList.contains('pb-delete')) return void remove(entry);
+    if (performance.now() - dragEndedAt < 50) return;
+    if (event.ctrlKey || event.metaKey) return tick(entry, (event.target as Element).closest<HTMLElement>('.pb-row')!);
+    void choose(entry);
+  });
+  rows.addEventListener('dblclick', (event) => {
+    const entry = rowView.entryAt(event.target);
+    if (!entry) return;
+    void choose(entry);
+    modal.dismiss();
+  });
+  rows.addEventListener('keydown', (event) => {
+    const entry = rowView.entryAt(event.target);
+    if (!entry) return;
+    if (event.key === 'Enter') void choose(entry);
+    else if (event.key === 'F2' && entry.owned) { event.preventDefault(); event.stopPropagation(); void rename(entry); }
+    else if (event.key === 'Delete' && entry.owned) void remove(entry);
+  });
+  rows.addEventListener('contextmenu', (event) => {
+    const entry = rowView.entryAt(event.target);
+    if (!entry) return;
+    event.preventDefault();
+    if (!entry.path) return;
+    ContextMenu(event.clientX, event.clientY, entry.owned ? [
+      { label: translate('Rename…'), action: () => void rename(entry) },
+      { label: translate('Move to category…'), action: () => void moveOrCopy(entry) },
+      { label: translate('Duplicate'), action: () => void copyTo(entry, entry.category) },
+      { label: translate('Delete…'), action: () => void remove(entry), danger: true },
+    ] : [
+      { label: translate('Copy to my patches…'), action: () => void moveOrCopy(entry) },
+      { label: translate('Rename…'), hint: translate('Factory patches are copied first: Copy to my patches') },
+      { label: translate('Delete…'), hint: translate('Factory patches cannot be deleted'), danger: true },
+    ]);
+  });
+  rows.addEventListener('pointerdown', (event) => {
+    const entry = rowView.entryAt(event.target);
+    if (entry) startDrag(event, entry);
+  });
 
   function tick(entry: LibraryEntry, row: HTMLElement): void {
     if (!entry.path) return;
@@ -332,8 +328,7 @@ export async function PatchBrowser(): Promise<void> {
         drawRows(false);
       }
     }
-    const id = selected ? patchId(selected) : null;
-    for (const r of rows.querySelectorAll<HTMLElement>('.pb-row')) r.classList.toggle('selected', r.dataset.id === id);
+    for (const r of rows.querySelectorAll<HTMLElement>('.pb-row')) r.classList.toggle('selected', !!selected && rowView.entryAt(r) === selected);
   }
 
   // Details.
@@ -613,7 +608,7 @@ export async function PatchBrowser(): Promise<void> {
       const next = at < 0 ? (event.key === 'ArrowDown' ? 0 : shown.length - 1) : Math.max(0, Math.min(shown.length - 1, at + (event.key === 'ArrowDown' ? 1 : -1)));
       if (next === at) return;
       void choose(shown[next]);
-      if (!inSearch) rows.querySelector<HTMLElement>(`.pb-row[data-id="${CSS.escape(patchId(shown[next]))}"]`)?.focus({ preventScroll: true });
+      if (!inSearch) rowView.rowOf(shown[next])?.focus({ preventScroll: true });
     } else {
       const at = folderKeys.indexOf(folder);
       const next = Math.max(0, Math.min(folderKeys.length - 1, at + (event.key === 'ArrowRight' ? 1 : -1)));

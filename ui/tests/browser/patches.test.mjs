@@ -389,6 +389,61 @@ test('with 2,500 patches a keystroke, a sort and a folder change redraw fast, an
   });
 });
 
+test('arrow keys walk past the rows drawn at first: the list scrolls along, the row keeps its mark and focus, and a search refills rows in place', async () => {
+  await withPage(async ({ page, server }) => {
+    await openPage(page, server.url);
+    await watchStatus(page);
+    await factoryInstalled(server);
+    const names = (await listed(server)).map((e) => e.name).sort(byName);
+    await page.keyboard.press('F2');
+    await page.locator('.modal-patches .pb-row').first().waitFor();
+    const drawn = await page.locator('.pb-row').count();
+    await page.locator('.pb-row').first().click();
+    await waitForStatus(page, `Patch: ${names[0]}`);
+    // Each press loads its patch; the later one wins, so only the last needs waiting for.
+    const steps = drawn + 12;
+    for (let i = 0; i < steps; i++) await page.keyboard.press('ArrowDown');
+    await waitForStatus(page, `Patch: ${names[steps]}`, 15000);
+    const seen = () => page.evaluate(() => {
+      const scroller = document.querySelector('.pb-scroll').getBoundingClientRect();
+      const marked = [...document.querySelectorAll('.pb-row.selected')];
+      const r = marked[0]?.getBoundingClientRect();
+      return { marked: marked.map((m) => m.querySelector('.pb-name').textContent), inView: !!r && r.top >= scroller.top - 1 && r.bottom <= scroller.bottom + 1,
+        focused: document.activeElement === marked[0], rows: document.querySelectorAll('.pb-row').length };
+    });
+    const down = await seen();
+    assert.deepEqual(down.marked, [names[steps]]);
+    assert.ok(down.inView && down.focused, JSON.stringify(down));
+    assert.ok(down.rows < 80, `${down.rows} rows made`);
+
+    // Scrolled far away and back, the selected row is marked again where it stands.
+    await page.locator('.pb-scroll').evaluate((s) => { s.scrollTop = s.scrollHeight; });
+    await page.waitForFunction((name) => [...document.querySelectorAll('.pb-name')].some((n) => n.textContent === name), names.at(-1));
+    assert.equal(await page.locator('.pb-row.selected').count(), 0);
+    await page.keyboard.press('ArrowUp');
+    await waitForStatus(page, `Patch: ${names[steps - 1]}`);
+    const up = await seen();
+    assert.deepEqual(up.marked, [names[steps - 1]]);
+    assert.ok(up.inView && up.focused, JSON.stringify(up));
+
+    // A search keeps the row elements and fills them with what matches; the focused row lets go of the
+    // entry that left, and every row answers for the entry it now shows.
+    const before = await page.locator('.pb-row').elementHandles();
+    await search(page, 'bass');
+    const bass = (await listed(server)).filter((e) => [e.name, e.bank, e.category, e.designer].some((t) => t.toLowerCase().includes('bass')))
+      .map((e) => e.name).sort(byName);
+    const shownNow = await rowNames(page);
+    const at = bass.indexOf(shownNow[0]);
+    assert.deepEqual(shownNow, bass.slice(at, at + shownNow.length), 'a run of the matches, where the scroll stands');
+    assert.ok(await before[0].evaluate((r) => r.isConnected), 'the first row element is still in use');
+    await page.locator('.pb-scroll').evaluate((s) => { s.scrollTop = 0; });
+    await page.waitForFunction((name) => document.querySelector('.pb-name')?.textContent === name, bass[0]);
+    await page.locator('.pb-row').nth(1).click();
+    await waitForStatus(page, `Patch: ${bass[1]}`);
+    assert.equal(await page.locator('.pb-detail-name').textContent(), bass[1]);
+  });
+});
+
 // The desktop shell's channel in front of the loopback server, so a test can hand the page a file drop.
 const shellWithDrops = () => {
   const token = new URLSearchParams(location.search).get('token');
