@@ -52,24 +52,34 @@ float sem_morph(const SvfOutputs& o, float mid, float morph) {
     return wh * o.hp + wm * mid + wl * o.lp;
 }
 
-// A ladder of `poles` (2 or 4) one-pole stages with coefficient a and resonance feedback K taken
-// from the output predicted from the states before the update. Returns the last stage.
-float ladder_tick(std::array<float, 4>& s, int poles, float input, float k, float a) {
+// One sample of a ladder of `poles` (2 or 4) one-pole stages s0..s3 with coefficient a and
+// resonance feedback k taken from the output predicted from the states before the update; T is a
+// float or a voice's two channels in lanes, `saturate` tanh_f32 on it. Returns the last stage.
+template <class T, class Saturate>
+[[gnu::always_inline]] inline T ladder_stages(T& s0, T& s1, T& s2, T& s3, int poles, T input, float k, float a,
+                                              Saturate saturate) {
     const float e = 1.0f - a;
     const float a2 = a * a;
-    float predicted;
+    T predicted;
     float a_pow;
     if (poles == 2) {
-        predicted = e * s[1] + a * e * s[0];
+        predicted = e * s1 + a * e * s0;
         a_pow = a2;
     } else {
-        predicted = e * s[3] + a * e * s[2] + a2 * e * s[1] + a2 * a * e * s[0];
+        predicted = e * s3 + a * e * s2 + a2 * e * s1 + a2 * a * e * s0;
         a_pow = a2 * a2;
     }
-    const float u = tanh_f32((input - k * predicted) / (1.0f + k * a_pow));
-    s[0] += a * (u - s[0]);
-    for (int i = 1; i < poles; ++i) s[i] += a * (s[i - 1] - s[i]);
-    return s[poles - 1];
+    const T u = saturate((input - k * predicted) / (1.0f + k * a_pow));
+    s0 += a * (u - s0);
+    s1 += a * (s0 - s1);
+    if (poles == 2) return s1;
+    s2 += a * (s1 - s2);
+    s3 += a * (s2 - s3);
+    return s3;
+}
+
+float ladder_tick(std::array<float, 4>& s, int poles, float input, float k, float a) {
+    return ladder_stages(s[0], s[1], s[2], s[3], poles, input, k, a, [](float v) { return tanh_f32(v); });
 }
 
 // Input gain that keeps the pass band level as the feedback K rises, and the matching
@@ -103,11 +113,72 @@ float formant_tick(FormantSection& s, float x) {
     return y;
 }
 
+bool state_variable_kind(std::uint8_t kind) { return kind <= dfilter_kind::bp_stn12 || kind == dfilter_kind::lp_stn12; }
+
+bool ladder_kind(std::uint8_t kind) {
+    return (kind >= dfilter_kind::lp_ldr12 && kind <= dfilter_kind::lp_3ler) || kind == dfilter_kind::lp_8pole;
+}
+
+// The ladder kinds' output for input x, on one channel (T float) or on both in lanes:
+// `tick(second, poles, input, k)` steps the ladder (with `second`, the 8-pole kind's second one)
+// and gives its last stage, `saturate` is tanh_f32 and `limited` gives min(|v|, 1), each on T.
+template <class T, class Tick, class Saturate, class Limited>
+[[gnu::always_inline]] inline T ladder_output(std::uint8_t kind, float rho, T x, Tick tick, Saturate saturate,
+                                              Limited limited) {
+    switch (kind) {
+    case dfilter_kind::lp_ldr12: {
+        const float kk = 3.4f * rho;
+        return tick(false, 2, x, kk) / at_least_035(1.0f / (kk + 1.0f));
+    }
+    case dfilter_kind::lp_ldr24: {
+        const float kk = 4.1f * rho;
+        return tick(false, 4, x, kk) / at_least_035(1.0f / (kk + 1.0f));
+    }
+    case dfilter_kind::lp_fat12: {
+        const float kk = 3.4f * rho;
+        return tick(false, 2, input_gain(kk) * x, kk) / at_least_035(normalisation(kk));
+    }
+    case dfilter_kind::lp_fat24: {
+        const float kk = 4.1f * rho;
+        return tick(false, 4, input_gain(kk) * x, kk) / at_least_035(normalisation(kk));
+    }
+    case dfilter_kind::lp_gate: {
+        // Quiet signals are pushed down as the resonance rises.
+        const float kk = 3.0f * rho;
+        const T s4 = tick(false, 4, input_gain(kk) * x, kk);
+        return s4 * (1.0f - 0.8f * rho * (1.0f - limited(s4)));
+    }
+    case dfilter_kind::lp_ms20: {
+        const float kk = 3.8f * rho;
+        const T s2 = tick(false, 2, x, kk);
+        return saturate(s2 * (2.0f * rho + 1.0f)) / at_least_035(1.0f / (kk + 1.0f));
+    }
+    case dfilter_kind::lp_3ler: {
+        const float kk = 4.2f * rho;
+        const T s4 = tick(false, 4, input_gain(kk) * x, kk);
+        return saturate(1.2f * s4) / at_least_035(normalisation(kk));
+    }
+    default: {  // lp8Pole
+        const float kk = 3.6f * rho;
+        const float l = 2.0f * rho;
+        const T s4 = tick(false, 4, input_gain(kk) * x, kk);
+        return tick(true, 4, input_gain(l) * s4, l) / at_least_035(normalisation(kk));
+    }
+    }
+}
+
 float filter_kind(DigitalFilter& f, float x) {
     const float g = f.coef_g;
     const float a = f.coef_a;
     const float rho = f.resonance;
     const float k = 2.0f - 1.95f * rho;  // damping: 2 at no resonance, 0.05 at full
+    if (ladder_kind(f.kind)) {
+        auto tick = [&](bool second, int poles, float input, float kk) {
+            return ladder_tick(second ? f.ladder2 : f.ladder, poles, input, kk, a);
+        };
+        auto saturate = [](float v) { return tanh_f32(v); };
+        return ladder_output(f.kind, rho, x, tick, saturate, [](float v) { return std::min(std::fabs(v), 1.0f); });
+    }
     switch (f.kind) {
     case dfilter_kind::sem_lp_bp_hp: {
         const SvfOutputs o = svf_tick(f, x, g, k);
@@ -122,48 +193,10 @@ float filter_kind(DigitalFilter& f, float x) {
     case dfilter_kind::hp_stn12: return svf_tick(f, x, g, k).hp;
     case dfilter_kind::bp_3ler: return tanh_f32(2.0f * (2.0f - k) * svf_tick(f, x, g, 0.8f * k).bp);
     case dfilter_kind::bp_stn12: return 1.4f * (2.0f - k) * svf_tick(f, x, g, k).bp;
-    case dfilter_kind::lp_ldr12: {
-        const float kk = 3.4f * rho;
-        return ladder_tick(f.ladder, 2, x, kk, a) / at_least_035(1.0f / (kk + 1.0f));
-    }
-    case dfilter_kind::lp_ldr24: {
-        const float kk = 4.1f * rho;
-        return ladder_tick(f.ladder, 4, x, kk, a) / at_least_035(1.0f / (kk + 1.0f));
-    }
-    case dfilter_kind::lp_fat12: {
-        const float kk = 3.4f * rho;
-        return ladder_tick(f.ladder, 2, input_gain(kk) * x, kk, a) / at_least_035(normalisation(kk));
-    }
-    case dfilter_kind::lp_fat24: {
-        const float kk = 4.1f * rho;
-        return ladder_tick(f.ladder, 4, input_gain(kk) * x, kk, a) / at_least_035(normalisation(kk));
-    }
-    case dfilter_kind::lp_gate: {
-        // Quiet signals are pushed down as the resonance rises.
-        const float kk = 3.0f * rho;
-        const float s4 = ladder_tick(f.ladder, 4, input_gain(kk) * x, kk, a);
-        return s4 * (1.0f - 0.8f * rho * (1.0f - std::min(std::fabs(s4), 1.0f)));
-    }
-    case dfilter_kind::lp_ms20: {
-        const float kk = 3.8f * rho;
-        const float s2 = ladder_tick(f.ladder, 2, x, kk, a);
-        return tanh_f32(s2 * (2.0f * rho + 1.0f)) / at_least_035(1.0f / (kk + 1.0f));
-    }
-    case dfilter_kind::lp_3ler: {
-        const float kk = 4.2f * rho;
-        const float s4 = ladder_tick(f.ladder, 4, input_gain(kk) * x, kk, a);
-        return tanh_f32(1.2f * s4) / at_least_035(normalisation(kk));
-    }
     case dfilter_kind::lp_1pole: {
         // exp(−2π fc / sr) = (1 − a)², so 1 − p = a (2 − a) from the cached coefficient.
         f.pole += (x - f.pole) * (a * (2.0f - a));
         return f.pole;
-    }
-    case dfilter_kind::lp_8pole: {
-        const float kk = 3.6f * rho;
-        const float l = 2.0f * rho;
-        const float s4 = ladder_tick(f.ladder, 4, input_gain(kk) * x, kk, a);
-        return ladder_tick(f.ladder2, 4, input_gain(l) * s4, l, a) / at_least_035(normalisation(kk));
     }
     case dfilter_kind::vowel: {
         const float y1 = formant_tick(f.formants[0], x);
@@ -225,12 +258,6 @@ void update_drive_norm(DigitalFilter& f, float b) {
         f.drive_norm = 0.35f * tanh_f32(b) + 0.65f;
         f.drive_norm_for = f.drive;
     }
-}
-
-bool state_variable_kind(std::uint8_t kind) { return kind <= dfilter_kind::bp_stn12 || kind == dfilter_kind::lp_stn12; }
-
-bool ladder_kind(std::uint8_t kind) {
-    return (kind >= dfilter_kind::lp_ldr12 && kind <= dfilter_kind::lp_3ler) || kind == dfilter_kind::lp_8pole;
 }
 
 // Only the coefficient the kind reads is computed: the state-variable kinds read g, the ladders
@@ -312,36 +339,15 @@ StereoLanes state_variable_pair(DigitalFilter& f, DigitalFilter& g, StereoLanes 
 // ladder_tick on both channels' states in the lanes, operation for operation.
 [[gnu::always_inline]] inline StereoLanes ladder_tick_pair(std::array<float, 4>& l, std::array<float, 4>& r, int poles,
                                                            StereoLanes input, float k, float a) {
-    const float e = 1.0f - a;
-    const float a2 = a * a;
-    StereoLanes s0 = stereo_lanes(l[0], r[0]);
-    StereoLanes s1 = stereo_lanes(l[1], r[1]);
-    StereoLanes s2 = stereo_lanes(l[2], r[2]);
-    StereoLanes s3 = stereo_lanes(l[3], r[3]);
-    StereoLanes predicted;
-    float a_pow;
-    if (poles == 2) {
-        predicted = e * s1 + a * e * s0;
-        a_pow = a2;
-    } else {
-        predicted = e * s3 + a * e * s2 + a2 * e * s1 + a2 * a * e * s0;
-        a_pow = a2 * a2;
+    std::array<StereoLanes, 4> s;
+    for (std::size_t i = 0; i < 4; ++i) s[i] = stereo_lanes(l[i], r[i]);
+    const StereoLanes last = ladder_stages(s[0], s[1], s[2], s[3], poles, input, k, a,
+                                           [](StereoLanes v) { return tanh_stereo(v); });
+    for (std::size_t i = 0; i < 4; ++i) {
+        l[i] = s[i][0];
+        r[i] = s[i][1];
     }
-    const StereoLanes u = tanh_stereo((input - k * predicted) / (1.0f + k * a_pow));
-    s0 += a * (u - s0);
-    s1 += a * (s0 - s1);
-    l[0] = s0[0];
-    r[0] = s0[1];
-    l[1] = s1[0];
-    r[1] = s1[1];
-    if (poles == 2) return s1;
-    s2 += a * (s1 - s2);
-    s3 += a * (s2 - s3);
-    l[2] = s2[0];
-    r[2] = s2[1];
-    l[3] = s3[0];
-    r[3] = s3[1];
-    return s3;
+    return last;
 }
 
 [[gnu::always_inline]] inline StereoLanes abs_stereo(StereoLanes v) {
@@ -352,48 +358,16 @@ StereoLanes state_variable_pair(DigitalFilter& f, DigitalFilter& g, StereoLanes 
 // filter_kind's ladder kinds on both channels, operation for operation.
 StereoLanes ladder_pair(DigitalFilter& f, DigitalFilter& g, StereoLanes x) {
     const float a = f.coef_a;
-    const float rho = f.resonance;
-    switch (f.kind) {
-    case dfilter_kind::lp_ldr12: {
-        const float kk = 3.4f * rho;
-        return ladder_tick_pair(f.ladder, g.ladder, 2, x, kk, a) / at_least_035(1.0f / (kk + 1.0f));
-    }
-    case dfilter_kind::lp_ldr24: {
-        const float kk = 4.1f * rho;
-        return ladder_tick_pair(f.ladder, g.ladder, 4, x, kk, a) / at_least_035(1.0f / (kk + 1.0f));
-    }
-    case dfilter_kind::lp_fat12: {
-        const float kk = 3.4f * rho;
-        return ladder_tick_pair(f.ladder, g.ladder, 2, input_gain(kk) * x, kk, a) / at_least_035(normalisation(kk));
-    }
-    case dfilter_kind::lp_fat24: {
-        const float kk = 4.1f * rho;
-        return ladder_tick_pair(f.ladder, g.ladder, 4, input_gain(kk) * x, kk, a) / at_least_035(normalisation(kk));
-    }
-    case dfilter_kind::lp_gate: {
-        const float kk = 3.0f * rho;
-        const StereoLanes s4 = ladder_tick_pair(f.ladder, g.ladder, 4, input_gain(kk) * x, kk, a);
-        const StereoLanes m = abs_stereo(s4);
-        const StereoLanes limited = 1.0f < m ? StereoLanes{1.0f, 1.0f, 1.0f, 1.0f} : m;  // std::min(m, 1.0f)
-        return s4 * (1.0f - 0.8f * rho * (1.0f - limited));
-    }
-    case dfilter_kind::lp_ms20: {
-        const float kk = 3.8f * rho;
-        const StereoLanes s2 = ladder_tick_pair(f.ladder, g.ladder, 2, x, kk, a);
-        return tanh_stereo(s2 * (2.0f * rho + 1.0f)) / at_least_035(1.0f / (kk + 1.0f));
-    }
-    case dfilter_kind::lp_3ler: {
-        const float kk = 4.2f * rho;
-        const StereoLanes s4 = ladder_tick_pair(f.ladder, g.ladder, 4, input_gain(kk) * x, kk, a);
-        return tanh_stereo(1.2f * s4) / at_least_035(normalisation(kk));
-    }
-    default: {  // lp8Pole
-        const float kk = 3.6f * rho;
-        const float l = 2.0f * rho;
-        const StereoLanes s4 = ladder_tick_pair(f.ladder, g.ladder, 4, input_gain(kk) * x, kk, a);
-        return ladder_tick_pair(f.ladder2, g.ladder2, 4, input_gain(l) * s4, l, a) / at_least_035(normalisation(kk));
-    }
-    }
+    auto tick = [&](bool second, int poles, StereoLanes input, float kk) {
+        return second ? ladder_tick_pair(f.ladder2, g.ladder2, poles, input, kk, a)
+                      : ladder_tick_pair(f.ladder, g.ladder, poles, input, kk, a);
+    };
+    auto limited = [](StereoLanes v) {
+        const StereoLanes m = abs_stereo(v);
+        return 1.0f < m ? StereoLanes{1.0f, 1.0f, 1.0f, 1.0f} : m;  // std::min(m, 1.0f)
+    };
+    auto saturate = [](StereoLanes v) { return tanh_stereo(v); };
+    return ladder_output(f.kind, f.resonance, x, tick, saturate, limited);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -33,24 +32,62 @@ using Floats2 = float __attribute__((vector_size(2 * sizeof(float))));
 using Doubles2 = double __attribute__((vector_size(2 * sizeof(double))));
 using Longs2 = std::int64_t __attribute__((vector_size(2 * sizeof(double))));
 
-// exp(x) for x in 0.5..20 to within a few units in the last place of a double; `L` is the
-// integer vector of `D`'s size.
+// 2^(j/32) for j = 0..31, each the double nearest it.
+inline constexpr double exp2_32nds[32] = {
+    0x1.0000000000000p+0,
+    0x1.059b0d3158574p+0,
+    0x1.0b5586cf9890fp+0,
+    0x1.11301d0125b51p+0,
+    0x1.172b83c7d517bp+0,
+    0x1.1d4873168b9aap+0,
+    0x1.2387a6e756238p+0,
+    0x1.29e9df51fdee1p+0,
+    0x1.306fe0a31b715p+0,
+    0x1.371a7373aa9cbp+0,
+    0x1.3dea64c123422p+0,
+    0x1.44e086061892dp+0,
+    0x1.4bfdad5362a27p+0,
+    0x1.5342b569d4f82p+0,
+    0x1.5ab07dd485429p+0,
+    0x1.6247eb03a5585p+0,
+    0x1.6a09e667f3bcdp+0,
+    0x1.71f75e8ec5f74p+0,
+    0x1.7a11473eb0187p+0,
+    0x1.82589994cce13p+0,
+    0x1.8ace5422aa0dbp+0,
+    0x1.93737b0cdc5e5p+0,
+    0x1.9c49182a3f090p+0,
+    0x1.a5503b23e255dp+0,
+    0x1.ae89f995ad3adp+0,
+    0x1.b7f76f2fb5e47p+0,
+    0x1.c199bdd85529cp+0,
+    0x1.cb720dcef9069p+0,
+    0x1.d5818dcfba487p+0,
+    0x1.dfc97337b9b5fp+0,
+    0x1.ea4afa2a490dap+0,
+    0x1.f50765b6e4540p+0};
+
+// exp(x) for x in 0..20 to within about 3e-15 of it: x = (32 m + j) ln2 / 32 + r with |r| at
+// most ln2 / 64, e^r by its series to the fifth power (the first term left out is below 2^-48 of
+// it); `L` is the integer vector of `D`'s size.
 template <class D, class L>
 [[gnu::always_inline]] inline D exp_lanes(D x) {
-    constexpr double inv_ln2 = 0x1.71547652b82fep0;
+    constexpr double inv_ln2_32 = 0x1.71547652b82fep+5;  // 32 / ln2
     constexpr double shift = 0x1.8p52;  // adding it rounds to a whole number, kept in the low bits
-    constexpr double ln2_hi = 0x1.62e42fee00000p-1;  // n × ln2_hi is exact for n below 2^11
-    constexpr double ln2_lo = 0x1.a39ef35793c76p-33;
-    const D kd = x * inv_ln2 + shift;
+    constexpr double ln2_32_hi = 0x1.62e42fee00000p-6;  // n × ln2_32_hi is exact for n below 2^16
+    constexpr double ln2_32_lo = 0x1.a39ef35793c76p-38;
+    const D kd = x * inv_ln2_32 + shift;
     const D n = kd - shift;
-    const D r = (x - n * ln2_hi) - n * ln2_lo;  // |r| <= ln2 / 2
-    // Taylor series to r^12: the first omitted term is below 2^-53 of the result.
-    D p = D{} + 1.0 / 479001600.0;
-    for (double c : {1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0,
-                     1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0})
-        p = c + r * p;
+    const D r = (x - n * ln2_32_hi) - n * ln2_32_lo;
+    D p = r * (1.0 / 120.0) + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
     const L whole = std::bit_cast<L>(kd) - std::bit_cast<std::int64_t>(shift);
-    return p * std::bit_cast<D>((whole + 1023) << 52);
+    D power;
+    for (std::size_t i = 0; i < sizeof(D) / sizeof(double); ++i) power[i] = exp2_32nds[whole[i] & 31];
+    return p * power * std::bit_cast<D>(((whole >> 5) + 1023) << 52);
 }
 
 // tanh_f32's series in double, operation for operation.

@@ -83,24 +83,15 @@ struct BlockConstants {
     bool digital_drive;      // the digital filter kind takes a drive
 };
 
-// 20 × 1000^(c/128) for a cutoff setting c clamped to 0..128, remembered for the next frame by
-// the setting: a modulator that drives the cutoff past either end costs nothing there.
-float cutoff_hz(Voice& voice, std::size_t filter, float clamped) {
+// 20 × 1000^(c/128) for cutoff setting c, remembered for the next frame by the setting as
+// clamped: a modulator that drives the cutoff past either end costs no power there.
+float cutoff_hz(Voice& voice, std::size_t filter, float setting) {
+    const float clamped = safe_clamp(setting, 0.0f, 128.0f);
     if (clamped != voice.cutoff_setting_cache[filter]) {
         voice.cutoff_setting_cache[filter] = clamped;
         voice.cutoff_hz_cache[filter] = cutoff_setting_hz(clamped);
     }
     return voice.cutoff_hz_cache[filter];
-}
-
-// The clamped cutoff settings of a run of frames in Hz, converted together in lanes
-// (cutoff_settings_hz gives what cutoff_setting_hz gives each); the last is remembered as
-// cutoff_hz would have left it.
-void cutoffs_hz(Voice& voice, std::size_t filter, const float* clamped, float* hz, std::size_t n) {
-    if (n == 0) return;
-    cutoff_settings_hz(clamped, hz, n);
-    voice.cutoff_setting_cache[filter] = clamped[n - 1];
-    voice.cutoff_hz_cache[filter] = hz[n - 1];
 }
 
 // The sum an LFO's fixed destination adds into; the amplifier's is a factor instead.
@@ -202,19 +193,13 @@ struct DigitalControls {
     bool operator==(const DigitalControls& o) const { return std::memcmp(this, &o, sizeof(DigitalControls)) == 0; }
 };
 
-// The frame's digital cutoff setting, clamped to 0..128.
-float digital_cutoff_setting(const Voice& voice, const ModFrame& frame, const ModSums& sums) {
+DigitalControls digital_controls(Voice& voice, const ModFrame& frame, const ModSums& sums, const BlockConstants& block) {
     const DigitalFilterSettings& s = voice.dfilter_settings;
     const float keys = static_cast<float>(voice.note) - 36.0f;
     const float c = s.cutoff + (s.env_amt + sums.single(dest_d_env_amt)) * frame.env_used[0] +
                     (s.lfo_amt + sums.single(dest_d_lfo_amt)) * frame.lfo[0] + sums.single(dest_d_cutoff) +
                     keys * s.keytrack / 100.0f * keytrack_scale;
-    return safe_clamp(c, 0.0f, 128.0f);
-}
-
-// The frame's digital controls, its cutoff `hz` given.
-DigitalControls digital_controls(const Voice& voice, const ModSums& sums, const BlockConstants& block, float hz) {
-    const DigitalFilterSettings& s = voice.dfilter_settings;
+    const float hz = cutoff_hz(voice, 0, c);
     const float resonance = safe_clamp(s.reso + sums.single(dest_d_reso), 0.0f, 128.0f) / 128.0f;
     const float morph = safe_clamp(s.morph_drive + sums.single(dest_d_morph), 0.0f, 128.0f) / 128.0f;
     const float drive =
@@ -231,6 +216,10 @@ void set_digital_filters(Voice& voice, const DigitalControls& d) {
     }
 }
 
+void control_digital_filters(Voice& voice, const ModFrame& frame, const ModSums& sums, const BlockConstants& block) {
+    set_digital_filters(voice, digital_controls(voice, frame, sums, block));
+}
+
 // What the frame sets both analog filters to.
 struct AnalogControls {
     float drive;
@@ -238,20 +227,14 @@ struct AnalogControls {
     float resonance;
 };
 
-// The frame's analog cutoff setting, clamped to 0..128.
-float analog_cutoff_setting(const Voice& voice, const ModFrame& frame, const ModSums& sums) {
+AnalogControls analog_controls(Voice& voice, const ModFrame& frame, const ModSums& sums) {
     const AnalogFilterSettings& s = voice.afilter_settings;
     const float keys = static_cast<float>(voice.note) - 36.0f;
+    const float drive = safe_clamp((s.pre_drive + sums.single(dest_a_pre_drive)) / 128.0f, 0.0f, 1.0f);
     const float c = s.cutoff + (s.env_amt + sums.single(dest_a_env_amt)) * frame.env_used[1] +
                     (s.lfo_amt + sums.single(dest_a_lfo_amt)) * frame.lfo[1] + sums.single(dest_a_cutoff) +
                     keys * s.keytrack / 100.0f * keytrack_scale;
-    return safe_clamp(c, 0.0f, 128.0f);
-}
-
-// The frame's analog controls, its cutoff `hz` given.
-AnalogControls analog_controls(const Voice& voice, const ModSums& sums, float hz) {
-    const AnalogFilterSettings& s = voice.afilter_settings;
-    const float drive = safe_clamp((s.pre_drive + sums.single(dest_a_pre_drive)) / 128.0f, 0.0f, 1.0f);
+    const float hz = cutoff_hz(voice, 1, c);
     const float resonance = safe_clamp(s.reso + sums.single(dest_a_reso), 0.0f, 128.0f) / 128.0f;
     return {drive, hz, resonance};
 }
@@ -260,16 +243,14 @@ void set_analog_filters(Voice& voice, const AnalogControls& a) {
     for (AnalogFilter& filter : voice.afilters) afilter_setup(filter, a.drive, a.hz, a.resonance);
 }
 
-// The analog filters' controls for the frame, its cutoff `hz` given, or else worked out here.
-void control_analog_filters(Voice& voice, const ModFrame& frame, const ModSums& sums, const float* hz = nullptr) {
+void control_analog_filters(Voice& voice, const ModFrame& frame, const ModSums& sums) {
     const AnalogFilterSettings& s = voice.afilter_settings;
     // A model change clears the memories at the first frame that sees it, bypassed or not.
     for (AnalogFilter& filter : voice.afilters) {
         if (filter.model != s.model) afilter_set_model(filter, s.model);
     }
     if (s.bypass) return;
-    const float cutoff = hz != nullptr ? *hz : cutoff_hz(voice, 1, analog_cutoff_setting(voice, frame, sums));
-    set_analog_filters(voice, analog_controls(voice, sums, cutoff));
+    set_analog_filters(voice, analog_controls(voice, frame, sums));
 }
 
 float amplifier_gain(const Voice& voice, const ModFrame& frame, const ModSums& sums, float level, float lfo_factor) {
@@ -394,20 +375,10 @@ struct FrameControls {
     float ring;
 };
 
-// The filters' cutoffs in Hz of a run of frames, worked out ahead in lanes.
-struct ChunkCutoffs {
-    std::array<float, chunk_frames> digital;
-    std::array<float, chunk_frames> analog;
-};
-
-// The filters' controls for the frame; with `ahead`, frame `i`'s cutoffs come from it.
-void frame_filters(Voice& voice, const ModFrame& frame, const ModSums& sums, const BlockConstants& block,
-                   const ChunkCutoffs* ahead = nullptr, std::size_t i = 0) {
-    if (block.dfilter_on) {
-        const float hz = ahead != nullptr ? ahead->digital[i] : cutoff_hz(voice, 0, digital_cutoff_setting(voice, frame, sums));
-        set_digital_filters(voice, digital_controls(voice, sums, block, hz));
-    }
-    control_analog_filters(voice, frame, sums, ahead != nullptr ? &ahead->analog[i] : nullptr);
+// The filters' controls for the frame.
+void frame_filters(Voice& voice, const ModFrame& frame, const ModSums& sums, const BlockConstants& block) {
+    if (block.dfilter_on) control_digital_filters(voice, frame, sums, block);
+    control_analog_filters(voice, frame, sums);
 }
 
 // General envelope k's raw value into the frame, and the value the routes and filters use.
@@ -772,8 +743,6 @@ void moving_stage_frames(VoiceRun& run, const FrameControls& c, LadderLaneBlock&
             lfo_step_frames(voice.lfos[k], std::span<float>(values.values[k].data() + from, n - from));
     std::array<DigitalControls, chunk_frames> digital;
     std::array<AnalogControls, chunk_frames> analog;
-    std::array<float, chunk_frames> digital_settings{};
-    std::array<float, chunk_frames> analog_settings{};
     ModFrame frame = c.frame;
     ModSums& sums = run.sums.sums();
     for (std::size_t i = from; i < n; ++i) {
@@ -789,15 +758,8 @@ void moving_stage_frames(VoiceRun& run, const FrameControls& c, LadderLaneBlock&
         float lfo_amplitude = 1.0f;
         add_lfo_destinations(voice, plan.lfo_routed, frame, sums, lfo_amplitude);
         apply_planned_routes(voice, run.routes, frame, sums);
-        // The cutoffs become Hz below, all the frames' together.
-        if (digital_moves) {
-            digital_settings[i] = digital_cutoff_setting(voice, frame, sums);
-            digital[i] = digital_controls(voice, sums, run.block, 0.0f);
-        }
-        if (analog_moves) {
-            analog_settings[i] = analog_cutoff_setting(voice, frame, sums);
-            analog[i] = analog_controls(voice, sums, 0.0f);
-        }
+        if (digital_moves) digital[i] = digital_controls(voice, frame, sums, run.block);
+        if (analog_moves) analog[i] = analog_controls(voice, frame, sums);
         if (gains_move) {
             run.amp[i] = amplifier_gain(voice, frame, sums, run.held_level, lfo_amplitude) * voice.fade_gain;
             take_pan(voice, safe_clamp(voice.pan + sums.single(dest_pan), 0.0f, 1.0f));
@@ -805,15 +767,6 @@ void moving_stage_frames(VoiceRun& run, const FrameControls& c, LadderLaneBlock&
             run.gain_right[i] = voice.pan_gain_right;
         }
         if (routed) set_lfo_controls(voice, sums);
-    }
-    ChunkCutoffs hz;
-    if (digital_moves) {
-        cutoffs_hz(voice, 0, digital_settings.data() + from, hz.digital.data() + from, n - from);
-        for (std::size_t i = from; i < n; ++i) digital[i].hz = hz.digital[i];
-    }
-    if (analog_moves) {
-        cutoffs_hz(voice, 1, analog_settings.data() + from, hz.analog.data() + from, n - from);
-        for (std::size_t i = from; i < n; ++i) analog[i].hz = hz.analog[i];
     }
     if (!digital_moves && !analog_moves) {
         held_filter_frames(run, lanes, lane, from, n);
@@ -916,7 +869,6 @@ void render_moving_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane
     };
     if (lfos_may_run_ahead && run.lfo_controls_set) step_lfos_ahead(0);
     std::size_t deferred = 0;
-    ChunkCutoffs cutoff_settings;
     FrameControls controls;
     controls.frame = ModFrame{};
     for (std::size_t i = 0; i < n; ++i) {
@@ -927,9 +879,6 @@ void render_moving_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane
                        defer, ahead, i >= lfos_from ? &lfo_values : nullptr, i, controls, false);
         keep_moving_slot_frame(controls.slots, controls.pitch_ratio, slot_frames[i]);
         frames[i] = {controls.frame, controls.gain, controls.pitch_ratio, controls.pan, controls.ring};
-        // The frame's cutoff settings, for the filters' controls below: they become Hz together.
-        if (run.block.dfilter_on) cutoff_settings.digital[i] = digital_cutoff_setting(voice, controls.frame, run.sums.sums());
-        if (run.block.afilter_on) cutoff_settings.analog[i] = analog_cutoff_setting(voice, controls.frame, run.sums.sums());
         run.sums.save(kept_sums.data() + i * sum_count);
         if (lfo_controls) set_lfo_controls(voice, run.sums.sums());
         deferred += defer ? 1 : 0;
@@ -937,9 +886,6 @@ void render_moving_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane
         if (i == 0 && lfos_may_run_ahead && lfos_from == n) step_lfos_ahead(1);
         run.sums.clear();
     }
-    ChunkCutoffs cutoffs;
-    if (run.block.dfilter_on) cutoffs_hz(voice, 0, cutoff_settings.digital.data(), cutoffs.digital.data(), n);
-    if (run.block.afilter_on) cutoffs_hz(voice, 1, cutoff_settings.analog.data(), cutoffs.analog.data(), n);
     std::array<StereoSum, chunk_frames> mix;
     oscillator_frames_moving(voice, std::span<const MovingSlotFrame>(slot_frames.data(), n),
                              std::span<StereoSum>(mix.data(), n),
@@ -950,7 +896,7 @@ void render_moving_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane
         controls.frame = f.frame;
         controls.pitch_ratio = f.pitch_ratio;
         controls.ring = f.ring;
-        frame_filters(voice, f.frame, run.sums.sums(), run.block, &cutoffs, i);
+        frame_filters(voice, f.frame, run.sums.sums(), run.block);
         if (i == 0) run.lanes = ladders_on(voice, run.block);
         float left;
         float right;
