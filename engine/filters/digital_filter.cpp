@@ -52,34 +52,24 @@ float sem_morph(const SvfOutputs& o, float mid, float morph) {
     return wh * o.hp + wm * mid + wl * o.lp;
 }
 
-// One sample of a ladder of `poles` (2 or 4) one-pole stages s0..s3 with coefficient a and
-// resonance feedback k taken from the output predicted from the states before the update; T is a
-// float or a voice's two channels in lanes, `saturate` tanh_f32 on it. Returns the last stage.
-template <class T, class Saturate>
-[[gnu::always_inline]] inline T ladder_stages(T& s0, T& s1, T& s2, T& s3, int poles, T input, float k, float a,
-                                              Saturate saturate) {
+// A ladder of `poles` (2 or 4) one-pole stages with coefficient a and resonance feedback K taken
+// from the output predicted from the states before the update. Returns the last stage.
+float ladder_tick(std::array<float, 4>& s, int poles, float input, float k, float a) {
     const float e = 1.0f - a;
     const float a2 = a * a;
-    T predicted;
+    float predicted;
     float a_pow;
     if (poles == 2) {
-        predicted = e * s1 + a * e * s0;
+        predicted = e * s[1] + a * e * s[0];
         a_pow = a2;
     } else {
-        predicted = e * s3 + a * e * s2 + a2 * e * s1 + a2 * a * e * s0;
+        predicted = e * s[3] + a * e * s[2] + a2 * e * s[1] + a2 * a * e * s[0];
         a_pow = a2 * a2;
     }
-    const T u = saturate((input - k * predicted) / (1.0f + k * a_pow));
-    s0 += a * (u - s0);
-    s1 += a * (s0 - s1);
-    if (poles == 2) return s1;
-    s2 += a * (s1 - s2);
-    s3 += a * (s2 - s3);
-    return s3;
-}
-
-float ladder_tick(std::array<float, 4>& s, int poles, float input, float k, float a) {
-    return ladder_stages(s[0], s[1], s[2], s[3], poles, input, k, a, [](float v) { return tanh_f32(v); });
+    const float u = tanh_f32((input - k * predicted) / (1.0f + k * a_pow));
+    s[0] += a * (u - s[0]);
+    for (int i = 1; i < poles; ++i) s[i] += a * (s[i - 1] - s[i]);
+    return s[poles - 1];
 }
 
 // Input gain that keeps the pass band level as the feedback K rises, and the matching
@@ -339,15 +329,36 @@ StereoLanes state_variable_pair(DigitalFilter& f, DigitalFilter& g, StereoLanes 
 // ladder_tick on both channels' states in the lanes, operation for operation.
 [[gnu::always_inline]] inline StereoLanes ladder_tick_pair(std::array<float, 4>& l, std::array<float, 4>& r, int poles,
                                                            StereoLanes input, float k, float a) {
-    std::array<StereoLanes, 4> s;
-    for (std::size_t i = 0; i < 4; ++i) s[i] = stereo_lanes(l[i], r[i]);
-    const StereoLanes last = ladder_stages(s[0], s[1], s[2], s[3], poles, input, k, a,
-                                           [](StereoLanes v) { return tanh_stereo(v); });
-    for (std::size_t i = 0; i < 4; ++i) {
-        l[i] = s[i][0];
-        r[i] = s[i][1];
+    const float e = 1.0f - a;
+    const float a2 = a * a;
+    StereoLanes s0 = stereo_lanes(l[0], r[0]);
+    StereoLanes s1 = stereo_lanes(l[1], r[1]);
+    StereoLanes s2 = stereo_lanes(l[2], r[2]);
+    StereoLanes s3 = stereo_lanes(l[3], r[3]);
+    StereoLanes predicted;
+    float a_pow;
+    if (poles == 2) {
+        predicted = e * s1 + a * e * s0;
+        a_pow = a2;
+    } else {
+        predicted = e * s3 + a * e * s2 + a2 * e * s1 + a2 * a * e * s0;
+        a_pow = a2 * a2;
     }
-    return last;
+    const StereoLanes u = tanh_stereo((input - k * predicted) / (1.0f + k * a_pow));
+    s0 += a * (u - s0);
+    s1 += a * (s0 - s1);
+    l[0] = s0[0];
+    r[0] = s0[1];
+    l[1] = s1[0];
+    r[1] = s1[1];
+    if (poles == 2) return s1;
+    s2 += a * (s1 - s2);
+    s3 += a * (s2 - s3);
+    l[2] = s2[0];
+    r[2] = s2[1];
+    l[3] = s3[0];
+    r[3] = s3[1];
+    return s3;
 }
 
 [[gnu::always_inline]] inline StereoLanes abs_stereo(StereoLanes v) {
