@@ -18,6 +18,7 @@
 #include "engine/filters/stereo_lanes.hpp"
 #include "engine/numeric/cpu_features.hpp"
 #include "engine/numeric/tanh_f32.hpp"
+#include "engine/numeric/tanh_lanes.hpp"
 
 namespace tamberline::engine {
 
@@ -296,70 +297,18 @@ using LaneMask = std::int32_t __attribute__((vector_size(ladder_lane_count * siz
     return r;
 }
 
-using Floats = float __attribute__((vector_size(4 * sizeof(float))));
-using Doubles = double __attribute__((vector_size(4 * sizeof(double))));
-using Longs = std::int64_t __attribute__((vector_size(4 * sizeof(double))));
-using LaneBits = std::uint32_t __attribute__((vector_size(ladder_lane_count * sizeof(float))));
-
-// exp(x) for x in 0.5..20 to within a few units in the last place of a double.
-[[gnu::always_inline]] inline Doubles exp_lanes(Doubles x) {
-    constexpr double inv_ln2 = 0x1.71547652b82fep0;
-    constexpr double shift = 0x1.8p52;  // adding it rounds to a whole number, kept in the low bits
-    constexpr double ln2_hi = 0x1.62e42fee00000p-1;  // n × ln2_hi is exact for n below 2^11
-    constexpr double ln2_lo = 0x1.a39ef35793c76p-33;
-    const Doubles kd = x * inv_ln2 + shift;
-    const Doubles n = kd - shift;
-    const Doubles r = (x - n * ln2_hi) - n * ln2_lo;  // |r| <= ln2 / 2
-    // Taylor series to r^12: the first omitted term is below 2^-53 of the result.
-    Doubles p = Doubles{} + 1.0 / 479001600.0;
-    for (double c : {1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0,
-                     1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0})
-        p = c + r * p;
-    const Longs whole = std::bit_cast<Longs>(kd) - std::bit_cast<std::int64_t>(shift);
-    return p * std::bit_cast<Doubles>((whole + 1023) << 52);
-}
-
-// tanh_f32 of four values, with the last three of their float results (after the series, and
-// the exponential's bounds a little below and above) for the caller's checks.
-struct TanhQuarter {
-    Floats series;
-    Floats low;
-    Floats high;
-};
-
-[[gnu::always_inline]] inline TanhQuarter tanh_quarter(Floats u) {
-    const Doubles d = __builtin_convertvector(u, Doubles);
-    // tanh_f32's series, operation for operation.
-    const Doubles s = d * d;
-    const Doubles series =
-        d * (1.0 + s * (-1.0 / 3.0 + s * (2.0 / 15.0 + s * (-17.0 / 315.0 + s * (62.0 / 2835.0 + s * (-1382.0 / 155925.0))))));
-    // tanh_f32's exponential form of |d|, from an exponential that may differ from the C library's
-    // in the last bits; its float is used only where a margin far wider than both errors rounds
-    // to one float on both sides.
-    const Doubles a = std::bit_cast<Doubles>(std::bit_cast<Longs>(d) & std::numeric_limits<std::int64_t>::max());
-    const Doubles e = exp_lanes(2.0 * a);
-    const Doubles t = 1.0 - 2.0 / (e + 1.0);
-    const Doubles margin = t * 0x1p-44;
-    return {__builtin_convertvector(series, Floats), __builtin_convertvector(t - margin, Floats),
-            __builtin_convertvector(t + margin, Floats)};
-}
-
 // tanh_f32 in every lane, bit for bit; lanes the vector forms cannot settle take tanh_f32.
 [[gnu::always_inline]] inline Lanes input_tanh_lanes(Lanes u) {
-    const TanhQuarter lo = tanh_quarter(__builtin_shufflevector(u, u, 0, 1, 2, 3));
-    const TanhQuarter hi = tanh_quarter(__builtin_shufflevector(u, u, 4, 5, 6, 7));
-    const Lanes series = __builtin_shufflevector(lo.series, hi.series, 0, 1, 2, 3, 4, 5, 6, 7);
-    const Lanes low = __builtin_shufflevector(lo.low, hi.low, 0, 1, 2, 3, 4, 5, 6, 7);
-    const Lanes high = __builtin_shufflevector(lo.high, hi.high, 0, 1, 2, 3, 4, 5, 6, 7);
-    const LaneBits bits = std::bit_cast<LaneBits>(u);
-    const Lanes magnitude = std::bit_cast<Lanes>(bits & 0x7fffffffu);
-    const LaneMask small = magnitude < 0.25f;
-    const LaneMask settled = (magnitude <= 10.0f) & (low == high);
-    const Lanes exponential = std::bit_cast<Lanes>(std::bit_cast<LaneBits>(low) | (bits & 0x80000000u));
-    Lanes r = small ? series : exponential;
-    if (!all_lanes(small | settled)) [[unlikely]] {
+    using tanh_lanes::Floats;
+    const Floats u_lo = __builtin_shufflevector(u, u, 0, 1, 2, 3);
+    const Floats u_hi = __builtin_shufflevector(u, u, 4, 5, 6, 7);
+    const tanh_lanes::Settled lo = tanh_lanes::settle(u_lo, tanh_lanes::tanh_quarter(u_lo));
+    const tanh_lanes::Settled hi = tanh_lanes::settle(u_hi, tanh_lanes::tanh_quarter(u_hi));
+    Lanes r = __builtin_shufflevector(lo.value, hi.value, 0, 1, 2, 3, 4, 5, 6, 7);
+    const LaneMask settled = __builtin_shufflevector(lo.settled, hi.settled, 0, 1, 2, 3, 4, 5, 6, 7);
+    if (!all_lanes(settled)) [[unlikely]] {
         for (std::size_t i = 0; i < ladder_lane_count; ++i)
-            if ((small[i] | settled[i]) == 0) r[i] = tanh_f32(u[i]);
+            if (settled[i] == 0) r[i] = tanh_f32(u[i]);
     }
     return r;
 }
@@ -417,6 +366,18 @@ void afilter_ladder_prepare_moved(AnalogFilter& f, float x, float& input, float&
     tune = f.ladder_tune;
     res = f.ladder_res;
     f.lane_steady = f.lane_raw_frames == f.lane_frames;
+}
+
+void afilter_ladder_share_coefficients(const AnalogFilter& from, AnalogFilter& to) {
+    auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    if (to.cutoff == to.coef_cutoff && to.resonance == to.coef_resonance) return;  // they stand
+    if (from.model != afilter_model::ladder || to.model != afilter_model::ladder || bits(to.cutoff) != bits(from.coef_cutoff) ||
+        bits(to.resonance) != bits(from.coef_resonance) || bits(to.ladder_rate) != bits(from.ladder_rate))
+        return;
+    to.coef_cutoff = from.coef_cutoff;
+    to.coef_resonance = from.coef_resonance;
+    to.ladder_tune = from.ladder_tune;
+    to.ladder_res = from.ladder_res;
 }
 
 namespace {

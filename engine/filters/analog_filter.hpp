@@ -140,6 +140,20 @@ inline void afilter_ladder_prepare(AnalogFilter& f, float x, float& input, float
     afilter_ladder_prepare_moved(f, x, input, tune, res);
 }
 
+// Brings `to`'s ladder coefficients to those `from` holds when its own would be computed from the
+// same cutoff, resonance and rate, so a voice's second channel takes the first's instead of
+// computing them again.
+void afilter_ladder_share_coefficients(const AnalogFilter& from, AnalogFilter& to);
+
+// afilter_ladder_prepare of a voice's two channels into lanes `lane` and `lane + 1` of row `i`.
+inline void afilter_ladder_prepare_pair(AnalogFilter& left, AnalogFilter& right, float l, float r,
+                                        LadderLaneBlock& lanes, std::size_t i, std::size_t lane) {
+    afilter_ladder_prepare(left, l, lanes.input[i][lane], lanes.tune[i][lane], lanes.res[i][lane]);
+    if (!right.lane_steady) [[unlikely]]
+        afilter_ladder_share_coefficients(left, right);
+    afilter_ladder_prepare(right, r, lanes.input[i][lane + 1], lanes.tune[i][lane + 1], lanes.res[i][lane + 1]);
+}
+
 // afilter_ladder_prepare for samples x[0] to x[n − 1] into rows `from` on of `lane`; once the
 // filter stands still, the samples are copied in one loop and its counts moved once.
 inline void afilter_ladder_prepare_frames(AnalogFilter& f, const float* x, std::size_t n, LadderLaneBlock& lanes,

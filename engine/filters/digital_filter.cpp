@@ -1,6 +1,7 @@
 #include "engine/filters/digital_filter.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -102,11 +103,72 @@ float formant_tick(FormantSection& s, float x) {
     return y;
 }
 
+bool state_variable_kind(std::uint8_t kind) { return kind <= dfilter_kind::bp_stn12 || kind == dfilter_kind::lp_stn12; }
+
+bool ladder_kind(std::uint8_t kind) {
+    return (kind >= dfilter_kind::lp_ldr12 && kind <= dfilter_kind::lp_3ler) || kind == dfilter_kind::lp_8pole;
+}
+
+// The ladder kinds' output for input x, on one channel (T float) or on both in lanes:
+// `tick(second, poles, input, k)` steps the ladder (with `second`, the 8-pole kind's second one)
+// and gives its last stage, `saturate` is tanh_f32 and `limited` gives min(|v|, 1), each on T.
+template <class T, class Tick, class Saturate, class Limited>
+[[gnu::always_inline]] inline T ladder_output(std::uint8_t kind, float rho, T x, Tick tick, Saturate saturate,
+                                              Limited limited) {
+    switch (kind) {
+    case dfilter_kind::lp_ldr12: {
+        const float kk = 3.4f * rho;
+        return tick(false, 2, x, kk) / at_least_035(1.0f / (kk + 1.0f));
+    }
+    case dfilter_kind::lp_ldr24: {
+        const float kk = 4.1f * rho;
+        return tick(false, 4, x, kk) / at_least_035(1.0f / (kk + 1.0f));
+    }
+    case dfilter_kind::lp_fat12: {
+        const float kk = 3.4f * rho;
+        return tick(false, 2, input_gain(kk) * x, kk) / at_least_035(normalisation(kk));
+    }
+    case dfilter_kind::lp_fat24: {
+        const float kk = 4.1f * rho;
+        return tick(false, 4, input_gain(kk) * x, kk) / at_least_035(normalisation(kk));
+    }
+    case dfilter_kind::lp_gate: {
+        // Quiet signals are pushed down as the resonance rises.
+        const float kk = 3.0f * rho;
+        const T s4 = tick(false, 4, input_gain(kk) * x, kk);
+        return s4 * (1.0f - 0.8f * rho * (1.0f - limited(s4)));
+    }
+    case dfilter_kind::lp_ms20: {
+        const float kk = 3.8f * rho;
+        const T s2 = tick(false, 2, x, kk);
+        return saturate(s2 * (2.0f * rho + 1.0f)) / at_least_035(1.0f / (kk + 1.0f));
+    }
+    case dfilter_kind::lp_3ler: {
+        const float kk = 4.2f * rho;
+        const T s4 = tick(false, 4, input_gain(kk) * x, kk);
+        return saturate(1.2f * s4) / at_least_035(normalisation(kk));
+    }
+    default: {  // lp8Pole
+        const float kk = 3.6f * rho;
+        const float l = 2.0f * rho;
+        const T s4 = tick(false, 4, input_gain(kk) * x, kk);
+        return tick(true, 4, input_gain(l) * s4, l) / at_least_035(normalisation(kk));
+    }
+    }
+}
+
 float filter_kind(DigitalFilter& f, float x) {
     const float g = f.coef_g;
     const float a = f.coef_a;
     const float rho = f.resonance;
     const float k = 2.0f - 1.95f * rho;  // damping: 2 at no resonance, 0.05 at full
+    if (ladder_kind(f.kind)) {
+        auto tick = [&](bool second, int poles, float input, float kk) {
+            return ladder_tick(second ? f.ladder2 : f.ladder, poles, input, kk, a);
+        };
+        auto saturate = [](float v) { return tanh_f32(v); };
+        return ladder_output(f.kind, rho, x, tick, saturate, [](float v) { return std::min(std::fabs(v), 1.0f); });
+    }
     switch (f.kind) {
     case dfilter_kind::sem_lp_bp_hp: {
         const SvfOutputs o = svf_tick(f, x, g, k);
@@ -121,48 +183,10 @@ float filter_kind(DigitalFilter& f, float x) {
     case dfilter_kind::hp_stn12: return svf_tick(f, x, g, k).hp;
     case dfilter_kind::bp_3ler: return tanh_f32(2.0f * (2.0f - k) * svf_tick(f, x, g, 0.8f * k).bp);
     case dfilter_kind::bp_stn12: return 1.4f * (2.0f - k) * svf_tick(f, x, g, k).bp;
-    case dfilter_kind::lp_ldr12: {
-        const float kk = 3.4f * rho;
-        return ladder_tick(f.ladder, 2, x, kk, a) / at_least_035(1.0f / (kk + 1.0f));
-    }
-    case dfilter_kind::lp_ldr24: {
-        const float kk = 4.1f * rho;
-        return ladder_tick(f.ladder, 4, x, kk, a) / at_least_035(1.0f / (kk + 1.0f));
-    }
-    case dfilter_kind::lp_fat12: {
-        const float kk = 3.4f * rho;
-        return ladder_tick(f.ladder, 2, input_gain(kk) * x, kk, a) / at_least_035(normalisation(kk));
-    }
-    case dfilter_kind::lp_fat24: {
-        const float kk = 4.1f * rho;
-        return ladder_tick(f.ladder, 4, input_gain(kk) * x, kk, a) / at_least_035(normalisation(kk));
-    }
-    case dfilter_kind::lp_gate: {
-        // Quiet signals are pushed down as the resonance rises.
-        const float kk = 3.0f * rho;
-        const float s4 = ladder_tick(f.ladder, 4, input_gain(kk) * x, kk, a);
-        return s4 * (1.0f - 0.8f * rho * (1.0f - std::min(std::fabs(s4), 1.0f)));
-    }
-    case dfilter_kind::lp_ms20: {
-        const float kk = 3.8f * rho;
-        const float s2 = ladder_tick(f.ladder, 2, x, kk, a);
-        return tanh_f32(s2 * (2.0f * rho + 1.0f)) / at_least_035(1.0f / (kk + 1.0f));
-    }
-    case dfilter_kind::lp_3ler: {
-        const float kk = 4.2f * rho;
-        const float s4 = ladder_tick(f.ladder, 4, input_gain(kk) * x, kk, a);
-        return tanh_f32(1.2f * s4) / at_least_035(normalisation(kk));
-    }
     case dfilter_kind::lp_1pole: {
         // exp(−2π fc / sr) = (1 − a)², so 1 − p = a (2 − a) from the cached coefficient.
         f.pole += (x - f.pole) * (a * (2.0f - a));
         return f.pole;
-    }
-    case dfilter_kind::lp_8pole: {
-        const float kk = 3.6f * rho;
-        const float l = 2.0f * rho;
-        const float s4 = ladder_tick(f.ladder, 4, input_gain(kk) * x, kk, a);
-        return ladder_tick(f.ladder2, 4, input_gain(l) * s4, l, a) / at_least_035(normalisation(kk));
     }
     case dfilter_kind::vowel: {
         const float y1 = formant_tick(f.formants[0], x);
@@ -226,10 +250,12 @@ void update_drive_norm(DigitalFilter& f, float b) {
     }
 }
 
+// Only the coefficient the kind reads is computed: the state-variable kinds read g, the ladders
+// and the one-pole a, the vowel neither (a new kind always comes with a fresh filter).
 void update_cutoff_coefficients(DigitalFilter& f) {
     if (!(f.cutoff == f.coef_cutoff)) {
-        f.coef_g = std::tan(pi * f.cutoff / f.sample_rate);
-        f.coef_a = 1.0f - std::exp(-pi * f.cutoff / f.sample_rate);
+        if (state_variable_kind(f.kind)) f.coef_g = std::tan(pi * f.cutoff / f.sample_rate);
+        else if (f.kind != dfilter_kind::vowel) f.coef_a = 1.0f - std::exp(-pi * f.cutoff / f.sample_rate);
         f.coef_cutoff = f.cutoff;
     }
 }
@@ -250,8 +276,6 @@ float dfilter_process(DigitalFilter& f, float x) {
 }
 
 namespace {
-
-bool state_variable_kind(std::uint8_t kind) { return kind <= dfilter_kind::bp_stn12 || kind == dfilter_kind::lp_stn12; }
 
 // The fields besides the memories and the caches kept for them that dfilter_process reads.
 bool alike(const DigitalFilter& a, const DigitalFilter& b) {
@@ -302,10 +326,66 @@ StereoLanes state_variable_pair(DigitalFilter& f, DigitalFilter& g, StereoLanes 
     return state_variable_output(f, svf_step_stereo({&f.svf[0], &g.svf[0]}, {&f.svf[1], &g.svf[1]}, x, c));
 }
 
+// ladder_tick on both channels' states in the lanes, operation for operation.
+[[gnu::always_inline]] inline StereoLanes ladder_tick_pair(std::array<float, 4>& l, std::array<float, 4>& r, int poles,
+                                                           StereoLanes input, float k, float a) {
+    const float e = 1.0f - a;
+    const float a2 = a * a;
+    StereoLanes s0 = stereo_lanes(l[0], r[0]);
+    StereoLanes s1 = stereo_lanes(l[1], r[1]);
+    StereoLanes s2 = stereo_lanes(l[2], r[2]);
+    StereoLanes s3 = stereo_lanes(l[3], r[3]);
+    StereoLanes predicted;
+    float a_pow;
+    if (poles == 2) {
+        predicted = e * s1 + a * e * s0;
+        a_pow = a2;
+    } else {
+        predicted = e * s3 + a * e * s2 + a2 * e * s1 + a2 * a * e * s0;
+        a_pow = a2 * a2;
+    }
+    const StereoLanes u = tanh_stereo((input - k * predicted) / (1.0f + k * a_pow));
+    s0 += a * (u - s0);
+    s1 += a * (s0 - s1);
+    l[0] = s0[0];
+    r[0] = s0[1];
+    l[1] = s1[0];
+    r[1] = s1[1];
+    if (poles == 2) return s1;
+    s2 += a * (s1 - s2);
+    s3 += a * (s2 - s3);
+    l[2] = s2[0];
+    r[2] = s2[1];
+    l[3] = s3[0];
+    r[3] = s3[1];
+    return s3;
+}
+
+[[gnu::always_inline]] inline StereoLanes abs_stereo(StereoLanes v) {
+    using Bits = std::uint32_t __attribute__((vector_size(4 * sizeof(float))));
+    return std::bit_cast<StereoLanes>(std::bit_cast<Bits>(v) & 0x7fffffffu);
+}
+
+// filter_kind's ladder kinds on both channels, operation for operation.
+StereoLanes ladder_pair(DigitalFilter& f, DigitalFilter& g, StereoLanes x) {
+    const float a = f.coef_a;
+    auto tick = [&](bool second, int poles, StereoLanes input, float kk) {
+        return second ? ladder_tick_pair(f.ladder2, g.ladder2, poles, input, kk, a)
+                      : ladder_tick_pair(f.ladder, g.ladder, poles, input, kk, a);
+    };
+    auto limited = [](StereoLanes v) {
+        const StereoLanes m = abs_stereo(v);
+        return 1.0f < m ? StereoLanes{1.0f, 1.0f, 1.0f, 1.0f} : m;  // std::min(m, 1.0f)
+    };
+    auto saturate = [](StereoLanes v) { return tanh_stereo(v); };
+    return ladder_output(f.kind, f.resonance, x, tick, saturate, limited);
+}
+
 }  // namespace
 
 void dfilter_process_pair(DigitalFilter& left, DigitalFilter& right, float& l, float& r) {
-    if (!state_variable_kind(left.kind) || !alike(left, right)) [[unlikely]] {
+    const bool svf = state_variable_kind(left.kind);
+    if (!(svf || ladder_kind(left.kind)) || !alike(left, right)) [[unlikely]] {
         l = dfilter_process(left, l);
         r = dfilter_process(right, r);
         return;
@@ -328,7 +408,7 @@ void dfilter_process_pair(DigitalFilter& left, DigitalFilter& right, float& l, f
         right.coef_a = left.coef_a;
         right.coef_cutoff = right.cutoff;
     }
-    StereoLanes y = state_variable_pair(left, right, x);
+    StereoLanes y = svf ? state_variable_pair(left, right, x) : ladder_pair(left, right, x);
     if (on && left.post) y = tanh_stereo(b * y) / left.drive_norm;
     y = y * left.out_level;
     l = y[0];

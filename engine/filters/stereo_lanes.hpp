@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/filters/state_variable_filter.hpp"
-#include "engine/numeric/tanh_f32.hpp"
+#include "engine/numeric/tanh_lanes.hpp"
 
 namespace tamberline::engine {
 
@@ -15,7 +15,8 @@ using StereoLanes = float __attribute__((vector_size(4 * sizeof(float))));
 
 inline StereoLanes stereo_lanes(float left, float right) { return StereoLanes{left, right, 0.0f, 0.0f}; }
 
-inline StereoLanes tanh_stereo(StereoLanes v) { return stereo_lanes(tanh_f32(v[0]), tanh_f32(v[1])); }
+// tanh_f32 of both channels, bit for bit, in the lanes.
+[[gnu::always_inline]] inline StereoLanes tanh_stereo(StereoLanes v) { return tanh_lanes::tanh_f32_half(v); }
 
 struct SvfStereoOutputs {
     StereoLanes lp;

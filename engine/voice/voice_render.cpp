@@ -53,11 +53,11 @@
 #endif
 
 #include "engine/filters/cutoff_scale.hpp"
+#include "engine/filters/stereo_lanes.hpp"
 #include "engine/core/voice_setting_glide.hpp"
 #include "engine/numeric/finite_guard.hpp"
 #include "engine/numeric/safe_math.hpp"
 #include "engine/tables/sine_table.hpp"
-#include "engine/numeric/tanh_f32.hpp"
 #include "engine/voice/voice.hpp"
 #include "engine/voice/voice_modulation.hpp"
 #include "engine/voice/fm_lanes.hpp"
@@ -372,8 +372,9 @@ void add_noise(Voice& voice, const ModFrame& frame, const ModSums& sums, StereoS
 // The analog stage: saturates loud notes and pulls quiet ones back to their own loudness.
 void analog_stage(Voice& voice, float& left, float& right, float smoothing) {
     const float d = 1.0f + 3.0f * voice.analog_amount;
-    const float yl = tanh_f32(d * left);
-    const float yr = tanh_f32(d * right);
+    const StereoLanes y = tanh_stereo(stereo_lanes(d * left, d * right));
+    const float yl = y[0];
+    const float yr = y[1];
     const float p_in = (left * left + right * right) / 2.0f;
     const float p_out = (yl * yl + yr * yr) / 2.0f;
     voice.analog_power_in += (1.0f - smoothing) * (p_in - voice.analog_power_in);
@@ -888,9 +889,7 @@ void advance_unread_together(std::span<VoiceRun> runs) {
                                                        std::size_t i, float& left, float& right) {
     Voice& voice = *run.voice;
     if (run.lanes) {
-        afilter_ladder_prepare(voice.afilters[0], left, lanes.input[i][lane], lanes.tune[i][lane], lanes.res[i][lane]);
-        afilter_ladder_prepare(voice.afilters[1], right, lanes.input[i][lane + 1], lanes.tune[i][lane + 1],
-                               lanes.res[i][lane + 1]);
+        afilter_ladder_prepare_pair(voice.afilters[0], voice.afilters[1], left, right, lanes, i, lane);
     } else if (run.block.afilter_on) {
         afilter_process_pair(voice.afilters[0], voice.afilters[1], left, right);
     }

@@ -344,6 +344,53 @@ TEST(AnalogFilter, LaddersInLanesGiveTheSingleFilterSamples) {
     }
 }
 
+// A voice's two channels prepared as a pair, the second taking the first's coefficients where its
+// own would be computed from the same cutoff, resonance and rate: bit for bit what each filter
+// gives alone, with the channels alike (held and moving), unlike in cutoff, resonance or rate, and
+// through a model change of one channel.
+TEST(AnalogFilter, LadderPairPreparationGivesTheSingleFilterSamples) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    auto same = [](float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (a != a && b != b);
+    };
+    std::array<AnalogFilter, 2> paired{tuned(afilter_model::ladder, 800.0, 0.5), tuned(afilter_model::ladder, 800.0, 0.5)};
+    std::array<AnalogFilter, 2> plain = paired;
+    std::array<AnalogFilter*, ladder_lane_count> lanes{&paired[0], &paired[1]};
+    LadderLaneBlock block{};
+    for (int run = 0; run < 60; ++run) {
+        const int phase = run / 10;  // 0, 1 alike; 2 cutoff, 3 resonance, 4 rate unlike; 5 a model change
+        if (run == 40)
+            for (AnalogFilter* f : {&paired[1], &plain[1]}) f->ladder_rate = f->sample_rate = 44100.0f;
+        if (run == 50)
+            for (AnalogFilter* f : {&paired[1], &plain[1]}) {
+                f->ladder_rate = f->sample_rate = 48000.0f;
+                afilter_set_model(*f, afilter_model::acid);
+                afilter_set_model(*f, afilter_model::ladder);
+            }
+        std::array<std::array<float, 2>, ladder_lane_frames> expected{};
+        for (std::size_t i = 0; i < ladder_lane_frames; ++i) {
+            const float step = static_cast<float>(run * ladder_lane_frames + i);
+            const float cutoff = phase == 0 ? 900.0f : 300.0f + 3.0f * step;
+            const float resonance = 0.3f + 0.0001f * step;
+            for (std::size_t c = 0; c < 2; ++c) {
+                const float own_cutoff = c == 1 && phase == 2 ? cutoff + 1.0f : cutoff;
+                const float own_resonance = c == 1 && phase == 3 ? 0.9f : resonance;
+                afilter_setup(paired[c], 0.2f, own_cutoff, own_resonance);
+                afilter_setup(plain[c], 0.2f, own_cutoff, own_resonance);
+            }
+            const float l = 0.4f * noise(rng);
+            const float r = 0.4f * noise(rng);
+            afilter_ladder_prepare_pair(paired[0], paired[1], l, r, block, i, 0);
+            expected[i] = {afilter_process(plain[0], l), afilter_process(plain[1], r)};
+        }
+        afilter_ladder_lanes(lanes, block, ladder_lane_frames);
+        for (std::size_t i = 0; i < ladder_lane_frames; ++i)
+            for (std::size_t c = 0; c < 2; ++c)
+                ASSERT_TRUE(same(block.input[i][c], expected[i][c])) << "channel " << c << " run " << run << " frame " << i;
+    }
+}
+
 // Two blocks' ladders run in one loop against the two single-block calls, bit for bit, on both
 // instruction sets: lanes loud enough to leave the stages' cubic in one row only (the first
 // row's for a stretch, then the second's), empty lanes in either row (fed a sample far off the

@@ -431,10 +431,12 @@ TEST(DigitalFilter, PairGivesTheTwoSingleChannelSamples) {
     auto kept_alike = [&](const DigitalFilter& a, const DigitalFilter& b) {
         const float fa[] = {a.svf[0], a.svf[1], a.coef_g, a.coef_a, a.coef_cutoff, a.drive_norm, a.drive_norm_for,
                             a.svf_coefficients.g, a.svf_coefficients.d, a.svf_coefficients.c1, a.svf_coefficients.c2,
-                            a.svf_coefficients.c3};
+                            a.svf_coefficients.c3, a.ladder[0], a.ladder[1], a.ladder[2], a.ladder[3],
+                            a.ladder2[0], a.ladder2[1], a.ladder2[2], a.ladder2[3]};
         const float fb[] = {b.svf[0], b.svf[1], b.coef_g, b.coef_a, b.coef_cutoff, b.drive_norm, b.drive_norm_for,
                             b.svf_coefficients.g, b.svf_coefficients.d, b.svf_coefficients.c1, b.svf_coefficients.c2,
-                            b.svf_coefficients.c3};
+                            b.svf_coefficients.c3, b.ladder[0], b.ladder[1], b.ladder[2], b.ladder[3],
+                            b.ladder2[0], b.ladder2[1], b.ladder2[2], b.ladder2[3]};
         for (std::size_t j = 0; j < std::size(fa); ++j)
             if (!same(fa[j], fb[j])) return false;
         return true;
