@@ -3,7 +3,7 @@ import { actionPending, invokeCommand } from '../bridge/commands';
 import { translate } from '../i18n/translate';
 import { setHelp } from '../shell/helpBubbles';
 import { readSetting, writeSetting } from '../store/settings';
-import { el, setText } from '../widgets/dom';
+import { el, setStyle, setText } from '../widgets/dom';
 import { bandModes, bandsFor, fftSize, maxBands, SpectrumAnalysis, updateBands, type Band } from './spectrumBands';
 import { paintSpectrum, readPalette, spectrumStyles, styleById, type Palette } from './spectrumPaint';
 
@@ -85,25 +85,41 @@ export function SpectrumAnalyser(heightFraction = 0.5, options: { fillParent?: b
   // A still picture is drawn once: a canvas drawn again at every frame keeps the whole window painting.
   let fresh = true;
   let drawnAs = '';
+  // The frame loop sleeps while nothing moves: a loop that runs every frame reads the box's size 60 times
+  // a second and keeps a single core busy. New levels, a changed option, a resize and a look every half
+  // second (for the theme's colours) wake it.
+  let frame = 0;
+  let disposed = false;
+  let lookTicks = 0;
+  const lookEvery = Math.round(500 / pollMs);
+  function wake(): void {
+    if (frame || disposed) return;
+    if (previous < performance.now() - 250) previous = performance.now();
+    frame = requestAnimationFrame(animate);
+  }
 
   modeSelect.addEventListener('change', () => {
     mode = Number(modeSelect.value);
     writeSetting('specMode', mode);
     bands = [];
+    wake();
   });
   styleSelect.addEventListener('change', () => {
     style = styleById(styleSelect.value);
     writeSetting('specStyle', style.id);
+    wake();
   });
   vuButton.addEventListener('click', () => {
     vu = !vu;
     writeSetting('specVu', vu);
     drawButtons();
+    wake();
   });
   peakButton.addEventListener('click', () => {
     showPeaks = !showPeaks;
     writeSetting('specPeaks', showPeaks);
     drawButtons();
+    wake();
   });
 
   const modeLabel = () => bandModes.find(([m]) => m === mode)?.[1] ?? bandModes[0][1];
@@ -120,10 +136,16 @@ export function SpectrumAnalyser(heightFraction = 0.5, options: { fillParent?: b
     }
     updateBands(bands, analysis.levels, levels, peaks);
     fresh = true;
+    wake();
   }
 
   // A slow answer is waited for rather than piled up behind.
   async function poll(): Promise<void> {
+    if (++lookTicks >= lookEvery) {
+      lookTicks = 0;
+      paletteAge = 0.5;
+      wake();
+    }
     if (document.hidden || inFlight || actionPending()) return;
     if (restTicks > 0) {
       restTicks--;
@@ -159,14 +181,13 @@ export function SpectrumAnalyser(heightFraction = 0.5, options: { fillParent?: b
   let palette: Palette = readPalette();
   let paletteAge = 0;
   let previous = performance.now();
-  let frame = 0;
   let boxW = 0;
   let boxH = 0;
   let ratio = 0;
   const ctx = canvas.getContext('2d');
   function animate(now: number): void {
-    frame = requestAnimationFrame(animate);
-    const dt = Math.min(0.25, (now - previous) / 1000);
+    frame = 0;
+    const dt = Math.min(0.25, Math.max(0, now - previous) / 1000);
     previous = now;
     if (document.hidden || !ctx) return;
     let falling = false;
@@ -185,7 +206,7 @@ export function SpectrumAnalyser(heightFraction = 0.5, options: { fillParent?: b
     if (style.spinning) spin = (spin + 0.7 * dt) % (2 * Math.PI);
     const w = host.clientWidth;
     const h = options.fillParent ? host.clientHeight : Math.max(160, Math.round(window.innerHeight * heightFraction));
-    if (!options.fillParent) host.style.height = `${h}px`;
+    if (!options.fillParent) setStyle(host, 'height', `${h}px`);
     const r = Math.min(3, window.devicePixelRatio || 1);
     if (w !== boxW || h !== boxH || r !== ratio) {
       boxW = w;
@@ -195,6 +216,8 @@ export function SpectrumAnalyser(heightFraction = 0.5, options: { fillParent?: b
       canvas.height = Math.max(1, Math.round(h * r));
     }
     if (!w || !h) return;
+    // Only falling peaks and a spinning style need the next frame; anything else wakes the loop again.
+    if (falling || style.spinning) wake();
     const look = `${w} ${h} ${r} ${mode} ${style.id} ${vu} ${showPeaks} ${bands.length} ${Object.values(palette).join(' ')}`;
     if (!fresh && !falling && !style.spinning && look === drawnAs) return;
     fresh = false;
@@ -202,13 +225,22 @@ export function SpectrumAnalyser(heightFraction = 0.5, options: { fillParent?: b
     ctx.setTransform(r, 0, 0, r, 0, 0);
     paintSpectrum(ctx, w, h, palette, { mode, style, vu, peaks: showPeaks, spin, levels, peakLevels: peaks, count: bands.length });
   }
-  frame = requestAnimationFrame(animate);
+  const resized = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(() => wake());
+  resized?.observe(host);
+  const onResize = () => wake();
+  window.addEventListener('resize', onResize);
+  document.addEventListener('visibilitychange', onResize);
+  wake();
 
   return {
     el: root,
     dispose() {
+      disposed = true;
       clearInterval(timer);
       cancelAnimationFrame(frame);
+      resized?.disconnect();
+      window.removeEventListener('resize', onResize);
+      document.removeEventListener('visibilitychange', onResize);
     },
   };
 }
