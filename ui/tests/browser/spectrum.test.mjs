@@ -21,10 +21,25 @@ const drawnRows = (page) => page.locator('.spectrum-group .spec-canvas').evaluat
   return rows;
 });
 
-test('without an output device the spectrum says so', async () => {
+test('without an output device the spectrum says so, and its picture then asks for no frame at every refresh', async () => {
   await withPage(async ({ page, server }) => {
+    await page.addInitScript(() => {
+      window.__frames = 0;
+      const ask = window.requestAnimationFrame.bind(window);
+      window.requestAnimationFrame = (callback) => ask((now) => {
+        window.__frames++;
+        callback(now);
+      });
+    });
     await openPage(page, server.url);
     await page.waitForFunction(() => document.querySelector('.spectrum-group .spec-note')?.textContent === 'no audio device', null, { timeout: 5000 });
+    // The first seconds still lay the page out and install the factory bank.
+    await page.waitForTimeout(3000);
+    const before = await page.evaluate(() => window.__frames);
+    await page.waitForTimeout(2000);
+    const frames = (await page.evaluate(() => window.__frames)) - before;
+    // A look for the theme's colours twice a second; a loop at every refresh would give about 120.
+    assert.ok(frames <= 12, `${frames} animation frames in 2 s of an idle page`);
   });
 });
 
