@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "audio/audio_status.hpp"
+#include "audio/pulse_output_library.hpp"
 #include "audio/system_output_library.hpp"
 #include "audio/tests/fake_output_library.hpp"
 #include "audio/tests/observed_library.hpp"
@@ -170,7 +171,17 @@ TEST(LiveOutput, TheServerKeepsAboutTenMillisecondsAndRepeatedUnderrunsGrowIt) {
     }
 
     seen->stalls = 16;
-    ASSERT_TRUE(eventually([&] { return timing.buffer_raises.load() > raises_before; })) << timing.underruns.load() << " underruns";
+    const std::uint32_t underruns_before = timing.underruns.load();
+    // A machine that was busy enough to grow the buffer to its largest already has nothing left to grow.
+    const auto largest_us = static_cast<std::uint32_t>(pulse_largest_buffer.count());
+    if (granted + 1000 >= largest_us) {
+        EXPECT_TRUE(eventually([&] { return timing.underruns.load() >= underruns_before + 3; }));
+        EXPECT_EQ(seen->allocations, 0);
+        return;
+    }
+    ASSERT_TRUE(eventually([&] { return timing.buffer_raises.load() > raises_before; }))
+        << timing.underruns.load() << " underruns, " << raises_before << " raises before the stalls, " << granted
+        << " us granted";
     EXPECT_GE(timing.underruns.load(), 3u);
     EXPECT_TRUE(eventually([&] { return timing.buffer_us.load() > granted; })) << timing.buffer_us.load();
     EXPECT_EQ(seen->allocations, 0);
