@@ -9,6 +9,7 @@ import { SkinsDialog } from './dialogs/skinsDialog';
 import { PatchBrowser } from './patches/patchBrowser';
 import { SavePatchDialog } from './patches/savePatchDialog';
 import { installSoundbankDrops } from './patches/soundbankDialogs';
+import { packAreas } from './layout/panels';
 import { buildSplitDivider } from './layout/splitDivider';
 import { buildBottomRow, buildTopPanel, rebuildPanels, resetLayout } from './layout/rebuild';
 import { refreshAudioStatus } from './shell/audioStatus';
@@ -120,6 +121,7 @@ export async function startUp(mount: HTMLElement | null): Promise<void> {
   mount.replaceChildren(titleBar, topPanel, keyboard.el, divider.el, bottomRow, footer);
   divider.follow(keyboard.el);
   divider.restore();
+  packAreas();
   holdBackTitles(document);
   onPatchReplaced(rebuildPanels);
   performance.measure('startUp-visible', 'startUp-start');

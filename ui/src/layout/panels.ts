@@ -96,26 +96,37 @@ function schedulePack(area: Area): void {
   });
 }
 
+// A column's place across depends only on the area's width; its height, read once its width is set,
+// decides only how far down the columns after it go. Until an area is first packed its columns are not
+// drawn (layout.css), so the width is read without laying out every section at a width it will not keep.
 function pack(area: Area): void {
   const style = getComputedStyle(area.element);
   const width = area.element.clientWidth - parseFloat(style.paddingLeft || '0') - parseFloat(style.paddingRight || '0');
   if (width <= 0) return;
   const gap = parseFloat(style.columnGap) || 8;
   const columns = [...area.element.querySelectorAll<HTMLElement>(':scope > .panel-col')];
-  const { placed, bottom } = packColumns(
-    columns.map((c) => ({ basis: Number(c.dataset.basis), min: Number(c.dataset.min), height: c.offsetHeight })),
-    width,
-    gap,
-  );
+  const widths = columns.map((c) => ({ basis: Number(c.dataset.basis), min: Number(c.dataset.min), height: 0 }));
+  const across = packColumns(widths, width, gap).placed;
   const left = parseFloat(style.paddingLeft || '0');
   const top = parseFloat(style.paddingTop || '0');
+  const place = (element: HTMLElement, property: 'left' | 'top' | 'width', px: number) => {
+    const value = `${px}px`;
+    if (element.style[property] !== value) element.style[property] = value;
+  };
   columns.forEach((column, i) => {
-    column.style.left = `${left + placed[i].x}px`;
-    column.style.top = `${top + placed[i].top}px`;
-    column.style.width = `${placed[i].width}px`;
+    place(column, 'left', left + across[i].x);
+    place(column, 'width', across[i].width);
   });
+  area.element.classList.add('packed');
+  const { placed, bottom } = packColumns(columns.map((c, i) => ({ ...widths[i], height: c.offsetHeight })), width, gap);
+  columns.forEach((column, i) => place(column, 'top', top + placed[i].top));
   const spacer = area.element.querySelector<HTMLElement>(':scope > .pack-spacer');
-  if (spacer) spacer.style.top = `${top + bottom}px`;
+  if (spacer) place(spacer, 'top', top + bottom);
+}
+
+// Packs every area on the page at once, so that the first picture shows the columns in their places.
+export function packAreas(): void {
+  for (const area of areas.values()) if (area.element.isConnected) pack(area);
 }
 
 type Side = 'left' | 'right' | 'above' | 'below';

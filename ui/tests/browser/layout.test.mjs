@@ -167,6 +167,40 @@ for (const [lang, a, b] of [['ja', 'グ', 'ボ'], ['zh', '音', '混']]) {
   });
 }
 
+// What the first frame after the interface is built shows: every column placed, none over another.
+const firstFrameColumns = () => {
+  const look = () => {
+    if (!performance.getEntriesByName('startUp-visible').length) return void requestAnimationFrame(look);
+    window.__firstFrame = [...document.querySelectorAll('.panel-col')].map((column) => {
+      const r = column.getBoundingClientRect();
+      return { keys: column.dataset.colKeys, area: column.parentElement.className.split(' ')[0], placed: column.style.top !== '' && column.style.width !== '',
+        left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+    });
+  };
+  requestAnimationFrame(look);
+};
+
+test('the first picture of the page shows every column of sections in its place, none over another', async () => {
+  for (const size of [{ width: 1200, height: 1000 }, { width: 760, height: 620 }]) {
+    await withPage(async ({ page, server }) => {
+      await page.setViewportSize(size);
+      await page.addInitScript(firstFrameColumns);
+      await openPage(page, server.url);
+      const columns = await page.evaluate(() => window.__firstFrame);
+      assert.ok(columns.length >= 10, `${columns.length} columns`);
+      const faults = columns.filter((c) => !c.placed).map((c) => `${c.keys} not placed`);
+      for (const [i, a] of columns.entries()) {
+        for (const b of columns.slice(i + 1)) {
+          const across = Math.min(a.right, b.right) - Math.max(a.left, b.left);
+          const down = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top);
+          if (a.area === b.area && across > 1 && down > 1) faults.push(`${a.keys} lies over ${b.keys}`);
+        }
+      }
+      assert.deepEqual(faults, [], `at ${size.width} × ${size.height}`);
+    });
+  }
+});
+
 test('the polyphony step bar is captioned Voices', async () => {
   await withPage(async ({ page, server }) => {
     await openPage(page, server.url);
