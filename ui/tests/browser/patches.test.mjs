@@ -404,6 +404,10 @@ test('arrow keys walk past the rows drawn at first: the list scrolls along, the 
     const steps = drawn + 12;
     for (let i = 0; i < steps; i++) await page.keyboard.press('ArrowDown');
     await waitForStatus(page, `Patch: ${names[steps]}`, 15000);
+    // The back end holds the last patch it was sent, as the page does, whatever order the sends were handled in.
+    const held = (await server.command('get_params')).value;
+    assert.equal(held.patchName, names[steps]);
+    assert.equal(await page.locator('.pb-selected').textContent(), `Selected: ${names[steps]}`);
     const seen = () => page.evaluate(() => {
       const scroller = document.querySelector('.pb-scroll').getBoundingClientRect();
       const marked = [...document.querySelectorAll('.pb-row.selected')];
