@@ -251,6 +251,8 @@ private:
                 continue;
             }
             ++strangers_;
+            // An answer is written whole: its last piece must not wait for the client's acknowledgement.
+            socket.set_option(tcp::no_delay(true), ec);
             auto connection = std::make_shared<Connection>(std::move(socket));
             asio::co_spawn(io_, session(connection), [this, connection](std::exception_ptr) {
                 --(connection->holds_token ? token_holders_ : strangers_);

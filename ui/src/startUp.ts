@@ -12,7 +12,7 @@ import { installSoundbankDrops } from './patches/soundbankDialogs';
 import { packAreas } from './layout/panels';
 import { buildSplitDivider } from './layout/splitDivider';
 import { buildBottomRow, buildTopPanel, rebuildPanels, resetLayout } from './layout/rebuild';
-import { refreshAudioStatus } from './shell/audioStatus';
+import { refreshAudioStatus, renewAudioStatus } from './shell/audioStatus';
 import { buildFooter } from './shell/footer';
 import { holdBackTitles } from './shell/helpBubbles';
 import { showStatus } from './shell/status';
@@ -130,7 +130,7 @@ export async function startUp(mount: HTMLElement | null): Promise<void> {
   void nameWavetables([record, panelRecord]);
 
   await refreshAudioStatus();
-  setInterval(() => void refreshAudioStatus(), 1000);
+  setInterval(renewAudioStatus, 1000);
   meterPoller.subscribe((snapshot) => {
     feedMixerMeters(snapshot);
     return true;

@@ -305,8 +305,26 @@ export async function PatchBrowser(): Promise<void> {
   });
   rows.addEventListener('pointerdown', (event) => {
     const entry = rowView.entryAt(event.target);
-    if (entry) startDrag(event, entry);
+    if (!entry) return;
+    readOnPress(event, entry);
+    startDrag(event, entry);
   });
+
+  // A press on a row is most often the start of its click: the file is read from the press on, and the
+  // click that follows soon takes that read instead of asking again (reading changes nothing).
+  let pressed: { entry: LibraryEntry; read: Promise<string>; at: number } | null = null;
+  function readOnPress(event: PointerEvent, entry: LibraryEntry): void {
+    pressed = null;
+    if (event.button !== 0 || event.ctrlKey || event.metaKey || !entry.path || (event.target as Element).closest('button')) return;
+    const read = invokeCommand<string>('load_tampatch', { path: entry.path });
+    read.catch(() => {});
+    pressed = { entry, read, at: performance.now() };
+  }
+  function readFor(entry: LibraryEntry): Promise<string> | null {
+    const early = pressed && pressed.entry === entry && performance.now() - pressed.at < 1000 ? pressed.read : null;
+    pressed = null;
+    return early ?? (entry.path ? invokeCommand<string>('load_tampatch', { path: entry.path }) : null);
+  }
 
   function tick(entry: LibraryEntry, row: HTMLElement): void {
     if (!entry.path) return;
@@ -411,7 +429,7 @@ export async function PatchBrowser(): Promise<void> {
   async function choose(entry: LibraryEntry): Promise<void> {
     const ticket = ++loads;
     selected = entry;
-    const read = entry.path ? invokeCommand<string>('load_tampatch', { path: entry.path }) : null;
+    const read = readFor(entry);
     markSelected(true);
     drawSelectedLine();
     showDetails(entry, null);

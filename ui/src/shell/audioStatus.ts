@@ -1,5 +1,5 @@
 // The audio status line, renewed every second.
-import { invokeCommand } from '../bridge/commands';
+import { actionPending, invokeCommand } from '../bridge/commands';
 import { translate } from '../i18n/translate';
 import { showPassingStatus } from './status';
 
@@ -47,4 +47,20 @@ export async function refreshAudioStatus(): Promise<void> {
   } catch {
     // The status line keeps what it shows.
   }
+}
+
+// The timer's renewal gives way while a user's command is on its way (a patch switch, say), as the
+// meters do, and comes a moment later instead.
+let renewalWaiting = false;
+export function renewAudioStatus(): void {
+  if (renewalWaiting) return;
+  if (!actionPending()) {
+    void refreshAudioStatus();
+    return;
+  }
+  renewalWaiting = true;
+  setTimeout(() => {
+    renewalWaiting = false;
+    renewAudioStatus();
+  }, 100);
 }

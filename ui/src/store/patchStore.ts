@@ -6,6 +6,7 @@ import { isRecord, type ModRoute, type SynthParams } from './synthParams';
 let working: SynthParams | null = null;
 let saveTimer: ReturnType<typeof setTimeout> | null = null;
 let writeTimer: ReturnType<typeof setTimeout> | null = null;
+let idleWrite: number | null = null;
 
 export function getWorkingPatch(): SynthParams | null {
   return working;
@@ -23,17 +24,33 @@ export function scheduleSave(): void {
   }, 1500);
 }
 
-export function savePatchSoon(record: SynthParams): void {
+// The write (the whole record as text, tens of kilobytes) waits for a moment the page has nothing else
+// to do, so that it never lands inside a click's answer; a second at most.
+function whenIdle(write: () => void): void {
+  if (typeof requestIdleCallback !== 'function') return write();
+  idleWrite = requestIdleCallback(() => {
+    idleWrite = null;
+    write();
+  }, { timeout: 1000 });
+}
+
+function cancelPendingWrite(): void {
   if (writeTimer !== null) clearTimeout(writeTimer);
+  writeTimer = null;
+  if (idleWrite !== null) cancelIdleCallback(idleWrite);
+  idleWrite = null;
+}
+
+export function savePatchSoon(record: SynthParams): void {
+  cancelPendingWrite();
   writeTimer = setTimeout(() => {
     writeTimer = null;
-    writeSetting('patch', record);
+    whenIdle(() => writeSetting('patch', record));
   }, 400);
 }
 
 export function savePatchNow(record: SynthParams): void {
-  if (writeTimer !== null) clearTimeout(writeTimer);
-  writeTimer = null;
+  cancelPendingWrite();
   writeSetting('patch', record);
 }
 

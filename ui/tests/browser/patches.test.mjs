@@ -404,6 +404,13 @@ test('arrow keys walk past the rows drawn at first: the list scrolls along, the 
     const steps = drawn + 12;
     for (let i = 0; i < steps; i++) await page.keyboard.press('ArrowDown');
     await waitForStatus(page, `Patch: ${names[steps]}`, 15000);
+    // The back end holds the last patch it was sent, as the page does, whatever order the sends were handled in.
+    const held = (await server.command('get_params')).value;
+    const last = (await sent(page, 'set_all')).at(-1).args.params;
+    const close = (a, b) => (typeof a === 'number' && typeof b === 'number' ? Math.abs(a - b) <= 1e-6 * Math.max(1, Math.abs(a))
+      : a && b && typeof a === 'object' ? Object.keys(b).every((k) => close(a[k], b[k])) : a === b);
+    assert.ok(['oscs', 'arp', 'seq', 'fx'].every((key) => close(held[key], last[key])), 'the back end holds the last patch sent');
+    assert.equal(await page.locator('.pb-selected').textContent(), `Selected: ${names[steps]}`);
     const seen = () => page.evaluate(() => {
       const scroller = document.querySelector('.pb-scroll').getBoundingClientRect();
       const marked = [...document.querySelectorAll('.pb-row.selected')];

@@ -69,6 +69,31 @@ describe('stored settings', () => {
     }
   });
 
+  it('waits for an idle moment to write the patch, and a write at hide takes its place', () => {
+    vi.useFakeTimers();
+    const idle: (() => void)[] = [];
+    vi.stubGlobal('requestIdleCallback', (run: () => void) => idle.push(run));
+    vi.stubGlobal('cancelIdleCallback', (id: number) => void (idle[id - 1] = () => {}));
+    try {
+      setWorkingPatch({ level: 4 } as unknown as SynthParams);
+      scheduleSave();
+      vi.advanceTimersByTime(5000);
+      expect(localStorage.getItem('tamberline.patch')).toBeNull();
+      expect(idle).toHaveLength(1);
+      idle[0]();
+      expect(readSetting('patch', null)).toEqual({ level: 4 });
+      setWorkingPatch({ level: 5 } as unknown as SynthParams);
+      scheduleSave();
+      vi.advanceTimersByTime(1900);
+      savePatchNow({ level: 6 } as unknown as SynthParams);
+      idle[1]();
+      expect(readSetting('patch', null)).toEqual({ level: 6 });
+    } finally {
+      vi.unstubAllGlobals();
+      vi.useRealTimers();
+    }
+  });
+
   it('never lets the working patch change the built-in defaults', () => {
     expect(Object.isFrozen(uiDefaultParams.dfilter)).toBe(true);
     expect(uiDefaultParams.mods.slice(1)).toEqual(performanceRoutes);
