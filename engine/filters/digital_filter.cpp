@@ -1,4 +1,5 @@
 #include "engine/filters/digital_filter.hpp"
+#include "engine/filters/digital_filter_cutoffs.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -437,6 +438,122 @@ void dfilter_process_pair_frames(DigitalFilter& left, DigitalFilter& right, floa
     right.svf[0] = s1[1];
     left.svf[1] = s2[0];
     right.svf[1] = s2[1];
+}
+
+}  // namespace tamberline::engine
+
+namespace tamberline::engine {
+
+namespace {
+
+constexpr std::size_t cutoff_run = 64;
+
+// The state-variable step's coefficients of a run of frames, one column each.
+struct CoefficientColumns {
+    alignas(16) float g[cutoff_run];
+    alignas(16) float c1[cutoff_run];
+    alignas(16) float c2[cutoff_run];
+    alignas(16) float c3[cutoff_run];
+};
+
+// The coefficients frames `cut[0..n)` take with damping d, as update_cutoff_coefficients and
+// svf_cached_coefficients give them frame by frame: the tangent where the cutoff moved, the
+// division four frames at a time. `cut_from`, `g_from` are the cached cutoff and tangent before
+// the run, and become its last frame's.
+void state_variable_columns(const float* cut, std::size_t n, float d, float sample_rate, float& cut_from,
+                            float& g_from, CoefficientColumns& c) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(cut[i] == cut_from)) {
+            g_from = std::tan(pi * cut[i] / sample_rate);
+            cut_from = cut[i];
+        }
+        c.g[i] = g_from;
+    }
+    for (std::size_t i = n; i % 4 != 0; ++i) c.g[i] = 0.0f;  // the last vector's unused lanes
+    for (std::size_t i = 0; i < n; i += 4) {
+        StereoLanes g;
+        std::memcpy(&g, c.g + i, sizeof g);
+        const StereoLanes c1 = 1.0f / (1.0f + g * (g + d));
+        const StereoLanes c2 = g * c1;
+        const StereoLanes c3 = g * c2;
+        std::memcpy(c.c1 + i, &c1, sizeof c1);
+        std::memcpy(c.c2 + i, &c2, sizeof c2);
+        std::memcpy(c.c3 + i, &c3, sizeof c3);
+    }
+}
+
+}  // namespace
+
+void dfilter_process_pair_cutoffs(DigitalFilter& left, DigitalFilter& right, const float* hz, float resonance,
+                                  float morph, float* l, float* r, std::size_t n) {
+    if (n == 0) return;
+    dfilter_setup(left, hz[0], resonance, morph);
+    dfilter_setup(right, hz[0], resonance, morph);
+    dfilter_process_pair(left, right, l[0], r[0]);  // brings every cache to the first frame
+    if (!state_variable_kind(left.kind) || !alike(left, right) || driven(left)) {
+        for (std::size_t i = 1; i < n; ++i) {
+            dfilter_setup(left, hz[i], resonance, morph);
+            dfilter_setup(right, hz[i], resonance, morph);
+            dfilter_process_pair(left, right, l[i], r[i]);
+        }
+        return;
+    }
+    // Both filters take the same set-ups, so they stay alike; the set-up of a frame moves only
+    // the cutoff, and the caches hold what a fresh computation gives, so each frame's
+    // coefficients follow from its cutoff alone.
+    const float k = svf_damping(left);
+    const float d = left.kind == dfilter_kind::hp_ms20 || left.kind == dfilter_kind::bp_3ler ? 0.8f * k : k;
+    const float top = 0.49f * left.sample_rate;
+    float cut_from = left.coef_cutoff;
+    float g_from = left.coef_g;
+    bool moved = false;
+    StereoLanes s1 = stereo_lanes(left.svf[0], right.svf[0]);
+    StereoLanes s2 = stereo_lanes(left.svf[1], right.svf[1]);
+    alignas(16) float cut[cutoff_run];
+    CoefficientColumns c;
+    for (std::size_t from = 1; from < n; from += cutoff_run) {
+        const std::size_t count = std::min(cutoff_run, n - from);
+        bool stands = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            cut[i] = clamp_control(hz[from + i], 10.0f, top);
+            stands = stands && cut[i] == cut_from;
+        }
+        if (stands) {
+            // The cutoff stands: the coefficients the last frame left serve every frame.
+            const SvfCoefficients held = left.svf_coefficients;
+            for (std::size_t i = 0; i < count; ++i) {
+                const StereoLanes y =
+                    state_variable_output(left, svf_step_lanes(s1, s2, stereo_lanes(l[from + i], r[from + i]), held)) *
+                    left.out_level;
+                l[from + i] = y[0];
+                r[from + i] = y[1];
+            }
+            continue;
+        }
+        moved = true;
+        state_variable_columns(cut, count, d, left.sample_rate, cut_from, g_from, c);
+        left.svf_coefficients = {c.g[count - 1], d, c.c1[count - 1], c.c2[count - 1], c.c3[count - 1]};
+        for (std::size_t i = 0; i < count; ++i) {
+            const SvfCoefficients frame{c.g[i], d, c.c1[i], c.c2[i], c.c3[i]};
+            const StereoLanes y =
+                state_variable_output(left, svf_step_lanes(s1, s2, stereo_lanes(l[from + i], r[from + i]), frame)) *
+                left.out_level;
+            l[from + i] = y[0];
+            r[from + i] = y[1];
+        }
+    }
+    left.svf[0] = s1[0];
+    right.svf[0] = s1[1];
+    left.svf[1] = s2[0];
+    right.svf[1] = s2[1];
+    if (n == 1) return;
+    dfilter_setup(left, hz[n - 1], resonance, morph);
+    dfilter_setup(right, hz[n - 1], resonance, morph);
+    if (!moved) return;
+    right.coef_a = left.coef_a;
+    left.coef_cutoff = right.coef_cutoff = cut_from;
+    left.coef_g = right.coef_g = g_from;
+    right.svf_coefficients = left.svf_coefficients;
 }
 
 }  // namespace tamberline::engine

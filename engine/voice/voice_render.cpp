@@ -26,7 +26,10 @@
 //   steps the chunk in one loop (one whose rate or level a route moves in runs of equal rate,
 //   after the sums of those controls), then each sum a moving stage reads is built term by term
 //   over the frames, and a control whose sums hold is worked out once; only a voice whose
-//   routed LFO controls read an LFO they control goes a frame at a time.
+//   routed LFO controls read an LFO they control goes a frame at a time. Where of the digital
+//   filter's controls only the cutoff moves, the frames' frequencies are worked out side by side
+//   in lanes (cutoff_hz_column) and the filter works out each frame's coefficients as columns
+//   before its states step (dfilter_process_pair_cutoffs); both give the frame steps' bits.
 // - Moving (chunk_moves): every frame's controls first, kept per frame; then the slots slot by slot
 //   under each frame's own (oscillator_frames_moving; the group's moving FM sources sample side by
 //   side beforehand, take_moving_fm_samples; a plucked string works out the chunk's retunings side
@@ -52,6 +55,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/filters/cutoff_lanes.hpp"
+#include "engine/filters/digital_filter_cutoffs.hpp"
 #include "engine/filters/cutoff_scale.hpp"
 #include "engine/filters/stereo_lanes.hpp"
 #include "engine/core/voice_setting_glide.hpp"
@@ -102,6 +107,26 @@ float cutoff_hz(Voice& voice, std::size_t filter, float setting) {
         voice.cutoff_hz_cache[filter] = cutoff_setting_hz(clamped);
     }
     return voice.cutoff_hz_cache[filter];
+}
+
+// cutoff_hz of settings[0..n) of successive frames, in place, leaving the cache as the last
+// frame's call would; where the clamped setting moves, the powers are worked out side by side.
+void cutoff_hz_column(Voice& voice, std::size_t filter, float* settings, std::size_t n) {
+    if (n == 0) return;
+    float& setting_cache = voice.cutoff_setting_cache[filter];
+    float& hz_cache = voice.cutoff_hz_cache[filter];
+    bool moves = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        settings[i] = safe_clamp(settings[i], 0.0f, 128.0f);
+        moves = moves || settings[i] != setting_cache;
+    }
+    if (!moves) {
+        std::fill_n(settings, n, hz_cache);
+        return;
+    }
+    setting_cache = settings[n - 1];
+    cutoff_settings_hz(settings, settings, n);
+    hz_cache = settings[n - 1];
 }
 
 // The sum an LFO's fixed destination adds into; the amplifier's is a factor instead.
@@ -299,13 +324,23 @@ AnalogInputs analog_inputs(const ModFrame& frame, const ModSums& sums) {
             sums.single(dest_a_reso)};
 }
 
-[[gnu::always_inline]] inline AnalogControls analog_controls_of(Voice& voice, const AnalogInputs& in, float keys) {
-    const AnalogFilterSettings& s = voice.afilter_settings;
+// The analog filter's cutoff setting (0..128 scale, before its clamp) for the frame.
+[[gnu::always_inline]] inline float analog_cutoff_setting(const AnalogFilterSettings& s, const AnalogInputs& in,
+                                                          float keys) {
+    return s.cutoff + (s.env_amt + in.env_amt) * in.env + (s.lfo_amt + in.lfo_amt) * in.lfo + in.cutoff + keys;
+}
+
+// The analog filter's controls for the frame's cutoff frequency hz.
+[[gnu::always_inline]] inline AnalogControls analog_controls_at(const AnalogFilterSettings& s, const AnalogInputs& in,
+                                                                float hz) {
     const float drive = safe_clamp((s.pre_drive + in.drive) / 128.0f, 0.0f, 1.0f);
-    const float c = s.cutoff + (s.env_amt + in.env_amt) * in.env + (s.lfo_amt + in.lfo_amt) * in.lfo + in.cutoff + keys;
-    const float hz = cutoff_hz(voice, 1, c);
     const float resonance = safe_clamp(s.reso + in.reso, 0.0f, 128.0f) / 128.0f;
     return {drive, hz, resonance};
+}
+
+[[gnu::always_inline]] inline AnalogControls analog_controls_of(Voice& voice, const AnalogInputs& in, float keys) {
+    const AnalogFilterSettings& s = voice.afilter_settings;
+    return analog_controls_at(s, in, cutoff_hz(voice, 1, analog_cutoff_setting(s, in, keys)));
 }
 
 AnalogControls analog_controls(Voice& voice, const ModFrame& frame, const ModSums& sums) {
@@ -1071,18 +1106,12 @@ void run_moving_filters(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane,
         return;
     }
     if (cutoffs != nullptr) {
-        // Only the cutoff moves: the frames of equal cutoffs run together.
+        // Only the cutoff moves: the filters work out each frame's coefficients from its cutoff.
         DigitalControls d = cutoffs->rest;
-        for (std::size_t first = from; first < n;) {
-            const auto bits = std::bit_cast<std::uint32_t>(cutoffs->hz[first]);
-            std::size_t last = first + 1;
-            while (last < n && std::bit_cast<std::uint32_t>(cutoffs->hz[last]) == bits) ++last;
-            d.hz = cutoffs->hz[first];
-            set_digital_filters(voice, d);
-            dfilter_process_pair_frames(voice.dfilters[0], voice.dfilters[1], run.left.data() + first,
-                                        run.right.data() + first, last - first);
-            first = last;
-        }
+        d.hz = cutoffs->hz[from];
+        set_digital_filters(voice, d);
+        dfilter_process_pair_cutoffs(voice.dfilters[0], voice.dfilters[1], cutoffs->hz.data() + from, d.resonance,
+                                     d.morph, run.left.data() + from, run.right.data() + from, n - from);
     } else if (digital_moves) {
         for (std::size_t first = from; first < n;) {
             std::size_t last = first + 1;
@@ -1254,7 +1283,8 @@ void moving_stage_rows(VoiceRun& run, const FrameControls& c, LadderLaneBlock& l
             cutoffs.rest = digital_controls_but_cutoff(ds, {0, 0, 0, 0, 0, reso[from], morph[from], drive[from], level[from]},
                                                        run.block);
             for (std::size_t i = from; i < n; ++i)
-                cutoffs.hz[i] = cutoff_hz(voice, 0, digital_cutoff_setting(ds, env[i], lfo[i], env_amt[i], lfo_amt[i], cutoff[i], keys));
+                cutoffs.hz[i] = digital_cutoff_setting(ds, env[i], lfo[i], env_amt[i], lfo_amt[i], cutoff[i], keys);
+            cutoff_hz_column(voice, 0, cutoffs.hz.data() + from, n - from);
         } else {
             for (std::size_t i = from; i < n; ++i)
                 digital[i] = digital_controls_of(
@@ -1271,8 +1301,13 @@ void moving_stage_rows(VoiceRun& run, const FrameControls& c, LadderLaneBlock& l
         const Column lfo_amt = sums.single(dest_a_lfo_amt);
         const Column cutoff = sums.single(dest_a_cutoff);
         const Column reso = sums.single(dest_a_reso);
+        const AnalogFilterSettings& as = voice.afilter_settings;
+        FrameRow hz;
         for (std::size_t i = from; i < n; ++i)
-            analog[i] = analog_controls_of(voice, {env[i], lfo[i], drive[i], env_amt[i], lfo_amt[i], cutoff[i], reso[i]}, keys);
+            hz[i] = analog_cutoff_setting(as, {env[i], lfo[i], drive[i], env_amt[i], lfo_amt[i], cutoff[i], reso[i]}, keys);
+        cutoff_hz_column(voice, 1, hz.data() + from, n - from);
+        for (std::size_t i = from; i < n; ++i)
+            analog[i] = analog_controls_at(as, {env[i], lfo[i], drive[i], env_amt[i], lfo_amt[i], cutoff[i], reso[i]}, hz[i]);
     }
     if (moves.gains) {
         const Column lfo3 = m.lfo[2];

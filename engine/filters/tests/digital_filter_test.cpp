@@ -1,4 +1,5 @@
 #include "engine/filters/digital_filter.hpp"
+#include "engine/filters/digital_filter_cutoffs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -549,6 +550,70 @@ TEST(DigitalFilter, PairFramesGiveThePairFrameByFrame) {
                     ASSERT_TRUE(same(run_left.svf[0], frame_left.svf[0]) && same(run_left.svf[1], frame_left.svf[1]) &&
                                 same(run_right.svf[0], frame_right.svf[0]) &&
                                 same(run_right.svf[1], frame_right.svf[1]))
+                        << "kind " << int(kind) << "/" << int(other) << " run " << r;
+                }
+            }
+        }
+    }
+}
+
+// dfilter_process_pair_cutoffs against a set-up of each frame's cutoff and the pair, frame by
+// frame: every kind, alike channels and channels of kinds that differ, undriven and driven, with
+// cutoffs that sweep, stand, repeat a frame's value, leave the range and turn NaN, over runs
+// shorter and longer than its columns; then one more frame each, to show the caches left agree.
+TEST(DigitalFilter, PairCutoffsGiveTheSetUpAndPairFrameByFrame) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto same = [](float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (a != a && b != b);
+    };
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    constexpr std::size_t runs[] = {64, 1, 2, 63, 65, 130, 5};
+    for (std::uint8_t kind = 0; kind < dfilter_kind_count; ++kind) {
+        for (const std::uint8_t other : {kind, static_cast<std::uint8_t>((kind + 7) % dfilter_kind_count)}) {
+            for (const float drive : {0.0f, 0.3f}) {
+                DigitalFilterSettings settings;
+                settings.kind = kind;
+                DigitalFilter run_left = make_digital_filter(settings, static_cast<float>(rate));
+                settings.kind = other;
+                DigitalFilter run_right = make_digital_filter(settings, static_cast<float>(rate));
+                for (DigitalFilter* f : {&run_left, &run_right}) f->drive = drive;
+                DigitalFilter frame_left = run_left;
+                DigitalFilter frame_right = run_right;
+                float sweep = 40.0f;
+                for (std::size_t r = 0; r < std::size(runs); ++r) {
+                    const std::size_t n = runs[r];
+                    const float resonance = r % 2 == 0 ? 0.97f : 0.3f;
+                    std::vector<float> hz(n), l(n), rr(n);
+                    for (std::size_t i = 0; i < n; ++i) {
+                        sweep *= r == 3 ? 1.0f : 1.013f;  // one run stands still
+                        hz[i] = i % 9 == 4 && i > 0 ? hz[i - 1] : sweep;
+                        l[i] = 0.5f * noise(rng);
+                        rr[i] = 0.5f * noise(rng);
+                    }
+                    if (r == 4) hz[n / 2] = nan;
+                    if (r == 5) hz[n - 1] = 1e6f;
+                    std::vector<float> expected_l = l, expected_r = rr;
+                    for (std::size_t i = 0; i < n; ++i) {
+                        dfilter_setup(frame_left, hz[i], resonance, 0.6f);
+                        dfilter_setup(frame_right, hz[i], resonance, 0.6f);
+                        dfilter_process_pair(frame_left, frame_right, expected_l[i], expected_r[i]);
+                    }
+                    dfilter_process_pair_cutoffs(run_left, run_right, hz.data(), resonance, 0.6f, l.data(), rr.data(), n);
+                    for (std::size_t i = 0; i < n; ++i)
+                        ASSERT_TRUE(same(l[i], expected_l[i]) && same(rr[i], expected_r[i]))
+                            << "kind " << int(kind) << "/" << int(other) << " drive " << drive << " run " << r
+                            << " frame " << i;
+                    float a = 0.25f, b = -0.25f, c = 0.25f, d = -0.25f;
+                    dfilter_process_pair(run_left, run_right, a, b);
+                    dfilter_process_pair(frame_left, frame_right, c, d);
+                    ASSERT_TRUE(same(a, c) && same(b, d)) << "kind " << int(kind) << "/" << int(other) << " run " << r;
+                    ASSERT_TRUE(same(run_left.cutoff, frame_left.cutoff) && same(run_left.coef_g, frame_left.coef_g) &&
+                                same(run_right.coef_g, frame_right.coef_g) &&
+                                same(run_right.coef_a, frame_right.coef_a) &&
+                                same(run_left.svf_coefficients.c1, frame_left.svf_coefficients.c1) &&
+                                same(run_right.svf_coefficients.c3, frame_right.svf_coefficients.c3) &&
+                                same(run_left.svf[0], frame_left.svf[0]) && same(run_right.svf[1], frame_right.svf[1]))
                         << "kind " << int(kind) << "/" << int(other) << " run " << r;
                 }
             }
