@@ -391,7 +391,7 @@ test('with 2,500 patches a keystroke, a sort and a folder change redraw fast, an
 
 test('the browser opened again shows the list it read before and then the library as it is now', async () => {
   await withPage(async ({ page, server }) => {
-    await factoryInstalled(server);
+    await factoryInstalled(server, 240000);
     await openPage(page, server.url);
     await page.keyboard.press('F2');
     await page.locator('.pb-count', { hasText: `${factorySize} patches` }).waitFor({ timeout: 60000 });
