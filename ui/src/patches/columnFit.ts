@@ -26,17 +26,20 @@ const canvas = typeof document === 'undefined' ? null : document.createElement('
 // Width follows length closely, so of many texts only the longest are measured.
 const candidates = 64;
 
-// The widest of the texts in the font of an element.
-export function widestText(texts: Iterable<string>, styled: Element): number {
+// The font an element's text is drawn in, as a canvas takes it.
+export function fontOf(styled: Element): string {
+  const style = getComputedStyle(styled);
+  return `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+}
+
+// The widest of the texts in a font. A width kept from a stand-in typeface would cut the text once the
+// real one has loaded: a caller keeping widths keeps them only for the same list in the same font.
+export function widestText(texts: Iterable<string>, font: string): number {
   const context = canvas?.getContext('2d');
   if (!context) return 0;
-  const style = getComputedStyle(styled);
-  const font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
   let unique = [...new Set(texts)];
   if (unique.length > candidates) unique = unique.sort((a, b) => b.length - a.length).slice(0, candidates);
   let widest = 0;
-  // Measured anew at every fit: a width kept from a stand-in typeface would cut the text once the
-  // real one has loaded.
   context.font = font;
   for (const text of unique) widest = Math.max(widest, context.measureText(text).width);
   return Math.ceil(widest);

@@ -57,6 +57,18 @@ export function toEntries(answer: unknown): LibraryEntry[] {
   return list;
 }
 
+const fields = ['bank', 'slot', 'name', 'category', 'mood', 'designer', 'path', 'owned'] as const;
+
+// The earlier list when the new one holds the same entries in the same order, else the new one: a list
+// kept keeps its sort orders and search texts, so reading an unchanged library again costs no sort.
+export function unchangedList(earlier: LibraryEntry[], now: LibraryEntry[]): LibraryEntry[] {
+  if (earlier.length !== now.length) return now;
+  for (let i = 0; i < now.length; i++) {
+    for (const field of fields) if (earlier[i][field] !== now[i][field]) return now;
+  }
+  return earlier;
+}
+
 export interface FolderItem {
   key: string;
   label: string;

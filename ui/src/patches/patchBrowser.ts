@@ -2,7 +2,7 @@
 import { errorText, invokeCommand } from '../bridge/commands';
 import { busyOverlay } from '../dialogs/busyOverlay';
 import { askTextDialog, confirmDialog, openModal } from '../dialogs/modal';
-import { fitColumns, widestText, type ColumnNeed } from './columnFit';
+import { fitColumns, fontOf, widestText, type ColumnNeed } from './columnFit';
 import { isSingular, translate } from '../i18n/translate';
 import { showStatus } from '../shell/status';
 import { changeCount, noteChange, replaceWorkingPatch, showPatch } from '../store/history';
@@ -14,7 +14,7 @@ import { LedButton } from '../widgets/frames';
 import { ContextMenu, contextMenuOpen } from './contextMenu';
 import { patchComplexity } from './complexity';
 import { PatchRows, three } from './patchRows';
-import { dropCategory, folderExport, folderItems, folderKey, patchCategories, patchId, shownEntries, toEntries,
+import { dropCategory, folderExport, folderItems, folderKey, patchCategories, patchId, shownEntries, toEntries, unchangedList,
   type LibraryEntry, type SortKey } from './library';
 import { readLoadedPatch, writeLoadedPatch } from './savePatchDialog';
 
@@ -27,6 +27,12 @@ export function setSoundbankHandlers(handlers: typeof exportHandlers): void {
   exportHandlers = handlers;
 }
 
+// The list the browser last read, and the widths of its longest texts: a browser opened again on the
+// same library sorts, indexes and measures nothing anew.
+let lastList: LibraryEntry[] = [];
+let lastWidths: { for: LibraryEntry[]; font: string; texts: number[] } | null = null;
+const readList = async () => (lastList = unchangedList(lastList, toEntries(await invokeCommand('list_tampatches'))));
+
 export let browserRefreshHook: ((folder: string) => void) | null = null;
 export const browserOpen = () => document.querySelector('.modal-patches') !== null;
 
@@ -38,13 +44,13 @@ export function readColumns(): number[] {
 export async function PatchBrowser(): Promise<void> {
   const openedWith = getWorkingPatch() ? copyRecord(getWorkingPatch()!) : null;
   const openedLoaded = readLoadedPatch();
-  let entries: LibraryEntry[] = [];
+  // The list read at the last opening is shown at once and the back end's answer replaces it where it
+  // differs: reading 2000 patch files takes longer than building the whole dialog. A first opening waits.
   busyOverlay.begin();
   busyOverlay.set(translate('Reading patches'), 0);
-  try {
-    entries = toEntries(await invokeCommand('list_tampatches'));
-  } catch { /* an empty list */ }
-  busyOverlay.end();
+  const reading = readList().catch(() => (lastList = [])).finally(() => busyOverlay.end());
+  let entries = lastList.length ? lastList : await reading;
+  const shownFirst = entries;
 
   const stored = readSetting<unknown>('patchFavorites', []);
   const favourites = new Set<string>(Array.isArray(stored) ? stored.filter((s): s is string => typeof s === 'string') : []);
@@ -119,21 +125,21 @@ export async function PatchBrowser(): Promise<void> {
     const cells = header.querySelectorAll('.pb-head-cell');
     if (cells.length < 6) return;
     if (measured?.for !== entries) {
-      const head = (i: number) => widestText([cells[i].textContent ?? ''], cells[i]) + 4;
-      const widest = (texts: string[]) => widestText(new Set(texts), rows) + 2;
+      const head = (i: number) => widestText([cells[i].textContent ?? ''], fontOf(cells[i])) + 4;
       // Header cell of each column (name, number, category, designer, mood) and its longest text. A very long
       // name may still be cut (the row's tooltip and the details show it whole), the short columns not.
       const columnsOf = [[2, 104, 'name'], [1, defaultColumns[1], 'number'], [3, defaultColumns[2], 'category'],
         [4, defaultColumns[3], 'designer'], [5, defaultColumns[4], 'mood']] as const;
       const text = (e: LibraryEntry, c: string) => (c === 'number' ? three(e.slot + 1) : e[c as 'name' | 'category' | 'designer' | 'mood']);
-      measured = {
-        for: entries,
-        heads: columnsOf.map(([cell, base]) => ({ base, need: head(cell) })),
-        texts: columnsOf.map(([, , c]) => {
-          const need = widest(entries.map((e) => text(e, c)));
-          return c === 'name' ? Math.min(200, need) : need;
-        }),
-      };
+      const font = fontOf(rows);
+      const kept = lastWidths?.for === entries && lastWidths.font === font ? lastWidths.texts : null;
+      const texts = kept ?? columnsOf.map(([, , c]) => {
+        const need = widestText(new Set(entries.map((e) => text(e, c))), font) + 2;
+        return c === 'name' ? Math.min(200, need) : need;
+      });
+      // Widths taken while the typeface is still loading serve this fit only.
+      if (!kept) lastWidths = document.fonts.check(font) ? { for: entries, font, texts } : null;
+      measured = { for: entries, heads: columnsOf.map(([cell, base]) => ({ base, need: head(cell) })), texts };
     }
     // The list less the row's padding, the star and action columns and the six gaps between the seven.
     const room = listColumn.clientWidth - 4 - columns[0] - 76 - 6 * 4;
@@ -576,7 +582,7 @@ export async function PatchBrowser(): Promise<void> {
       const errors = Array.isArray(report.errors) ? report.errors : [];
       showStatus(translate('Created {n} patches in {c} categories', { n: Number(report.written) || 0, c: Number(report.banks) || 0 }) +
         (errors.length ? ` ${String(errors[0])}` : ''));
-      entries = toEntries(await invokeCommand('list_tampatches').catch(() => []));
+      entries = await readList().catch(() => (lastList = []));
       drawFolders();
       drawList();
     } catch (e) {
@@ -656,4 +662,12 @@ export async function PatchBrowser(): Promise<void> {
   drawHeader();
   drawList();
   searchInput.focus();
+  const answered = await reading;
+  // A refresh since then has read the library itself.
+  if (answered === entries || entries !== shownFirst || !modal.el.isConnected) return;
+  entries = answered;
+  if (selected) selected = entries.find((e) => patchId(e) === patchId(selected!)) ?? null;
+  drawFolders();
+  drawList();
+  markSelected(false);
 }

@@ -389,6 +389,31 @@ test('with 2,500 patches a keystroke, a sort and a folder change redraw fast, an
   });
 });
 
+test('the browser opened again shows the list it read before and then the library as it is now', async () => {
+  await withPage(async ({ page, server }) => {
+    await factoryInstalled(server, 240000);
+    await openPage(page, server.url);
+    await page.keyboard.press('F2');
+    await page.locator('.pb-count', { hasText: `${factorySize} patches` }).waitFor({ timeout: 60000 });
+    await page.keyboard.press('Escape');
+    const paramsJson = JSON.stringify((await server.command('get_params')).value);
+    assert.ok((await server.command('save_patch', { name: 'Aaa Fresh', folder: 'Pad', mood: 'Warm', paramsJson })).ok);
+    await page.keyboard.press('F2');
+    await page.locator('.pb-count', { hasText: `${factorySize + 1} patches` }).waitFor();
+    assert.equal(await page.locator('.pb-folder[data-folder="Users/Pad"]').textContent(), 'Pad (1)');
+    await search(page, 'aaa fresh');
+    assert.deepEqual(await rowNames(page), ['Aaa Fresh']);
+    await page.keyboard.press('Escape');
+    // A file removed behind the page's back leaves the list at the next opening.
+    const [mine] = (await listed(server)).filter((e) => e.owned);
+    unlinkSync(mine.path);
+    await page.keyboard.press('F2');
+    await page.locator('.pb-count', { hasText: `${factorySize} patches` }).waitFor();
+    await search(page, 'aaa fresh');
+    assert.equal(await page.locator('.pb-row').count(), 0);
+  });
+});
+
 test('arrow keys walk past the rows drawn at first: the list scrolls along, the row keeps its mark and focus, and a search refills rows in place', async () => {
   await withPage(async ({ page, server }) => {
     await openPage(page, server.url);

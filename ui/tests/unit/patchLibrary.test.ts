@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import { patchComplexity } from '../../src/patches/complexity';
-import { dropCategory, folderExport, folderItems, folderKey, patchId, shownEntries, toEntries, type LibraryEntry } from '../../src/patches/library';
+import { dropCategory, folderExport, folderItems, folderKey, patchId, shownEntries, toEntries, unchangedList, type LibraryEntry } from '../../src/patches/library';
 import { readColumns } from '../../src/patches/patchBrowser';
 import { fitColumns } from '../../src/patches/columnFit';
 import { writeSetting } from '../../src/store/settings';
@@ -46,6 +46,21 @@ describe('library folders, filter and sort', () => {
     expect(shownEntries(lib, none, 'All', '', 'name').map((e) => e.name)).toEqual(['acid bass', 'Deep', 'Hydra', 'Mine', 'Warm Pad']);
     expect(shownEntries(lib, none, 'All', '', 'bank').map((e) => e.name)[0]).toBe('acid bass');
     expect(shownEntries(lib, none, 'All', '', 'designer').map((e) => e.name).at(-1)).toBe('acid bass');
+  });
+
+  it('keeps the earlier list, with its sort orders, only when a new answer holds the same entries in the same order', () => {
+    const earlier = lib.map((e) => ({ ...e }));
+    const sorted = shownEntries(earlier, new Set(), 'All', '', 'name');
+    expect(unchangedList(earlier, lib.map((e) => ({ ...e })))).toBe(earlier);
+    expect(shownEntries(earlier, new Set(), 'All', '', 'name')).toEqual(sorted);
+    const changed: [string, LibraryEntry[]][] = [
+      ['a renamed entry', lib.map((e, i) => (i === 1 ? { ...e, name: 'acid bass 2' } : { ...e }))],
+      ['an entry now owned', lib.map((e, i) => (i === 0 ? { ...e, owned: true } : { ...e }))],
+      ['two entries swapped', [lib[1], lib[0], ...lib.slice(2)].map((e) => ({ ...e }))],
+      ['one entry more', [...lib, entry({ name: 'New' })]],
+      ['one entry less', lib.slice(1)],
+    ];
+    for (const [why, now] of changed) expect(unchangedList(earlier, now), why).toBe(now);
   });
 
   it('keeps well-formed answers only and reads the column widths with a fallback', () => {
