@@ -30,11 +30,14 @@
 //   filter's controls only the cutoff moves, the frames' frequencies are worked out side by side
 //   in lanes (cutoff_hz_column) and the filter works out each frame's coefficients as columns
 //   before its states step (dfilter_process_pair_cutoffs); both give the frame steps' bits.
-// - Moving (chunk_moves): every frame's controls first, kept per frame; then the slots slot by slot
+// - Moving (chunk_moves): every frame's controls first, kept per frame, as columns of frames
+//   (moving_control_rows, as moving_stage_rows does) once the block's first frame has set the
+//   LFOs' controls, unless an LFO control reads an LFO it controls; then the slots slot by slot
 //   under each frame's own (oscillator_frames_moving; the group's moving FM sources sample side by
 //   side beforehand, take_moving_fm_samples; a plucked string works out the chunk's retunings side
 //   by side in lanes before it runs its loop, string_samples, with the one tuning form that a
-//   single frame uses too); then frame by frame the stages after the slots.
+//   single frame uses too); then the stages after the slots, each over every frame before the
+//   next (moving_chunk_stages).
 //
 // In every form the ladder filters of the group's voices run last, side by side in lanes
 // (run_ladder_lanes), and each voice's chunk is added into the output in the voices' order.
@@ -981,12 +984,14 @@ struct ChunkSums {
     Column single(std::uint8_t code) const { return (*this)[mod_sum::single(code)]; }
 };
 
-// A chunk's modulator values as columns: the general envelopes' raw and used outputs and the LFO
-// outputs; a modulator the chunk does not move holds the first frame's value.
+// A chunk's modulator values as columns: the general envelopes' raw and used outputs, the LFO
+// outputs and the slots' and noise sources' own envelopes; a modulator the chunk does not move
+// holds the first frame's value.
 struct ChunkModulators {
     std::array<Column, envelope_count> env_raw;
     std::array<Column, envelope_count> env_used;
     std::array<Column, lfo_count> lfo;
+    std::array<Column, oscillator_count + noise_count> source_env;
     std::array<FrameRow, envelope_count> used_rows;  // an inverted envelope's used outputs
     std::array<FrameRow, lfo_count> lfo_rows;
     std::array<FrameRow, lfo_count> raw_lfo;  // the LFO steps, before depth and level
@@ -996,8 +1001,8 @@ struct ChunkModulators {
 
 // Adds the planned route terms whose slot `wanted` accepts into their rows, term by term.
 template <class Wanted>
-void add_route_rows(const Voice& voice, const PlannedRoutes& routes, const ModFrame& first, const ChunkModulators& m,
-                    ChunkSums& sums, std::size_t from, std::size_t n, Wanted wanted) {
+void add_route_rows(const Voice& voice, const PlannedRoutes& routes, const ChunkModulators& m, ChunkSums& sums,
+                    std::size_t from, std::size_t n, Wanted wanted) {
     for (std::size_t t = 0; t < routes.count; ++t) {
         const PlannedRoutes::Term& term = routes.terms[t];
         FrameRow* const target = sums.row(term.slot);
@@ -1027,10 +1032,10 @@ void add_route_rows(const Voice& voice, const PlannedRoutes& routes, const ModFr
             for (std::size_t i = from; i < n; ++i) row[i] += (src[i] * 0.5f + 0.5f) * amount;
             break;
         }
-        default: {  // a slot's or noise source's own envelope, held through the chunk
+        default: {  // a slot's or noise source's own envelope
             const std::size_t k = std::min<std::uint64_t>(route.source_index, oscillator_count + noise_count - 1);
-            const float value = first.source_env[k];
-            for (std::size_t i = from; i < n; ++i) row[i] += value * amount;
+            const Column src = m.source_env[k];
+            for (std::size_t i = from; i < n; ++i) row[i] += src[i] * amount;
             break;
         }
         }
@@ -1214,6 +1219,8 @@ void moving_stage_rows(VoiceRun& run, const FrameControls& c, LadderLaneBlock& l
         m.env_used[k] = {m.used_rows[k].data(), 1};
     }
     for (std::size_t k = 0; k < lfo_count; ++k) m.lfo[k] = {&c.frame.lfo[k], 0};
+    // The slots' own envelopes hold through such a chunk.
+    for (std::size_t k = 0; k < m.source_env.size(); ++k) m.source_env[k] = {&c.frame.source_env[k], 0};
     // LFOs whose controls hold step their frames in one loop; an unread one, once routed
     // controls keep it from waiting for the chunk's end, advances in one loop too.
     const LfoMask& controlled = run.lfo_controlled;
@@ -1247,7 +1254,7 @@ void moving_stage_rows(VoiceRun& run, const FrameControls& c, LadderLaneBlock& l
         // they come first; the controlled LFOs then step frame by frame at their rates.
         for (const std::uint8_t k : plan.lfo_read)
             if (!controlled[k]) scale_lfo(k);
-        add_route_rows(voice, run.routes, c.frame, m, sums, from, n,
+        add_route_rows(voice, run.routes, m, sums, from, n,
                        [](std::uint8_t slot) { return mod_sum::lfo_control(slot); });
         for (std::uint8_t k = 0; k < lfo_count; ++k) {
             if (!controlled[k]) continue;
@@ -1259,7 +1266,7 @@ void moving_stage_rows(VoiceRun& run, const FrameControls& c, LadderLaneBlock& l
         for (const std::uint8_t k : plan.lfo_read) scale_lfo(k);
     }
     add_lfo_destination_rows(voice, plan.lfo_routed, moves.gains, m, sums, from, n);
-    add_route_rows(voice, run.routes, c.frame, m, sums, from, n,
+    add_route_rows(voice, run.routes, m, sums, from, n,
                    [](std::uint8_t slot) { return !mod_sum::lfo_control(slot); });
 
     std::array<DigitalControls, chunk_frames> digital;
@@ -1375,6 +1382,186 @@ struct MovingFrame {
     float ring;
 };
 
+// Frames `from` to `n` of a moving chunk's controls worked out as columns of frames, for a voice
+// whose LFO controls, if routed, read no LFO they control and whose LFOs' controls the block's
+// first frame has set: each read envelope and LFO steps the frames in one loop (a controlled LFO
+// in runs of equal rate, after the sums of its controls), then every sum is built term by term
+// over the frames, and last each frame's gain, pitch, pan and slot controls come from its column.
+// The same values, in the same order of operations, as frame_controls gives frame by frame; each
+// frame's sums go to `kept` as render_moving_chunk keeps them. Returns the frames by which the
+// unread LFOs are left to advance after the block.
+std::size_t moving_control_rows(VoiceRun& run, std::size_t from, std::size_t n, float level, const EnvelopeChunk* ahead,
+                                std::span<MovingSlotFrame> slot_frames, std::span<MovingFrame> frames, float* kept) {
+    Voice& voice = *run.voice;
+    const ModulatorPlan& plan = run.modulators;
+    const bool routed = run.lfo_controls_routed;
+    static constexpr float zero = 0.0f;
+    // A voice whose read envelopes hold steps them here, as its frames would one by one.
+    EnvelopeChunk stepped;
+    if (ahead == nullptr) {
+        auto step = [&](Envelope& e, std::size_t row) {
+            envelope_step_frames(e, std::span<float>(stepped.values[row].data() + from, n - from));
+        };
+        for (const std::uint8_t k : plan.general_read) step(voice.envs[general_envelope_index(k)], general_envelope_index(k));
+        for (const std::uint8_t k : plan.osc_read) step(voice.oscs[k].env, osc_envelope_row(k));
+        for (const std::uint8_t g : plan.noise_read) step(voice.envs[noise_envelope_index(g)], noise_envelope_index(g));
+        ahead = &stepped;
+    }
+    ChunkModulators m;
+    m.env_raw.fill({&zero, 0});
+    m.env_used.fill({&zero, 0});
+    m.lfo.fill({&zero, 0});
+    m.source_env.fill({&zero, 0});
+    for (const std::uint8_t k : plan.general_read) {
+        const float* values = ahead->values[general_envelope_index(k)].data();
+        m.env_raw[k] = {values, 1};
+        m.env_used[k] = m.env_raw[k];
+        if (!voice.envs[general_envelope_index(k)].invert) continue;
+        for (std::size_t i = from; i < n; ++i) m.used_rows[k][i] = 1.0f - values[i];
+        m.env_used[k] = {m.used_rows[k].data(), 1};
+    }
+    for (const std::uint8_t k : plan.osc_read) m.source_env[k] = {ahead->values[osc_envelope_row(k)].data(), 1};
+    for (const std::uint8_t g : plan.noise_read)
+        m.source_env[oscillator_count + g] = {ahead->values[noise_envelope_index(g)].data(), 1};
+
+    const LfoMask& controlled = run.lfo_controlled;
+    auto is_read = [&](std::size_t k) { return std::find(plan.lfo_read.begin(), plan.lfo_read.end(), k) != plan.lfo_read.end(); };
+    for (const std::uint8_t k : plan.lfo_read)
+        if (!controlled[k]) lfo_step_frames(voice.lfos[k], std::span<float>(m.raw_lfo[k].data() + from, n - from));
+    // Unrouted, the unread LFOs wait for the block's end; routed, each frame advances them.
+    std::size_t deferred = n - from;
+    if (routed) {
+        deferred = 0;
+        for (const std::uint8_t k : plan.lfo_unread)
+            if (!controlled[k]) lfo_advance_frames(voice.lfos[k], n - from);
+    }
+    auto scale_lfo = [&](std::uint8_t k) {
+        const float lfo_level = voice.lfo_levels[k];
+        float* const out = m.lfo_rows[k].data();
+        if (controlled[k]) {
+            for (std::size_t i = from; i < n; ++i) out[i] = m.raw_lfo[k][i] * m.depth[k][i] * lfo_level;
+        } else {
+            const float depth = voice.lfo_depths[k];
+            for (std::size_t i = from; i < n; ++i) out[i] = m.raw_lfo[k][i] * depth * lfo_level;
+        }
+        m.lfo[k] = {out, 1};
+    };
+    ChunkSums sums(run.sums, from, n, [](std::uint8_t) { return true; });
+    if (routed) {
+        // The LFO controls' sums read no controlled LFO, so they come first; the controlled
+        // LFOs then step at the rates and depths those sums give.
+        for (const std::uint8_t k : plan.lfo_read)
+            if (!controlled[k]) scale_lfo(k);
+        add_route_rows(voice, run.routes, m, sums, from, n, [](std::uint8_t slot) { return mod_sum::lfo_control(slot); });
+        for (std::uint8_t k = 0; k < lfo_count; ++k) {
+            if (!controlled[k]) continue;
+            const bool read = is_read(k);
+            step_controlled_lfo(voice, k, read, sums, m, from, n);
+            if (read) scale_lfo(k);
+        }
+    } else {
+        for (const std::uint8_t k : plan.lfo_read) scale_lfo(k);
+    }
+    add_lfo_destination_rows(voice, plan.lfo_routed, true, m, sums, from, n);
+    add_route_rows(voice, run.routes, m, sums, from, n, [](std::uint8_t slot) { return !mod_sum::lfo_control(slot); });
+
+    // Each frame's controls from its column, as frame_controls works them out after its sums.
+    const std::size_t sum_count = run.sums.size();
+    std::array<const float*, FrameSums::most> sum_rows{};
+    for (std::size_t j = 0; j < sum_count; ++j) sum_rows[j] = sums.row(run.sums.slot(j))->data();
+    FrameControls c;
+    c.frame = ModFrame{};
+    ModSums& frame_sums = run.sums.sums();
+    for (std::size_t i = from; i < n; ++i) {
+        float* const frame_kept = kept + i * sum_count;
+        for (std::size_t j = 0; j < sum_count; ++j) frame_kept[j] = sum_rows[j][i];
+        run.sums.restore(frame_kept);
+        ModFrame& frame = c.frame;
+        for (const std::uint8_t k : plan.general_read) {
+            frame.env_raw[k] = m.env_raw[k][i];
+            frame.env_used[k] = m.env_used[k][i];
+        }
+        for (const std::uint8_t k : plan.osc_read) frame.source_env[k] = m.source_env[k][i];
+        for (const std::uint8_t g : plan.noise_read)
+            frame.source_env[oscillator_count + g] = m.source_env[oscillator_count + g][i];
+        for (const std::uint8_t k : plan.lfo_read) frame.lfo[k] = m.lfo[k][i];
+        const float frame_level = step_setting_ramps(voice, level);
+        c.gain = amplifier_gain(voice, frame, frame_sums, frame_level, m.lfo_amplitude[i]);
+        if (voice.glide_offset != 0.0f) {
+            voice.glide_offset *= voice.glide_coef;
+            if (std::fabs(voice.glide_offset) < 0.0001f) voice.glide_offset = 0.0f;
+        }
+        c.pitch_ratio = semitone_ratio(frame_sums[mod_sum::pitch] + voice.mpe_bend + voice.glide_offset);
+        c.pan = safe_clamp(voice.pan + frame_sums.single(dest_pan), 0.0f, 1.0f);
+        const float scan = std::max(0.0f, voice.scan_position + frame_sums.single(dest_scan));
+        c.slots.amplitude = {};
+        oscillator_controls(voice, frame, frame_sums, c.pitch_ratio, scan, c.slots);
+        c.ring = safe_clamp(voice.ring_depth + frame_sums.single(dest_ring), 0.0f, 1.0f);
+        keep_moving_slot_frame(c.slots, c.pitch_ratio, slot_frames[i]);
+        frames[i] = {frame, c.gain, c.pitch_ratio, c.pan, c.ring};
+        run.sums.clear();
+    }
+    return deferred;
+}
+
+// The stages after the slots of a moving chunk's frames, each stage over every frame before the
+// next: the noise, the level and ring, the analog stage and each filter keep state of their own
+// and read no other stage's (as in held_frames); the filters take each frame's controls from its
+// kept sums before they take that frame, the digital ones running frames of equal controls
+// together (run_moving_filters); then each frame's amplifier and pan gains.
+void moving_chunk_stages(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::span<const MovingFrame> frames,
+                         const float* kept, std::span<StereoSum> mix) {
+    Voice& voice = *run.voice;
+    const std::size_t n = frames.size();
+    const std::size_t sum_count = run.sums.size();
+    const ModSums& sums = run.sums.sums();
+    // A model change clears the memories at the first frame that sees it, bypassed or not.
+    for (AnalogFilter& filter : voice.afilters)
+        if (filter.model != voice.afilter_settings.model) afilter_set_model(filter, voice.afilter_settings.model);
+    run.lanes = ladders_on(voice, run.block);
+    float* const left = run.left.data();
+    float* const right = run.right.data();
+    if (noise_on(voice)) {
+        for (std::size_t i = 0; i < n; ++i) {
+            run.sums.restore(kept + i * sum_count);
+            add_noise(voice, frames[i].frame, sums, mix[i], run.peaks);
+        }
+    }
+    const bool ring = std::any_of(frames.begin(), frames.end(), [](const MovingFrame& f) { return f.ring > 0.001f; });
+    if (ring) {
+        FrameControls c;
+        for (std::size_t i = 0; i < n; ++i) {
+            c.pitch_ratio = frames[i].pitch_ratio;
+            c.ring = frames[i].ring;
+            level_and_ring(voice, c, run.block, mix[i], left[i], right[i]);
+        }
+    } else {
+        held_mix_floats(mix, oscillators_level(voice), left, right);
+    }
+    if (analog_stage_on(voice))
+        for (std::size_t i = 0; i < n; ++i) analog_stage(voice, left[i], right[i], run.block.analog_smoothing);
+    const bool digital_moves = run.block.dfilter_on;
+    const bool analog_moves = run.block.afilter_on;
+    std::array<DigitalControls, chunk_frames> digital;
+    std::array<AnalogControls, chunk_frames> analog;
+    if (digital_moves || analog_moves) {
+        for (std::size_t i = 0; i < n; ++i) {
+            run.sums.restore(kept + i * sum_count);
+            if (digital_moves) digital[i] = digital_controls(voice, frames[i].frame, sums, run.block);
+            if (analog_moves) analog[i] = analog_controls(voice, frames[i].frame, sums);
+        }
+    }
+    run.sums.clear();
+    run_moving_filters(run, lanes, lane, 0, n, digital_moves, analog_moves, true, digital, analog);
+    for (std::size_t i = 0; i < n; ++i) {
+        run.amp[i] = frames[i].gain * voice.fade_gain;
+        take_pan(voice, frames[i].pan);
+        run.gain_left[i] = voice.pan_gain_left;
+        run.gain_right[i] = voice.pan_gain_right;
+        if (voice.fade_step > 0.0f) voice.fade_gain -= voice.fade_step;  // stays above 0 (fade_outlasts)
+    }
+}
+
 // A chunk whose controls move from frame to frame, for a voice whose slots oscillator_frames_fit
 // and whose fade outlasts the chunk, with no setting gliding: every frame's controls first (the
 // modulators and routes read no slot's sample), then the slots slot by slot under each frame's
@@ -1395,11 +1582,15 @@ void render_moving_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane
             lfo_step_frames(voice.lfos[k], std::span<float>(lfo_values.values[k].data() + from, n - from));
         lfos_from = from;
     };
-    if (lfos_may_run_ahead && run.lfo_controls_set) step_lfos_ahead(0);
+    // Unless an LFO control reads an LFO it controls, the frames after the block's first work out
+    // their controls as columns.
+    const bool rows = !run.lfo_controls_chained;
+    const std::size_t by_frame = rows ? (run.lfo_controls_set ? 0 : 1) : n;
+    if (!rows && lfos_may_run_ahead && run.lfo_controls_set) step_lfos_ahead(0);
     std::size_t deferred = 0;
     FrameControls controls;
     controls.frame = ModFrame{};
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < by_frame; ++i) {
         const bool defer = run.lfo_controls_set && !run.lfo_controls_routed;
         const bool lfo_controls = run.lfo_controls_routed || !run.lfo_controls_set;
         controls.slots.amplitude = {};
@@ -1411,34 +1602,20 @@ void render_moving_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane
         if (lfo_controls) set_lfo_controls(voice, run.sums.sums());
         deferred += defer ? 1 : 0;
         run.lfo_controls_set = true;
-        if (i == 0 && lfos_may_run_ahead && lfos_from == n) step_lfos_ahead(1);
+        if (!rows && i == 0 && lfos_may_run_ahead && lfos_from == n) step_lfos_ahead(1);
         run.sums.clear();
+    }
+    if (by_frame < n) {
+        deferred += moving_control_rows(run, by_frame, n, level, ahead, std::span<MovingSlotFrame>(slot_frames.data(), n),
+                                        std::span<MovingFrame>(frames.data(), n), kept_sums.data());
+        run.lfo_controls_set = true;
     }
     std::array<StereoSum, chunk_frames> mix;
     oscillator_frames_moving(voice, std::span<const MovingSlotFrame>(slot_frames.data(), n),
                              std::span<StereoSum>(mix.data(), n),
                              std::span<float, oscillator_count>(run.peaks.data(), oscillator_count), &run.fm_ahead);
-    for (std::size_t i = 0; i < n; ++i) {
-        const MovingFrame& f = frames[i];
-        run.sums.restore(kept_sums.data() + i * sum_count);
-        controls.frame = f.frame;
-        controls.pitch_ratio = f.pitch_ratio;
-        controls.ring = f.ring;
-        frame_filters(voice, f.frame, run.sums.sums(), run.block);
-        if (i == 0) run.lanes = ladders_on(voice, run.block);
-        float left;
-        float right;
-        voice_stages(voice, controls, run.block, run.peaks, run.sums.sums(), mix[i], left, right);
-        run.amp[i] = f.gain * voice.fade_gain;
-        take_pan(voice, f.pan);
-        run.gain_left[i] = voice.pan_gain_left;
-        run.gain_right[i] = voice.pan_gain_right;
-        if (voice.fade_step > 0.0f) voice.fade_gain -= voice.fade_step;  // stays above 0 (fade_outlasts)
-        analog_filter_frame(run, lanes, lane, i, left, right);
-        run.left[i] = left;
-        run.right[i] = right;
-        run.sums.clear();
-    }
+    moving_chunk_stages(run, lanes, lane, std::span<const MovingFrame>(frames.data(), n), kept_sums.data(),
+                        std::span<StereoSum>(mix.data(), n));
     voice.sample_count += n;
     run.frames = n;
     defer_unread(run, deferred, n);

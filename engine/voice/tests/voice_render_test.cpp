@@ -690,11 +690,13 @@ struct MovingCase {
     const char* name;
     std::function<void(EngineConfig&)> shape;
     std::function<void(Voice&)> at_glide = nullptr;  // a settings change that glides, 6000 frames in
+    std::optional<float> last_pitch = std::nullopt;  // the pitch a portamento glides from
+    float later_level = 0.9f;                        // the output level from 4000 frames in
 };
 
 std::vector<float> moving_render(const EngineConfig& config, const MovingCase& c, bool frame_by_frame) {
     VoiceRig rig(config);
-    Voice& v = rig.start(50, 0.7f);
+    Voice& v = rig.start(50, 0.7f, c.last_pitch);
     v.frame_by_frame = frame_by_frame;
     std::vector<float> out;
     std::vector<float> left(256), right(256);
@@ -711,7 +713,7 @@ std::vector<float> moving_render(const EngineConfig& config, const MovingCase& c
         if (at >= 12000 && at < 12000 + n) v.fade_step = 1.0f / 1777.0f;  // ends the voice within a chunk
         std::fill(left.begin(), left.end(), 0.0f);
         std::fill(right.begin(), right.end(), 0.0f);
-        render_voice(v, std::span<float>(left).first(n), std::span<float>(right).first(n), 0.9f);
+        render_voice(v, std::span<float>(left).first(n), std::span<float>(right).first(n), at >= 4000 ? c.later_level : 0.9f);
         out.insert(out.end(), left.begin(), left.begin() + static_cast<std::ptrdiff_t>(n));
         out.insert(out.end(), right.begin(), right.begin() + static_cast<std::ptrdiff_t>(n));
         for (const OscillatorState& osc : v.oscs) {
@@ -902,6 +904,34 @@ TEST(VoiceRender, MovingChunksRunSlotBySlotAsEveryFrameRendersThem) {
              c.digital_filter.lfo_amt = 25.0f;
              c.ring_amount = 0.2f;
          }},
+        {"an inverted envelope on the pan and a slot's level, LFO rates and a level routed, a smoothing LFO "
+         "nobody reads, noise and ring, under a portamento and a moving output level",
+         [&](EngineConfig& c) {
+             all_slots(c);
+             c.glide = 0.15f;
+             c.envelopes[2].invert = true;
+             c.lfos[0].dest = 1;  // the pitch, its rate from LFO 3
+             c.lfos[0].amount = 0.3f;
+             c.lfos[0].rate = 4.0f;
+             c.analog_filter.lfo_amt = 18.0f;  // LFO 2, its level from an envelope
+             c.lfos[1].rate = 1.5f;
+             c.lfos[2].rate = 0.8f;
+             c.lfos[3].rate = 2.5f;  // nobody reads it; its rate follows LFO 3
+             c.lfos[4].rate = 3.0f;  // nobody reads it
+             c.lfos[4].wave = 7;
+             c.lfos[4].smooth = 0.5f;
+             c.routes.push_back(route(dest_lfo_rate, 0, source_lfo, 2, 2.0f));
+             c.routes.push_back(route(dest_lfo_level, 1, source_envelope, 1, -0.5f));
+             c.routes.push_back(route(dest_lfo_rate, 3, source_lfo_unipolar, 2, 1.0f));
+             c.routes.push_back(route(dest_pan, 0, source_envelope, 2, 0.4f));
+             c.routes.push_back(route(dest_osc_initial_level, 3, source_envelope, 2, 30.0f));
+             c.routes.push_back(route(dest_d_morph, 0, source_osc_envelope, 8, 20.0f));
+             c.routes.push_back(route(dest_vca_lfo3, 0, source_lfo, 2, 10.0f));
+             c.noise[0].on = true;
+             c.noise[0].level = 0.1f;
+             c.ring_amount = 0.25f;
+         },
+         nullptr, 38.0f, 0.55f},
         {"an infinite route amount and a NaN LFO amount",
          [&](EngineConfig& c) {
              all_slots(c);
