@@ -3,6 +3,7 @@
 // Seeded from the note alone, so the same note always plays the same noise.
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace tamberline::engine {
 
@@ -31,6 +32,9 @@ float white_noise(NoiseGenerator& gen);
 
 // One sample of the colour `kind` (unknown kinds play white), before its gain.
 float noise_sample(NoiseGenerator& gen, std::uint8_t kind);
+
+// out.size() successive samples of the colour `kind`, each as noise_sample gives it.
+void noise_samples(NoiseGenerator& gen, std::uint8_t kind, std::span<float> out);
 
 // The gain that brings each colour to a similar loudness.
 float noise_gain(std::uint8_t kind);

@@ -317,14 +317,15 @@ template <class Take>
     return i;
 }
 
-// The lane read of a table slot playing a basic shape at its chosen level: a triangle, a saw,
-// the sine, or a square whose every frame's width is exactly 0.5 (`half_width`), the one pulse
-// the lanes read. Kind unresolved where the slot reads otherwise.
-WaveLaneRead slot_lane_read(const OscillatorState& osc, const BasicWaveTables* tables, bool half_width) {
+// The lane read of a table slot at `level` and scan `scan`: its wavetable, or a basic shape (a
+// triangle, a saw, the sine, or a square whose every frame's width is exactly 0.5,
+// `half_width`, the one pulse the lanes read). Kind unresolved where the slot reads otherwise.
+WaveLaneRead slot_lane_read(const OscillatorState& osc, const BasicWaveTables* tables, bool half_width, float scan,
+                            std::uint64_t level) {
     using Kind = WaveLaneRead::Kind;
-    WaveLaneRead read = wave_lane_read(nullptr, 0.0f, osc.shape, osc.mip_level, tables);
+    WaveLaneRead read = wave_lane_read(plays_table(osc) ? osc.table.get() : nullptr, scan, osc.shape, level, tables);
     if (!(read.kind == Kind::level || read.kind == Kind::sine || read.kind == Kind::silent ||
-          (read.kind == Kind::square && half_width)))
+          read.kind == Kind::wavetable || (read.kind == Kind::square && half_width)))
         read.kind = Kind::unresolved;
     return read;
 }
@@ -367,9 +368,9 @@ template <class Advance, class Record>
                                                             const SlotControls& ctl, const BasicWaveTables* tables,
                                                             float& phase, Advance advance, std::size_t n,
                                                             Record take) {
-    if (osc.source.kind != source_kind_table || plays_table(osc) || !(ctl.feedback[k] == 0.0f) || n < 4) return 0;
+    if (osc.source.kind != source_kind_table || !(ctl.feedback[k] == 0.0f) || n < 4) return 0;
     choose_level(osc, tables, ctl.increment[k]);
-    const WaveLaneRead read = slot_lane_read(osc, tables, ctl.width[k] == 0.5f);
+    const WaveLaneRead read = slot_lane_read(osc, tables, ctl.width[k] == 0.5f, ctl.scan, osc.mip_level);
     if (read.kind == WaveLaneRead::Kind::unresolved) return 0;
     const float a = ctl.amplitude[k];
     return take_lane_reads(osc, read, phase, advance, [a](std::size_t) { return a; }, n, take);
@@ -420,19 +421,26 @@ void clear_mix(std::span<StereoSum> mix) {
     std::memset(static_cast<void*>(mix.data()), 0, mix.size_bytes());
 }
 
+// A slot's mix level in every frame of a chunk (`step` 0) or frame by frame (`step` 1).
+struct LevelRow {
+    const float* levels;
+    std::size_t step;
+    float operator[](std::size_t i) const { return levels[i * step]; }
+};
+
 // Adds a heard plain slot's row into the chunk's mix: each frame's sample s (the product of the
 // first `ring_count` ring rows, from 1, times its mono sample and level) times its pans, in
 // doubles as a frame makes it; four frames to a loop, one frame's pair to a register.
-void add_plain_rows(std::span<StereoSum> mix, const float* mono, float level, double pan_left, double pan_right,
+void add_plain_rows(std::span<StereoSum> mix, const float* mono, LevelRow level, double pan_left, double pan_right,
                     const std::array<const float*, oscillator_count>& rings, std::size_t ring_count) {
     const std::size_t n = mix.size();
     std::size_t i = 0;
 #if defined(__SSE2__)
     static_assert(sizeof(StereoSum) == 2 * sizeof(double));
     double* const m = &mix.data()->left;
-    const __m128 levels = _mm_set1_ps(level);
     const __m128d pans = _mm_set_pd(pan_right, pan_left);
     for (; i + 4 <= n; i += 4) {
+        const __m128 levels = level.step == 0 ? _mm_set1_ps(level[0]) : _mm_loadu_ps(level.levels + i);
         __m128 ring = _mm_set1_ps(1.0f);
         for (std::size_t t = 0; t < ring_count; ++t) ring = _mm_mul_ps(ring, _mm_loadu_ps(rings[t] + i));
         const __m128 s = _mm_mul_ps(_mm_mul_ps(ring, _mm_loadu_ps(mono + i)), levels);
@@ -449,7 +457,7 @@ void add_plain_rows(std::span<StereoSum> mix, const float* mono, float level, do
     for (; i < n; ++i) {
         float ring = 1.0f;
         for (std::size_t t = 0; t < ring_count; ++t) ring *= rings[t][i];
-        const float s = ring * mono[i] * level;
+        const float s = ring * mono[i] * level[i];
         mix[i].left += static_cast<double>(s) * pan_left;
         mix[i].right += static_cast<double>(s) * pan_right;
     }
@@ -457,12 +465,11 @@ void add_plain_rows(std::span<StereoSum> mix, const float* mono, float level, do
 
 // Adds a heard special slot's rows into the chunk's mix: its left and right times its level, in
 // doubles as a frame makes them.
-void add_special_rows(std::span<StereoSum> mix, const float* left, const float* right, float level) {
+void add_special_rows(std::span<StereoSum> mix, const float* left, const float* right, LevelRow level) {
     const std::size_t n = mix.size();
     std::size_t i = 0;
 #if defined(__SSE2__)
     double* const m = &mix.data()->left;
-    const __m128d levels = _mm_set1_pd(static_cast<double>(level));
     for (; i + 4 <= n; i += 4) {
         const __m128 l = _mm_loadu_ps(left + i);
         const __m128 r = _mm_loadu_ps(right + i);
@@ -472,13 +479,14 @@ void add_special_rows(std::span<StereoSum> mix, const float* left, const float* 
                                  _mm_cvtps_pd(_mm_movehl_ps(high, high))};
         for (std::size_t f = 0; f < 4; ++f) {
             double* const at = m + 2 * (i + f);
+            const __m128d levels = _mm_set1_pd(static_cast<double>(level[i + f]));
             _mm_storeu_pd(at, _mm_add_pd(_mm_loadu_pd(at), _mm_mul_pd(levels, each[f])));
         }
     }
 #endif
     for (; i < n; ++i) {
-        mix[i].left += static_cast<double>(level) * left[i];
-        mix[i].right += static_cast<double>(level) * right[i];
+        mix[i].left += static_cast<double>(level[i]) * left[i];
+        mix[i].right += static_cast<double>(level[i]) * right[i];
     }
 }
 
@@ -1107,10 +1115,10 @@ void oscillator_frames(Voice& voice, const SlotControls& ctl, float pitch_ratio,
         const OscillatorState& osc = voice.oscs[k];
         const float level = ctl.mix_level[k];
         if (osc.source.kind == source_kind_table)
-            add_plain_rows(chunk, mono[k].data(), level, osc.pan_left, osc.pan_right, ring_acts,
+            add_plain_rows(chunk, mono[k].data(), {&level, 0}, osc.pan_left, osc.pan_right, ring_acts,
                            voice.slot_on[k] ? rings : 0);
         else
-            add_special_rows(chunk, left[k].data(), right[k].data(), level);
+            add_special_rows(chunk, left[k].data(), right[k].data(), {&level, 0});
     }
 }
 
@@ -1165,27 +1173,109 @@ bool one_frequency(std::span<const MovingSlotFrame> frames, std::size_t k) {
     return true;
 }
 
-// A moving chunk's frames from 0 of table slot `k` through take_lane_reads, where the slot has
-// no feedback and one increment, every bit, in every frame (so the first frame's level choice is
-// every frame's) and slot_lane_read reads it. 0 where it does not.
+// What a slot's level choice keeps, to go back to.
+struct LevelChoice {
+    float checked_increment;
+    float cached_freq;
+    std::uint64_t mip_level;
+};
+
+LevelChoice level_choice(const OscillatorState& osc) { return {osc.checked_increment, osc.cached_freq, osc.mip_level}; }
+
+void restore_level_choice(OscillatorState& osc, const LevelChoice& c) {
+    osc.checked_increment = c.checked_increment;
+    osc.cached_freq = c.cached_freq;
+    osc.mip_level = c.mip_level;
+}
+
+// Runs shorter than this read frame by frame: a row of lanes for one or two would cost more.
+constexpr std::size_t shortest_lane_run = 4;
+
+// Frames [from, to) of table slot `k`'s reads at `phases`, all at level `level` (and for a
+// wavetable at the scan of frame `from`, which they share), as table_slot_frames reads them:
+// in vector lanes where the run is long enough and the wave is one the lanes read, a square
+// only at a pulse width of exactly a half in every frame.
+void moving_run_reads(const OscillatorState& osc, const BasicWaveTables* tables, std::span<const MovingSlotFrame> frames,
+                      std::size_t k, std::uint64_t level, const float* phases, float* reads, std::size_t from,
+                      std::size_t to) {
+    const bool table = plays_table(osc);
+    bool half_width = true;
+    if (!table && osc.shape == basic_wave_square)
+        for (std::size_t i = from; i < to; ++i) half_width = half_width && frames[i].width[k] == 0.5f;
+    if (to - from >= shortest_lane_run) {
+        const WaveLaneRead read = slot_lane_read(osc, tables, half_width, frames[from].scan, level);
+        if (read.kind != WaveLaneRead::Kind::unresolved) {
+            wave_lane_reads(read, std::span<const float>(phases + from, to - from), std::span<float>(reads + from, to - from));
+            return;
+        }
+    }
+    if (table) {
+        const WavetableReader wave = wavetable_reader(*osc.table, frames[from].scan, level);
+        for (std::size_t i = from; i < to; ++i) reads[i] = wavetable_read(wave, phases[i]);
+        return;
+    }
+    const BandLimitedReader shape = band_limited_reader(tables, osc.shape, level);
+    for (std::size_t i = from; i < to; ++i) reads[i] = band_limited_read(shape, phases[i], frames[i].width[k]);
+}
+
+// A moving chunk's frames from 0 of table slot `k`, where the slot has no feedback in any frame:
+// every frame's level choice first, in their order; then every frame's phase, each from the one
+// before through `advance(i, phase)`; then the reads, in vector lanes for each run of frames
+// at one level (and for a wavetable one scan, every bit); then each frame at its amplitude,
+// handed to `record`, which leaves `phase` alone. A frame needs no sample before it while the
+// previous sample is finite and its phase neither NaN nor −0 (see unfed_table_frames); where
+// one is, the frames from it are left, with the level choice and `phase` as they were before
+// it. Returns the frame it stopped at; 0 where the slot has feedback.
 template <class Advance, class Record>
 [[gnu::always_inline]] inline std::size_t moving_lane_table_frames(OscillatorState& osc, const BasicWaveTables* tables,
                                                                    std::span<const MovingSlotFrame> frames,
                                                                    std::size_t k, float& phase, Advance advance,
                                                                    Record record) {
     const std::size_t n = frames.size();
-    if (plays_table(osc) || n < 4) return 0;
-    const auto increment = std::bit_cast<std::uint32_t>(frames[0].increment[k]);
-    bool half_width = true;
-    for (const MovingSlotFrame& f : frames) {
-        if (!(f.feedback[k] == 0.0f) || std::bit_cast<std::uint32_t>(f.increment[k]) != increment) return 0;
-        half_width = half_width && f.width[k] == 0.5f;
+    if (n < shortest_lane_run) return 0;
+    for (const MovingSlotFrame& f : frames)
+        if (!(f.feedback[k] == 0.0f)) return 0;
+    const LevelChoice before = level_choice(osc);
+    std::array<std::uint64_t, oscillator_chunk_frames> levels;
+    for (std::size_t i = 0; i < n; ++i) {
+        choose_level(osc, tables, frames[i].increment[k]);
+        levels[i] = osc.mip_level;
     }
-    choose_level(osc, tables, frames[0].increment[k]);
-    const WaveLaneRead read = slot_lane_read(osc, tables, half_width);
-    if (read.kind == WaveLaneRead::Kind::unresolved) return 0;
-    return take_lane_reads(osc, read, phase, advance, [&](std::size_t i) { return frames[i].amplitude[k]; }, n,
-                           record);
+    std::array<float, oscillator_chunk_frames> phases;
+    std::array<float, oscillator_chunk_frames> reads;
+    float at = phase;
+    for (std::size_t i = 0; i < n; ++i) {
+        phases[i] = at;
+        at = advance(i, at);
+    }
+    const bool table = plays_table(osc);
+    for (std::size_t from = 0; from < n;) {
+        std::size_t to = from + 1;
+        const auto scan = std::bit_cast<std::uint32_t>(frames[from].scan);
+        while (to < n && levels[to] == levels[from] && (!table || std::bit_cast<std::uint32_t>(frames[to].scan) == scan))
+            ++to;
+        moving_run_reads(osc, tables, frames, k, levels[from], phases.data(), reads.data(), from, to);
+        from = to;
+    }
+    std::size_t i = 0;
+    for (; i < n && std::isfinite(osc.prev_out) && phases[i] == phases[i] &&
+           std::bit_cast<std::uint32_t>(phases[i]) != std::bit_cast<std::uint32_t>(-0.0f);
+         ++i) {
+        float v = reads[i];
+        if (osc.invert) v = -v;
+        osc.prev_out = v;
+        const float y = v * frames[i].amplitude[k];
+        record(i, SlotSample{y, y, y});
+    }
+    if (i < n) {
+        // The level choice as the frames before i left it.
+        restore_level_choice(osc, before);
+        for (std::size_t j = 0; j < i; ++j) choose_level(osc, tables, frames[j].increment[k]);
+        phase = phases[i];
+    } else {
+        phase = at;
+    }
+    return i;
 }
 
 // A table slot's frames from `from` as slot_sample reads them, its phase in `phase` (which `take` moves
@@ -1407,12 +1497,22 @@ void oscillator_frames_moving(Voice& voice, std::span<const MovingSlotFrame> fra
             acts[j].fill(0.0f);
         } else {
             float peak = peaks[m];
-            for (std::size_t i = 0; i < n; ++i) {
+            auto record = [&](std::size_t i, const SlotSample& s) {
                 const float level = frames[i].mix_level[m];
-                const SlotSample s = slot_sample(voice, m, frames[i], tables);
                 peak = std::max(peak, std::fabs(level * s.mono));
                 mono[m][i] = s.mono;
                 acts[j][i] = s.mono * level * fm_depth;
+            };
+            std::size_t first = 0;
+            if (mod.source.kind == source_kind_table) {
+                float phase = mod.phase;
+                first = moving_lane_table_frames(
+                    mod, tables, frames.first(n), m, phase,
+                    [&](std::size_t i, float p) { return wrap_once(p + step(mod, m, i)); }, record);
+                mod.phase = phase;
+            }
+            for (std::size_t i = first; i < n; ++i) {
+                record(i, slot_sample(voice, m, frames[i], tables));
                 mod.phase = wrap_once(mod.phase + step(mod, m, i));
             }
             peaks[m] = peak;
@@ -1510,25 +1610,19 @@ void oscillator_frames_moving(Voice& voice, std::span<const MovingSlotFrame> fra
     }
     // The mix of what is heard, frame by frame in the slots' order.
     clear_mix(mix.first(n));
+    std::array<const float*, oscillator_count> ring_acts{};
+    for (std::size_t t = 0; t < rings; ++t) ring_acts[t] = acts[ring_rows[t]].data();
+    const std::span<StereoSum> chunk = mix.first(n);
+    std::array<float, oscillator_chunk_frames> levels;
     for (const std::uint8_t k : roles.heard) {
         const OscillatorState& osc = voice.oscs[k];
-        if (osc.source.kind == source_kind_table) {
-            const std::size_t slot_rings = voice.slot_on[k] ? rings : 0;
-            const double pan_left = osc.pan_left;
-            const double pan_right = osc.pan_right;
-            for (std::size_t i = 0; i < n; ++i) {
-                float ring = 1.0f;
-                for (std::size_t t = 0; t < slot_rings; ++t) ring *= acts[ring_rows[t]][i];
-                const float s = ring * mono[k][i] * frames[i].mix_level[k];
-                mix[i].left += static_cast<double>(s) * pan_left;
-                mix[i].right += static_cast<double>(s) * pan_right;
-            }
-        } else {
-            for (std::size_t i = 0; i < n; ++i) {
-                mix[i].left += static_cast<double>(frames[i].mix_level[k]) * left[k][i];
-                mix[i].right += static_cast<double>(frames[i].mix_level[k]) * right[k][i];
-            }
-        }
+        for (std::size_t i = 0; i < n; ++i) levels[i] = frames[i].mix_level[k];
+        const LevelRow level{levels.data(), 1};
+        if (osc.source.kind == source_kind_table)
+            add_plain_rows(chunk, mono[k].data(), level, osc.pan_left, osc.pan_right, ring_acts,
+                           voice.slot_on[k] ? rings : 0);
+        else
+            add_special_rows(chunk, left[k].data(), right[k].data(), level);
     }
 }
 

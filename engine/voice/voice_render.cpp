@@ -14,7 +14,8 @@
 //   once the first frame leaves no level or glide moving, its controls serve the whole chunk. The
 //   slots run the other frames slot by slot (oscillator_frames; the group's FM sources take their
 //   samples side by side, take_held_fm_samples), then each later stage runs over every frame in
-//   turn (held_frames), and the idle slots' phases advance for the whole group in lanes. A held
+//   turn (held_frames: the noise sources' gains and pans once, then a loop a colour; the ring's
+//   sines in lanes), and the idle slots' phases advance for the whole group in lanes. A held
 //   chunk after a held one of the same block takes that one's controls and sums from its first
 //   frame (chunk_holds_on), so all its frames run ahead.
 // - Held slots, moving stages (chunk_stages_move_alone): as held, for a voice whose read LFOs
@@ -36,8 +37,10 @@
 //   under each frame's own (oscillator_frames_moving; the group's moving FM sources sample side by
 //   side beforehand, take_moving_fm_samples; a plucked string works out the chunk's retunings side
 //   by side in lanes before it runs its loop, string_samples, with the one tuning form that a
-//   single frame uses too); then the stages after the slots, each over every frame before the
-//   next (moving_chunk_stages).
+//   single frame uses too; a plain slot without feedback makes every frame's level choice and
+//   phase first, then reads each run of frames at one level in lanes); then the stages after the
+//   slots, each over every frame before the next (moving_chunk_stages: the noise sources' frames
+//   from one loop a source, the ring's sines in lanes).
 //
 // In every form the ladder filters of the group's voices run last, side by side in lanes
 // (run_ladder_lanes), and each voice's chunk is added into the output in the voices' order.
@@ -70,6 +73,8 @@
 #include "engine/voice/voice_modulation.hpp"
 #include "engine/voice/fm_lanes.hpp"
 #include "engine/voice/held_stages.hpp"
+#include "engine/voice/noise_stage.hpp"
+#include "engine/voice/ring_sine.hpp"
 #include "engine/voice/voice_oscillators.hpp"
 
 namespace tamberline::engine {
@@ -385,26 +390,7 @@ float amplifier_gain(const Voice& voice, const ModFrame& frame, const ModSums& s
 
 void add_noise(Voice& voice, const ModFrame& frame, const ModSums& sums, StereoSum& mix,
                std::array<float, meter_count>& peaks) {
-    for (std::size_t g = 0; g < noise_count; ++g) {
-        const NoiseSettings& s = voice.noise_settings[g];
-        if (!s.on) continue;
-        const float l = safe_clamp(s.level + sums[mod_sum::noise_level + g], 0.0f, 1.0f);
-        if (!(l > 0.0005f)) continue;  // skipped: the generator does not advance
-        const std::size_t source = oscillator_count + g;
-        const float e = (s.env_source >= 1 && s.env_source <= 3) ? frame.env_raw[s.env_source - 1u] : frame.source_env[source];
-        const float a = safe_clamp((s.env_level + sums[mod_sum::osc_env_level + source]) * e +
-                                    (s.initial_level + sums[mod_sum::osc_initial_level + source]) *
-                                        amount_factor(s.velocity, voice.velocity - 1.0f) *
-                                        amount_factor(s.polyat, voice.poly_pressure),
-                                0.0f, 128.0f);
-        const float w = noise_sample(voice.noise_gens[g], s.kind);
-        float y = a / 128.0f * (l * (w * noise_gain(s.kind)));
-        if (s.invert) y = -y;
-        const float q = 2.0f * safe_clamp(s.pan + sums[mod_sum::noise_pan + g], 0.0f, 1.0f) - 1.0f;
-        mix.left += static_cast<double>(y) * std::sqrt((1.0f - q) / 2.0f);
-        mix.right += static_cast<double>(y) * std::sqrt((1.0f + q) / 2.0f);
-        peaks[source] = std::max(peaks[source], std::min(std::fabs(y), 1.0f));
-    }
+    add_noise_frame(voice, noise_gains(voice, frame, sums), mix, peaks);
 }
 
 // The analog stage: saturates loud notes and pulls quiet ones back to their own loudness.
@@ -556,23 +542,26 @@ bool noise_on(const Voice& voice) {
 // The oscillators' level as the mix takes it.
 double oscillators_level(const Voice& voice) { return std::max(voice.vca_settings.oscs_level / 128.0f, 0.0f); }
 
-// A frame's mix, noise added, through the level and the ring, as floats.
-[[gnu::always_inline]] inline void level_and_ring(Voice& voice, const FrameControls& c, const BlockConstants& block,
-                                                  StereoSum mix, float& left, float& right) {
+// A frame's mix, noise added, through the level and, where `rings`, the ring's factor, as floats.
+[[gnu::always_inline]] inline void level_and_ring_by(const Voice& voice, bool rings, float factor, StereoSum mix,
+                                                     float& left, float& right) {
     const double oscs_level = oscillators_level(voice);
     mix.left *= oscs_level;
     mix.right *= oscs_level;
-    if (c.ring > 0.001f) {
-        const float s = sine_lookup(voice.ring_phase);
-        voice.ring_phase += block.ring_increment * c.pitch_ratio;
-        if (voice.ring_phase >= 1.0f) voice.ring_phase -= 1.0f;
-        const float factor = s * c.ring + 1.0f - c.ring;
+    if (rings) {
         mix.left *= factor;
         mix.right *= factor;
     }
-
     left = to_float(mix.left);
     right = to_float(mix.right);
+}
+
+// The same with the ring's factor worked out for the frame.
+[[gnu::always_inline]] inline void level_and_ring(Voice& voice, const FrameControls& c, const BlockConstants& block,
+                                                  StereoSum mix, float& left, float& right) {
+    const bool rings = c.ring > ring_threshold;
+    const float factor = rings ? ring_factor(voice.ring_phase, block.ring_increment * c.pitch_ratio, c.ring) : 0.0f;
+    level_and_ring_by(voice, rings, factor, mix, left, right);
 }
 
 bool analog_stage_on(const Voice& voice) { return voice.analog_amount > 0.0001f; }
@@ -1357,9 +1346,14 @@ void held_frames(VoiceRun& run, const FrameControls& c, std::span<StereoSum> osc
     float* const left = run.left.data();
     float* const right = run.right.data();
     if (noise_on(voice))
-        for (std::size_t i = from; i < n; ++i) add_noise(voice, c.frame, run.sums.sums(), oscillators[i], run.peaks);
-    if (c.ring > 0.001f) {
-        for (std::size_t i = from; i < n; ++i) level_and_ring(voice, c, run.block, oscillators[i], left[i], right[i]);
+        add_noise_frames(voice, noise_gains(voice, c.frame, run.sums.sums()), oscillators.subspan(from, n - from),
+                         run.peaks);
+    if (c.ring > ring_threshold) {
+        std::array<float, chunk_frames> factors;
+        ring_factors(voice.ring_phase, run.block.ring_increment * c.pitch_ratio, c.ring,
+                     std::span<float>(factors.data(), n - from));
+        for (std::size_t i = from; i < n; ++i)
+            level_and_ring_by(voice, true, factors[i - from], oscillators[i], left[i], right[i]);
     } else {
         held_mix_floats(oscillators.subspan(from, n - from), oscillators_level(voice), left + from, right + from);
     }
@@ -1522,19 +1516,28 @@ void moving_chunk_stages(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane
     float* const left = run.left.data();
     float* const right = run.right.data();
     if (noise_on(voice)) {
+        std::array<NoiseGains, chunk_frames> gains;
         for (std::size_t i = 0; i < n; ++i) {
             run.sums.restore(kept + i * sum_count);
-            add_noise(voice, frames[i].frame, sums, mix[i], run.peaks);
+            gains[i] = i == 0 ? noise_gains(voice, frames[i].frame, sums)
+                              : noise_gains_after(voice, frames[i].frame, sums, gains[i - 1]);
         }
+        add_moving_noise_frames(voice, std::span<const NoiseGains>(gains.data(), n), mix, run.peaks);
     }
-    const bool ring = std::any_of(frames.begin(), frames.end(), [](const MovingFrame& f) { return f.ring > 0.001f; });
+    const bool ring =
+        std::any_of(frames.begin(), frames.end(), [](const MovingFrame& f) { return f.ring > ring_threshold; });
     if (ring) {
-        FrameControls c;
+        std::array<float, chunk_frames> steps;
+        std::array<float, chunk_frames> depths;
+        std::array<float, chunk_frames> factors;
         for (std::size_t i = 0; i < n; ++i) {
-            c.pitch_ratio = frames[i].pitch_ratio;
-            c.ring = frames[i].ring;
-            level_and_ring(voice, c, run.block, mix[i], left[i], right[i]);
+            steps[i] = run.block.ring_increment * frames[i].pitch_ratio;
+            depths[i] = frames[i].ring;
         }
+        moving_ring_factors(voice.ring_phase, std::span<const float>(steps.data(), n),
+                            std::span<const float>(depths.data(), n), std::span<float>(factors.data(), n));
+        for (std::size_t i = 0; i < n; ++i)
+            level_and_ring_by(voice, frames[i].ring > ring_threshold, factors[i], mix[i], left[i], right[i]);
     } else {
         held_mix_floats(mix, oscillators_level(voice), left, right);
     }
@@ -1565,9 +1568,9 @@ void moving_chunk_stages(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane
 // A chunk whose controls move from frame to frame, for a voice whose slots oscillator_frames_fit
 // and whose fade outlasts the chunk, with no setting gliding: every frame's controls first (the
 // modulators and routes read no slot's sample), then the slots slot by slot under each frame's
-// own, then frame by frame the stages after them. Each frame's sums are kept aside and put back
-// for the filters and the noise, which run in their frame as before; the LFOs' controls of a
-// frame reach only the next frame's steps.
+// own, then the stages after them, each over every frame (moving_chunk_stages). Each frame's sums
+// are kept aside and put back for the stages that read them; the LFOs' controls of a frame reach
+// only the next frame's steps.
 void render_moving_chunk(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane, std::size_t n, float level,
                          const EnvelopeChunk* ahead, bool lfos_may_run_ahead) {
     Voice& voice = *run.voice;

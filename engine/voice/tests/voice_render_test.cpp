@@ -964,6 +964,100 @@ TEST(VoiceRender, MovingChunksRunSlotBySlotAsEveryFrameRendersThem) {
     }
 }
 
+// A wavetable of three frames and two levels, the first ending just above the pitch of note 50,
+// so that a vibrato moves a slot's level choice to and fro.
+SharedWavetable two_level_table() {
+    auto table = std::make_shared<LoadedWavetable>();
+    table->frame_count = 3;
+    for (const std::uint64_t length : {256u, 64u}) {
+        MipLevel level;
+        level.table_length = length;
+        level.samples.resize(3 * length);
+        for (std::size_t i = 0; i < level.samples.size(); ++i)
+            level.samples[i] = std::sin(0.07f * static_cast<float>(i)) + 0.02f * static_cast<float>(i % length);
+        level.top_ratio = length == 256u ? 0.00306f : 0.5f;
+        table->levels.push_back(level);
+    }
+    return table;
+}
+
+// The plain slots, the noise sources and the ring render what every frame works out alone, under
+// a pitch that moves from frame to frame and under one that holds: each noise colour in both
+// sources (their levels and pans routed from an LFO where the pitch moves), a ring (its depth
+// routed too), each basic shape at its own pitch, squares at a pulse width of a half and
+// another, and a wavetable whose level choice the vibrato moves, its scan held or moved.
+TEST(VoiceRender, NoiseRingAndPlainSlotsUnderAMovingPitchRenderAsEveryFrameDoes) {
+    struct Colours {
+        std::uint8_t first;
+        std::uint8_t second;
+    };
+    const Colours colours[] = {{0, 7}, {1, 6}, {2, 5}, {3, 4}, {9, 2}};  // 9: an unknown kind plays white
+    const auto route = [](std::uint8_t dest, std::uint64_t index, std::uint64_t lfo, float amount) {
+        return ModRoute{.dest_code = dest, .dest_index = index, .source_kind = source_lfo, .source_index = lfo,
+                        .amount = amount};
+    };
+    const SharedWavetable table = two_level_table();
+    for (std::size_t at = 0; at < std::size(colours); ++at) {
+        const Colours colour = colours[at];
+        // Every other case a wavetable, a saw and a triangle, its scan moving in the later ones; the
+        // others the sine and two squares.
+        const bool with_table = at % 2 == 0;
+        const bool scan_moves = with_table && at > 0;
+        for (const bool pitch_moves : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "noise " << int(colour.first) << " and " << int(colour.second)
+                                              << (pitch_moves ? ", a moving pitch" : ", a held pitch")
+                                              << (with_table ? ", a wavetable" : ", squares")
+                                              << (scan_moves ? ", the scan moving" : ""));
+            const auto shape = [&](EngineConfig& c) {
+                const std::uint8_t waves[2][3] = {{0, 2, 1}, {0, 3, 3}};
+                const float pitches[] = {0.0f, 7.0f, -5.0f};
+                for (std::size_t k = 0; k < 3; ++k) {
+                    PatchOscillator& o = c.oscillators[k];
+                    o.on = true;
+                    o.level = 0.3f;
+                    o.basic_wave = waves[with_table ? 0 : 1][k];
+                    o.pitch = pitches[k];
+                    o.pan = 0.3f * static_cast<float>(k) - 0.3f;
+                }
+                c.oscillators[0].has_table = with_table;
+                if (with_table) c.oscillators[0].table = table;
+                c.oscillators[2].width = 0.3f;
+                c.oscillators[1].invert = true;
+                c.oscillators[3].on = true;  // a super stack beside them
+                c.oscillators[3].level = 0.2f;
+                c.scan_position = 0.6f;
+                c.noise[0] = {.level = 0.3f, .pan = 0.2f, .kind = colour.first, .on = true};
+                c.noise[1] = {.level = 0.2f, .pan = 0.9f, .kind = colour.second, .on = true, .invert = true};
+                c.ring_amount = 0.25f;
+                c.digital_filter.bypass = false;
+                c.digital_filter.cutoff = 95.0f;
+                if (pitch_moves) {
+                    c.lfos[0].dest = 1;  // a vibrato of two semitones
+                    c.lfos[0].amount = 2.0f;
+                    c.lfos[0].rate = 6.0f;
+                    c.lfos[1].rate = 3.0f;
+                    c.routes.push_back(route(dest_noise_level, 0, 1, 0.25f));
+                    c.routes.push_back(route(dest_noise_pan, 1, 1, 0.5f));
+                    c.routes.push_back(route(dest_ring, 0, 1, 0.3f));
+                }
+                if (scan_moves) c.routes.push_back(route(dest_scan, 0, 1, 1.5f));
+            };
+            EngineConfig config = testing::init_patch_config();
+            shape(config);
+            for (std::size_t k = 0; k < oscillator_count; ++k)
+                config.oscillators[k].envelope = envelope_timing(0.01f, 0.08f, 0.6f, 0.04f);
+            for (EnvelopeSettings& e : config.envelopes) e = envelope_timing(0.005f, 0.1f, 0.5f, 0.05f);
+            set_sample_rate(config, config.sample_rate);
+            const MovingCase moving{"", shape};
+            const std::vector<float> chunked = moving_render(config, moving, false);
+            const std::vector<float> fresh = moving_render(config, moving, true);
+            ASSERT_EQ(chunked.size(), fresh.size());
+            EXPECT_EQ(differing_bits(chunked, fresh), 0u);
+            EXPECT_TRUE(std::any_of(chunked.begin(), chunked.end(), [](float x) { return std::fabs(x) > 0.01f; }));
+        }
+    }
+}
+
 // Voices whose FM sources run their chunks side by side render what each gives alone, every
 // frame worked out on its own: six voices (one group, its lane blocks of four and two) of one FM
 // sound through attack, decay, the held sustain, a release of some and a steal fade, in blocks
