@@ -29,9 +29,9 @@
 //   routed LFO controls read an LFO they control goes a frame at a time.
 // - Moving (chunk_moves): every frame's controls first, kept per frame; then the slots slot by slot
 //   under each frame's own (oscillator_frames_moving; the group's moving FM sources sample side by
-//   side beforehand, take_moving_fm_samples; a plucked string works out the chunk's retunings side
-//   by side in lanes before it runs its loop, string_samples, with the one tuning form that a
-//   single frame uses too); then frame by frame the stages after the slots.
+//   side beforehand, take_moving_fm_samples, and one whose pitch moves takes its chunk in one call
+//   at each frame's frequency, fm_samples_at; a plucked string works out the chunk's retunings
+//   side by side in lanes first, string_samples); then frame by frame the stages after the slots.
 //
 // In every form the ladder filters of the group's voices run last, side by side in lanes
 // (run_ladder_lanes), and each voice's chunk is added into the output in the voices' order.
