@@ -8,6 +8,10 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "engine/numeric/cpu_features.hpp"
 #include "engine/numeric/float_lanes.hpp"
 #include "engine/numeric/safe_math.hpp"
@@ -117,10 +121,32 @@ template <class V>
     }
 }
 
+#if defined(__x86_64__)
+// lane_sine in eight lanes with AVX2, whose rounding gives the fraction in three steps: x −
+// floor(x) is one rounding of the same exact value as x − trunc(x) plus 1 below 0, so the same
+// bits, and NaN where x is not finite, which the max makes 0 as phase_fraction does (it also
+// turns a −0 into +0, whose sine is the same +0). The entries come by single loads: this
+// processor's gathers cost more than they save. Not always inlined, as it cannot be into code
+// built for the baseline: only the flattened AVX2 functions take it in.
+[[gnu::target("avx2")]] inline Lanes8 avx2_sine(const SineSteps& sine, Lanes8 x) {
+    const __m256 v = reinterpret_cast<__m256>(x);
+    const __m256 fraction = _mm256_max_ps(_mm256_sub_ps(v, _mm256_floor_ps(v)), _mm256_setzero_ps());
+    const __m256 scaled = _mm256_mul_ps(fraction, _mm256_set1_ps(static_cast<float>(sine_table_size)));
+    const __m256i index = _mm256_cvttps_epi32(scaled);  // 0..size
+    const Lanes8 t = reinterpret_cast<Lanes8>(_mm256_sub_ps(scaled, _mm256_cvtepi32_ps(index)));
+    Lanes8 value, step;
+    sine_pairs(sine, reinterpret_cast<IntsOf<Lanes8>>(index), value, step);
+    return value + step * t;
+}
+#endif
+
 // operator_sine in every lane: the fraction, then the interpolation between an entry and its
 // step. Every lane takes the long way to the fraction, which gives the short way's result too.
 template <class V>
 [[gnu::always_inline]] inline V lane_sine(const SineSteps& sine, V x) {
+#if defined(__x86_64__)
+    if constexpr (width<V> == 8) return avx2_sine(sine, x);
+#endif
     const V scaled = lane_phase_fraction(x) * static_cast<float>(sine_table_size);
     const IntsOf<V> index = __builtin_convertvector(scaled, IntsOf<V>);  // 0..size
     const V t = scaled - __builtin_convertvector(index, V);
@@ -358,7 +384,12 @@ struct LaneRun {
                 const V y = 2.0f < raised ? splat<V>(2.0f) : raised;
                 float ys[lanes];
                 std::memcpy(ys, &y, sizeof ys);
-                for (std::size_t l = 0; l < lanes && w * lanes + l < sets.size(); ++l) outs[w * lanes + l][first_frame + i] = ys[l];
+                // A full row stores every lane with no test of where the sets end.
+                if (w * lanes + lanes <= sets.size()) {
+                    for (std::size_t l = 0; l < lanes; ++l) outs[w * lanes + l][first_frame + i] = ys[l];
+                } else {
+                    for (std::size_t l = 0; w * lanes + l < sets.size(); ++l) outs[w * lanes + l][first_frame + i] = ys[l];
+                }
             }
         }
         return frames;

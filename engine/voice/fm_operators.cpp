@@ -532,7 +532,40 @@ void take_sample_controls(FmOperatorSet& set, float frequency, bool released) {
     }
 }
 
+// Successive samples for one algorithm at each frame's own frequency: the feedback and the
+// wiring are looked up once, the increments taken afresh for each frequency.
+template <std::size_t A>
+void routed_samples_at(FmOperatorSet& set, std::span<const float> frequencies, bool released, std::span<float> out) {
+    const float g = set.feedback * 0.9f;
+    if (g == 0.0f) {
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            take_sample_controls(set, frequencies[i], released);
+            out[i] = routed_sample_fed<A, false>(set, g);
+        }
+    } else {
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            take_sample_controls(set, frequencies[i], released);
+            out[i] = routed_sample_fed<A, true>(set, g);
+        }
+    }
+}
+
+using SamplesAtFunction = void (*)(FmOperatorSet&, std::span<const float>, bool, std::span<float>);
+
+constexpr auto routed_samples_at_table = []<std::size_t... A>(std::index_sequence<A...>) {
+    return std::array<SamplesAtFunction, fm_algorithm_count>{&routed_samples_at<A>...};
+}(std::make_index_sequence<fm_algorithm_count>{});
+
 }  // namespace
+
+void fm_samples_at(FmOperatorSet& set, std::span<const float> frequencies, bool released, std::span<float> out) {
+    if (out.empty()) return;
+    if (set.algorithm < fm_algorithm_count) {
+        routed_samples_at_table[set.algorithm](set, frequencies, released, out);
+        return;
+    }
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = fm_sample(set, frequencies[i], released);
+}
 
 void fm_samples(FmOperatorSet& set, float frequency, bool released, std::span<float> out) {
     if (out.empty()) return;

@@ -135,6 +135,9 @@ float fm_sample(FmOperatorSet& set, float frequency, bool released);
 // out.size() calls of fm_sample at one frequency, out[i] the i-th one's result.
 void fm_samples(FmOperatorSet& set, float frequency, bool released, std::span<float> out);
 
+// out.size() calls of fm_sample, the i-th at frequencies[i], out[i] its result.
+void fm_samples_at(FmOperatorSet& set, std::span<const float> frequencies, bool released, std::span<float> out);
+
 // One FM source's next samples, taken beside other sources' by fm_samples_together.
 struct FmChunkRequest {
     FmOperatorSet* set;

@@ -1582,6 +1582,18 @@ void oscillator_frames_moving(Voice& voice, std::span<const MovingSlotFrame> fra
                     const float y = safe_clamp(samples[i], -2.0f, 2.0f);
                     take(i, special_slot_sample(osc, frames[i].amplitude[k], y, y));
                 }
+            } else if (kind == source_kind_fm) {
+                // A pitch that moves within the chunk: the samples in one call, each at its frame's
+                // frequency.
+                std::array<float, oscillator_chunk_frames> frequencies;
+                std::array<float, oscillator_chunk_frames> own;
+                for (std::size_t i = 0; i < n; ++i) frequencies[i] = frames[i].frequency[k];
+                fm_samples_at(osc.source.fm, std::span<const float>(frequencies.data(), n), voice.released,
+                              std::span<float>(own.data(), n));
+                for (std::size_t i = 0; i < n; ++i) {
+                    const float y = safe_clamp(own[i], -2.0f, 2.0f);
+                    take(i, special_slot_sample(osc, frames[i].amplitude[k], y, y));
+                }
             } else if (kind == source_kind_plucked_string) {
                 // The string's retunings for the chunk are worked out side by side first.
                 std::array<float, oscillator_chunk_frames> frequencies;

@@ -35,7 +35,8 @@
 //   (moving_control_rows, as moving_stage_rows does) once the block's first frame has set the
 //   LFOs' controls, unless an LFO control reads an LFO it controls; then the slots slot by slot
 //   under each frame's own (oscillator_frames_moving; the group's moving FM sources sample side by
-//   side beforehand, take_moving_fm_samples; a plucked string works out the chunk's retunings side
+//   side beforehand, take_moving_fm_samples, and one whose pitch moves takes its chunk in one call
+//   at each frame's frequency, fm_samples_at; a plucked string works out the chunk's retunings side
 //   by side in lanes before it runs its loop, string_samples, with the one tuning form that a
 //   single frame uses too; a plain slot without feedback makes every frame's level choice and
 //   phase first, then reads each run of frames at one level in lanes); then the stages after the

@@ -114,6 +114,23 @@ TEST(FmLanes, SetsTakenTogetherGiveTheSamplesOfEachAlone) {
     }
 }
 
+// Pitches whose steps wrap a phase past 2 in one sample, run it backwards, or make it infinite
+// or not a number: the lanes' phases and sines take them as a set alone does.
+TEST(FmLanes, ExtremePitchesGiveTheSamplesOfEachAlone) {
+    for (std::uint8_t algorithm : {0, 13, 31}) {
+        for (float feedback : {0.0f, 0.7f}) {
+            SCOPED_TRACE(testing::Message() << "algorithm " << int(algorithm) << ", feedback " << feedback);
+            Pair pair(voices_of(algorithm, feedback));
+            EXPECT_TRUE(pair.run(3, 63, {-30.0f, 1e5f, 43000.0f, -1e5f, 23999.0f, 1e30f})) << "far and backwards";
+            EXPECT_TRUE(pair.run(2, 63, {std::numeric_limits<float>::infinity(), 440.0f,
+                                         -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                                         3.4e38f, 1e-30f}))
+                << "not finite";
+            EXPECT_TRUE(pair.run(3, 63, pitches)) << "back to the usual";
+        }
+    }
+}
+
 using LanesForm = std::size_t (*)(std::span<FmOperatorSet* const>, std::span<float* const>, std::size_t);
 
 // The first `count` sets of the pair's together side through a form of the lanes, against

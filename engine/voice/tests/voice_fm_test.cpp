@@ -436,7 +436,8 @@ TEST(FmOperators, PhasesAtExtremeFrequenciesGiveTheSamplesOfThePlainPasses) {
 }
 
 // A run of samples in one call gives the samples and leaves the operators as that many calls of
-// one sample do, in the attack, a held sustain, with a NaN level and in the release.
+// one sample do, in the attack, a held sustain, with a NaN level and in the release, at one
+// pitch and at a pitch that moves every sample.
 TEST(FmOperators, SamplesInOneCallAreThoseOfOneSampleAtATime) {
     std::array<Op, 6> ops;
     const float ratios[] = {1.0f, 2.0f, 0.5f, 3.5f, 1.01f, 7.0f};
@@ -471,6 +472,18 @@ TEST(FmOperators, SamplesInOneCallAreThoseOfOneSampleAtATime) {
                 }
                 return same_state(set, one_by_one);
             };
+            // The same at a pitch that moves every sample.
+            auto run_at = [&](std::size_t count, float from, bool released) {
+                std::vector<float> frequencies(count), together(count);
+                for (std::size_t i = 0; i < count; ++i) frequencies[i] = from + 0.37f * static_cast<float>(i % 50);
+                fm_samples_at(set, frequencies, released, together);
+                for (std::size_t i = 0; i < count; ++i) {
+                    const float y = fm_sample(one_by_one, frequencies[i], released);
+                    if (std::bit_cast<std::uint32_t>(y) != std::bit_cast<std::uint32_t>(together[i])) return false;
+                }
+                return same_state(set, one_by_one);
+            };
+            EXPECT_TRUE(run_at(64, 200.0f, false)) << "attack, moving pitch";
             EXPECT_TRUE(run(64, 220.0f, false)) << "attack";
             EXPECT_TRUE(run(2000, 221.5f, false)) << "into the sustain";
             EXPECT_TRUE(run(64, 221.5f, false)) << "held";
@@ -478,12 +491,24 @@ TEST(FmOperators, SamplesInOneCallAreThoseOfOneSampleAtATime) {
             fm_apply_settings(set, fm_settings(algorithm, feedback, with_nan));
             fm_apply_settings(one_by_one, fm_settings(algorithm, feedback, with_nan));
             EXPECT_TRUE(run(37, 221.5f, false)) << "a NaN level";
+            EXPECT_TRUE(run_at(37, 221.5f, false)) << "a NaN level, moving pitch";
             fm_apply_settings(set, fm_settings(algorithm, feedback, ops));
             fm_apply_settings(one_by_one, fm_settings(algorithm, feedback, ops));
             release_fm_operators(set);
             release_fm_operators(one_by_one);
             EXPECT_TRUE(run(3000, 221.5f, true)) << "released";
+            EXPECT_TRUE(run_at(500, 221.5f, true)) << "released, moving pitch";
         }
+    }
+    // A set never set up (every operator a carrier) at a moving pitch.
+    FmOperatorSet blank;
+    FmOperatorSet blank_one_by_one = blank;
+    const std::vector<float> frequencies{440.0f, 441.0f, 20000.0f, 0.0f, -3.0f};
+    std::vector<float> out(frequencies.size());
+    fm_samples_at(blank, frequencies, false, out);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const float y = fm_sample(blank_one_by_one, frequencies[i], false);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(out[i]), std::bit_cast<std::uint32_t>(y)) << i;
     }
 }
 

@@ -1063,14 +1063,17 @@ TEST(VoiceRender, NoiseRingAndPlainSlotsUnderAMovingPitchRenderAsEveryFrameDoes)
 // sound through attack, decay, the held sustain, a release of some and a steal fade, in blocks
 // of uneven lengths, for long chains with feedback, none, and six carriers. With the voice's own
 // envelope moving, its chunks move too, and two voices retuned between blocks move their FM
-// sources off the frequency they last ran at.
+// sources off the frequency they last ran at; with a vibrato as well, the pitch moves within
+// every chunk.
 TEST(VoiceRender, FmVoicesRenderedTogetherGiveWhatEachGivesAlone) {
     constexpr std::size_t voice_count = 6;
     for (const std::uint8_t algorithm : {0, 3, 17, 31}) {
         for (const float feedback : {0.0f, 0.8f}) {
-            for (const bool moving : {false, true}) {
+            for (const int chunks : {0, 1, 2}) {
+                const bool moving = chunks > 0;
+                const bool vibrato = chunks == 2;
                 SCOPED_TRACE(::testing::Message() << "algorithm " << int(algorithm) << ", feedback " << feedback
-                                                  << (moving ? ", moving chunks" : ""));
+                                                  << (moving ? ", moving chunks" : "") << (vibrato ? ", vibrato" : ""));
                 EngineConfig config = testing::init_patch_config();
                 config.oscillators[0].on = false;
                 PatchOscillator& fm = config.oscillators[7];
@@ -1084,6 +1087,11 @@ TEST(VoiceRender, FmVoicesRenderedTogetherGiveWhatEachGivesAlone) {
                 }
                 config.envelopes[0].release = 0.05f;
                 if (moving) config.envelopes[0] = envelope_timing(0.005f, 0.2f, 0.6f, 0.05f);
+                if (vibrato) {
+                    config.lfos[0].dest = 1;
+                    config.lfos[0].amount = 0.3f;
+                    config.lfos[0].rate = 5.0f;
+                }
                 // The ladders on: the group's two blocks run their lanes in one loop, beside a
                 // voice that ends within a chunk and runs its lanes alone.
                 config.analog_filter.bypass = false;
