@@ -330,6 +330,37 @@ WaveLaneRead slot_lane_read(const OscillatorState& osc, const BasicWaveTables* t
     return read;
 }
 
+// Every frame's phase from `phase` on, each from the one before through `advance(i, phase)`;
+// returns the phase after the last.
+template <class Advance>
+[[gnu::always_inline]] inline float lane_phases(float phase, Advance advance, std::size_t n, float* phases) {
+    for (std::size_t i = 0; i < n; ++i) {
+        phases[i] = phase;
+        phase = advance(i, phase);
+    }
+    return phase;
+}
+
+// The frames' reads handed to `record` at amplitude `amplitude(i)`, as unfed_table_frames takes
+// them, while the previous sample is finite and the frame's phase neither NaN nor −0; returns the
+// frame it stopped at.
+template <class Amplitude, class Record>
+[[gnu::always_inline]] inline std::size_t record_lane_reads(OscillatorState& osc, const float* phases,
+                                                            const float* reads, std::size_t n, Amplitude amplitude,
+                                                            Record record) {
+    std::size_t i = 0;
+    for (; i < n && std::isfinite(osc.prev_out) && phases[i] == phases[i] &&
+           std::bit_cast<std::uint32_t>(phases[i]) != std::bit_cast<std::uint32_t>(-0.0f);
+         ++i) {
+        float v = reads[i];
+        if (osc.invert) v = -v;
+        osc.prev_out = v;
+        const float y = v * amplitude(i);
+        record(i, SlotSample{y, y, y});
+    }
+    return i;
+}
+
 // Frames from 0 of a table slot with no feedback that reads through `read`: every frame's phase
 // first, each from the one before through `advance(i, phase)`, the slot's own advance after
 // frame i, then all their reads at once in vector lanes, then each frame at amplitude
@@ -341,22 +372,9 @@ template <class Advance, class Amplitude, class Record>
                                                           Record record) {
     std::array<float, oscillator_chunk_frames> phases;
     std::array<float, oscillator_chunk_frames> reads;
-    float at = phase;
-    for (std::size_t i = 0; i < n; ++i) {
-        phases[i] = at;
-        at = advance(i, at);
-    }
+    const float at = lane_phases(phase, advance, n, phases.data());
     wave_lane_reads(read, std::span<const float>(phases.data(), n), std::span<float>(reads.data(), n));
-    std::size_t i = 0;
-    for (; i < n && std::isfinite(osc.prev_out) && phases[i] == phases[i] &&
-           std::bit_cast<std::uint32_t>(phases[i]) != std::bit_cast<std::uint32_t>(-0.0f);
-         ++i) {
-        float v = reads[i];
-        if (osc.invert) v = -v;
-        osc.prev_out = v;
-        const float y = v * amplitude(i);
-        record(i, SlotSample{y, y, y});
-    }
+    const std::size_t i = record_lane_reads(osc, phases.data(), reads.data(), n, amplitude, record);
     phase = i < n ? phases[i] : at;
     return i;
 }
@@ -1243,11 +1261,7 @@ template <class Advance, class Record>
     }
     std::array<float, oscillator_chunk_frames> phases;
     std::array<float, oscillator_chunk_frames> reads;
-    float at = phase;
-    for (std::size_t i = 0; i < n; ++i) {
-        phases[i] = at;
-        at = advance(i, at);
-    }
+    const float at = lane_phases(phase, advance, n, phases.data());
     const bool table = plays_table(osc);
     for (std::size_t from = 0; from < n;) {
         std::size_t to = from + 1;
@@ -1257,16 +1271,8 @@ template <class Advance, class Record>
         moving_run_reads(osc, tables, frames, k, levels[from], phases.data(), reads.data(), from, to);
         from = to;
     }
-    std::size_t i = 0;
-    for (; i < n && std::isfinite(osc.prev_out) && phases[i] == phases[i] &&
-           std::bit_cast<std::uint32_t>(phases[i]) != std::bit_cast<std::uint32_t>(-0.0f);
-         ++i) {
-        float v = reads[i];
-        if (osc.invert) v = -v;
-        osc.prev_out = v;
-        const float y = v * frames[i].amplitude[k];
-        record(i, SlotSample{y, y, y});
-    }
+    const std::size_t i = record_lane_reads(
+        osc, phases.data(), reads.data(), n, [&](std::size_t j) { return frames[j].amplitude[k]; }, record);
     if (i < n) {
         // The level choice as the frames before i left it.
         restore_level_choice(osc, before);
