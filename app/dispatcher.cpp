@@ -36,8 +36,7 @@ void app_check_update(AppState&, CommandRequest& request) {
     request.answer_json(write_update_info_json(info));
 }
 
-// Changes of the record run in the order they arrived, so that the later of two stays.
-enum class Runs { inline_on_caller, as_task, in_order };
+enum class Runs { inline_on_caller, as_task };
 
 struct Command {
     std::string_view name;
@@ -71,10 +70,10 @@ constexpr Command commands[] = {
     {"open_url", Runs::inline_on_caller, open_url},
     {"default_export_dir", Runs::inline_on_caller, default_export_dir},
     {"get_params", Runs::as_task, get_params},
-    {"set_param", Runs::in_order, set_param},
-    {"set_text_param", Runs::in_order, set_text_param},
-    {"set_all", Runs::in_order, set_all},
-    {"set_mods", Runs::in_order, set_mods},
+    {"set_param", Runs::as_task, set_param},
+    {"set_text_param", Runs::as_task, set_text_param},
+    {"set_all", Runs::as_task, set_all},
+    {"set_mods", Runs::as_task, set_mods},
     {"render", Runs::as_task, render},
     {"list_wavetables", Runs::as_task, list_wavetables},
     {"load_wavetable", Runs::as_task, load_wavetable},
@@ -125,11 +124,7 @@ bool dispatch_command(AppState& state, CommandRequest& request) {
         }
         return true;
     }
-    auto body = [&state, run = command->run](CommandRequest& r) { run(state, r); };
-    if (command->runs == Runs::in_order)
-        spawn_ordered_command_task(std::move(request), std::move(body));
-    else
-        spawn_command_task(std::move(request), std::move(body));
+    spawn_command_task(std::move(request), [&state, run = command->run](CommandRequest& r) { run(state, r); });
     return true;
 }
 
