@@ -172,9 +172,11 @@ TEST(LiveOutput, TheServerKeepsAboutTenMillisecondsAndRepeatedUnderrunsGrowIt) {
 
     seen->stalls = 16;
     const std::uint32_t underruns_before = timing.underruns.load();
-    // A machine that was busy enough to grow the buffer to its largest already has nothing left to grow.
+    // A machine that was busy enough to grow the buffer to its largest already has nothing left to grow:
+    // each raise asks for one target more, whatever the server then grants.
     const auto largest_us = static_cast<std::uint32_t>(pulse_largest_buffer.count());
-    if (granted + 1000 >= largest_us) {
+    const auto most_raises = static_cast<std::uint32_t>(pulse_largest_buffer / pulse_target_buffer - 1);
+    if (granted + 1000 >= largest_us || raises_before >= most_raises) {
         EXPECT_TRUE(eventually([&] { return timing.underruns.load() >= underruns_before + 3; }));
         EXPECT_EQ(seen->allocations, 0);
         return;
