@@ -101,7 +101,9 @@ test('the first start installs the factory bank; the browser lists its 2000 patc
     const before = (await sent(page, 'list_tampatches')).length;
     await page.keyboard.press('F2');
     await page.locator('.modal-patches .pb-row').first().waitFor({ timeout: 60000 });
-    await page.waitForFunction(() => !document.querySelector('.busy-overlay'));
+    // A reopened browser shows its last list at once: the rewrite is done when the overlay has come and gone.
+    await page.waitForFunction(() => window.__overlay.some((s) => s.state !== null) && window.__overlay.at(-1).state === null,
+      null, { timeout: 120000 });
     assert.equal(await page.locator('.pb-count').textContent(), `${factorySize} patches`);
     assert.equal(patchFiles(factoryDir(server)).length, factorySize);
     const asked = (await sent(page, 'list_tampatches')).slice(before)[0].t;
