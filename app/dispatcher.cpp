@@ -36,7 +36,9 @@ void app_check_update(AppState&, CommandRequest& request) {
     request.answer_json(write_update_info_json(info));
 }
 
-enum class Runs { inline_on_caller, as_task };
+// What reads or changes the record runs in the order it arrived: of two changes the later stays,
+// and a read sees every change sent before it.
+enum class Runs { inline_on_caller, as_task, in_order };
 
 struct Command {
     std::string_view name;
@@ -69,14 +71,14 @@ constexpr Command commands[] = {
     {"pick_image_file", Runs::as_task, pick_image_file},
     {"open_url", Runs::inline_on_caller, open_url},
     {"default_export_dir", Runs::inline_on_caller, default_export_dir},
-    {"get_params", Runs::as_task, get_params},
-    {"set_param", Runs::as_task, set_param},
-    {"set_text_param", Runs::as_task, set_text_param},
-    {"set_all", Runs::as_task, set_all},
-    {"set_mods", Runs::as_task, set_mods},
+    {"get_params", Runs::in_order, get_params},
+    {"set_param", Runs::in_order, set_param},
+    {"set_text_param", Runs::in_order, set_text_param},
+    {"set_all", Runs::in_order, set_all},
+    {"set_mods", Runs::in_order, set_mods},
     {"render", Runs::as_task, render},
     {"list_wavetables", Runs::as_task, list_wavetables},
-    {"load_wavetable", Runs::as_task, load_wavetable},
+    {"load_wavetable", Runs::in_order, load_wavetable},
     {"random_wavetable", Runs::as_task, random_wavetable},
     {"catalog_count", Runs::as_task, catalog_count},
     {"list_tampatches", Runs::as_task, list_tampatches},
@@ -124,7 +126,11 @@ bool dispatch_command(AppState& state, CommandRequest& request) {
         }
         return true;
     }
-    spawn_command_task(std::move(request), [&state, run = command->run](CommandRequest& r) { run(state, r); });
+    auto body = [&state, run = command->run](CommandRequest& r) { run(state, r); };
+    if (command->runs == Runs::in_order)
+        spawn_ordered_command_task(std::move(request), std::move(body));
+    else
+        spawn_command_task(std::move(request), std::move(body));
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tamberline::app {
 namespace {
@@ -119,6 +120,36 @@ TEST(ParameterCommands, SetModsKeepsTheFirstThirtyTwo) {
     // set_all keeps every route it is given.
     const std::string all = nlohmann::json{{"params", {{"mods", mods}}}}.dump();
     EXPECT_EQ(params_of(invoke(state, "set_all", all.c_str()))["mods"].size(), 40u);
+}
+
+// Quick clicks through patches: a large record sent first must not land after the small one sent next.
+TEST(ParameterCommands, ChangesSentOneAfterAnotherStayInThatOrder) {
+    AppState state;
+    nlohmann::json mods = nlohmann::json::array();
+    for (int i = 0; i < 4000; ++i) mods.push_back({{"source", "velocity"}, {"dest", "pitch"}, {"amount", 0.5}});
+    std::vector<std::future<Answer>> answers;
+    auto send = [&](const char* name, nlohmann::json args) {
+        auto promise = std::make_shared<std::promise<Answer>>();
+        answers.push_back(promise->get_future());
+        handle_invoke(state, CommandRequest{name, std::move(args), [promise](bool ok, std::string text) {
+                                                promise->set_value({ok, std::move(text)});
+                                            }});
+    };
+    for (int round = 0; round < 6; ++round) {
+        send("set_all", {{"params", {{"level", 10 + round}, {"mods", mods}}}});
+        send("set_all", {{"params", {{"level", 20 + round}}}});
+        send("set_param", {{"name", "level"}, {"value", 30 + round}});
+    }
+    std::vector<double> levels;
+    for (auto& a : answers) levels.push_back(params_of(a.get())["level"].get<double>());
+    for (int round = 0; round < 6; ++round) {
+        EXPECT_EQ(levels[3 * round], 10 + round);
+        EXPECT_EQ(levels[3 * round + 1], 20 + round);
+        EXPECT_EQ(levels[3 * round + 2], 30 + round);
+    }
+    const auto held = params_of(invoke(state, "get_params"));
+    EXPECT_EQ(held["level"].get<double>(), 35.0);
+    EXPECT_NE(held["mods"].size(), mods.size());
 }
 
 TEST(ParameterCommands, RebindWavetableSources) {
