@@ -21,6 +21,7 @@ export default defineConfig({
   },
   test: {
     include: ['tests/unit/**/*.test.ts'],
+    setupFiles: ['tests/unit/yieldBetweenTests.ts'],
     environment: 'node',
   },
 });
