@@ -7,6 +7,9 @@ import { showsValue } from '../layout/sectionInputs';
 import { clamp, el, svg } from './dom';
 import { defaultValueFor, formatValue, valueToUnit, type Range, type ValueKind } from './values';
 
+// Three quarters of a circle of radius 44 around the middle, from lower left clockwise to lower right.
+const knobArcPath = 'M 18.887 81.113 A 44 44 0 1 1 81.113 81.113';
+
 export type KnobSize = 'xs' | 'sm' | 'md' | 'xl';
 
 export interface KnobOptions {
@@ -40,12 +43,14 @@ export function Knob(options: KnobOptions): HTMLElement {
 
   const column = el('div', `ctl ${size}`);
   const body = el('div', `knob ${size}`);
+  // The arc is drawn in place rather than rotated, and its glow is two soft strokes under it rather than a
+  // blur filter: a switch of patch redraws every knob, and transforms and filters are what painting pays for.
   const arc = svg('svg', { class: 'knob-arc', viewBox: '0 0 100 100' });
-  const group = svg('g', { class: 'knob-g' });
-  const track = svg('circle', { class: 'knob-track', cx: 50, cy: 50, r: 44, pathLength: 100 });
-  const valueArc = svg('circle', { class: 'knob-value', cx: 50, cy: 50, r: 44, pathLength: 100 });
-  group.append(track, valueArc);
-  arc.append(group);
+  const track = svg('path', { class: 'knob-track', d: knobArcPath });
+  const glows = ['knob-glow wide', 'knob-glow'].map((name) => svg('path', { class: name, d: knobArcPath, pathLength: 100 }));
+  const valueArc = svg('path', { class: 'knob-value', d: knobArcPath, pathLength: 100 });
+  const valueStrokes = [...glows, valueArc];
+  arc.append(track, ...glows, valueArc);
   const face = el('div', 'knob-face');
   const pointer = el('div', 'knob-ptr');
   face.append(pointer);
@@ -58,10 +63,17 @@ export function Knob(options: KnobOptions): HTMLElement {
 
   function draw(): void {
     const u = valueToUnit(value, range);
-    valueArc.style.strokeDasharray = `${u * 75} 100`;
-    valueArc.style.opacity = u < 0.004 ? '0' : '1';
+    // An empty arc would still show its round cap as a dot.
+    const dashes = `${u * 100} 200`;
+    const visibility = u < 0.004 ? 'hidden' : 'visible';
+    for (const stroke of valueStrokes) {
+      stroke.style.strokeDasharray = dashes;
+      stroke.style.visibility = visibility;
+    }
     pointer.style.transform = `rotate(${-135 + u * 270}deg)`;
-    if (!valueBox.querySelector('input')) valueBox.textContent = formatValue(value, range, kind);
+    // The same text again would still be laid out and painted anew.
+    const text = formatValue(value, range, kind);
+    if (!valueBox.querySelector('input') && valueBox.textContent !== text) valueBox.textContent = text;
   }
 
   function commit(next: number): void {

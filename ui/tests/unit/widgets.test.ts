@@ -8,7 +8,8 @@ import { SectionKey } from '../../src/widgets/switches';
 describe('widgets', () => {
   it('a knob at its minimum hides its arc and points to −135°', () => {
     const knob = Knob({ param: 'dFilterReso', value: 0, range: { min: 0, max: 128 } });
-    expect((knob.querySelector('.knob-value') as SVGElement).style.opacity).toBe('0');
+    // Its glow too: a round cap alone would still show a dot.
+    for (const stroke of knob.querySelectorAll<SVGElement>('.knob-value, .knob-glow')) expect(stroke.style.visibility).toBe('hidden');
     expect((knob.querySelector('.knob-ptr') as HTMLElement).style.transform).toBe('rotate(-135deg)');
     const stepped = Knob({ param: 'algorithm', value: 7, range: { min: 0, max: 32, step: 1 }, kind: 'time' });
     expect(stepped.querySelector('.ctl-value')!.textContent).toBe('7');
