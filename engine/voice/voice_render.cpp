@@ -32,7 +32,8 @@
 //   filter's controls only the cutoff and resonance move, the filter works out each frame's
 //   coefficients as columns before its states step, the ladder and one-pole kinds' exponentials
 //   side by side (dfilter_process_pair_cutoffs); the analog ladders prepare each run of frames of
-//   equal controls in one loop (run_moving_filters). All give the frame steps' bits.
+//   equal controls in one loop, the runs' coefficients worked out side by side first
+//   (run_moving_filters). All give the frame steps' bits.
 // - Moving (chunk_moves): every frame's controls first, kept per frame, as columns of frames
 //   (moving_control_rows, as moving_stage_rows does) once the block's first frame has set the
 //   LFOs' controls, unless an LFO control reads an LFO it controls; then the slots slot by slot
@@ -1143,20 +1144,27 @@ void run_moving_filters(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane,
     } else {
         // The frames after the first of a run of equal controls find the set-up repeated and the
         // coefficients shared, so each channel's ladder inputs for them are prepared in one loop.
+        // Where the controls move, the runs' coefficients are worked out side by side first.
         std::array<std::size_t, chunk_frames + 1> starts;
         std::size_t runs = 0;
+        FrameRow hz, resonance, tune, res;
         for (std::size_t first = from; first < n; ++runs) {
             starts[runs] = first;
             std::size_t last = first + 1;
             while (last < n && (!analog_moves || std::memcmp(&analog[last], &analog[first], sizeof(AnalogControls)) == 0))
                 ++last;
+            hz[runs] = analog[first].hz;
+            resonance[runs] = analog[first].resonance;
             first = last;
         }
         starts[runs] = n;
+        const bool columns = analog_moves && runs > 1;
+        if (columns) afilter_ladder_coefficient_column(voice.afilters[0], hz.data(), resonance.data(), runs, tune.data(), res.data());
         for (std::size_t k = 0; k < runs; ++k) {
             const std::size_t first = starts[k];
             const std::size_t after = starts[k + 1] - first - 1;
             if (analog_moves) set_analog_filters(voice, analog[first]);
+            if (columns) afilter_ladder_take_coefficients(voice.afilters[0], tune[k], res[k]);
             analog_filter_frame(run, lanes, lane, first, run.left[first], run.right[first]);
             afilter_ladder_prepare_frames(voice.afilters[0], run.left.data() + first + 1, after, lanes, first + 1, lane);
             afilter_ladder_prepare_frames(voice.afilters[1], run.right.data() + first + 1, after, lanes, first + 1,
