@@ -77,6 +77,7 @@
 #include "engine/voice/voice.hpp"
 #include "engine/voice/voice_modulation.hpp"
 #include "engine/voice/fm_lanes.hpp"
+#include "engine/voice/analog_stage.hpp"
 #include "engine/voice/held_stages.hpp"
 #include "engine/voice/noise_stage.hpp"
 #include "engine/voice/ring_sine.hpp"
@@ -404,22 +405,6 @@ void add_noise(Voice& voice, const ModFrame& frame, const ModSums& sums, StereoS
     add_noise_frame(voice, noise_gains(voice, frame, sums), mix, peaks);
 }
 
-// The analog stage: saturates loud notes and pulls quiet ones back to their own loudness.
-void analog_stage(Voice& voice, float& left, float& right, float smoothing) {
-    const float d = 1.0f + 3.0f * voice.analog_amount;
-    const StereoLanes y = tanh_stereo(stereo_lanes(d * left, d * right));
-    const float yl = y[0];
-    const float yr = y[1];
-    const float p_in = (left * left + right * right) / 2.0f;
-    const float p_out = (yl * yl + yr * yr) / 2.0f;
-    voice.analog_power_in += (1.0f - smoothing) * (p_in - voice.analog_power_in);
-    voice.analog_power_out += (1.0f - smoothing) * (p_out - voice.analog_power_out);
-    const float k = voice.analog_power_out > 1e-12f
-                        ? safe_clamp(std::sqrt(voice.analog_power_in / voice.analog_power_out), 0.1f, 1.0f)
-                        : 1.0f / d;
-    left = safe_clamp(k * yl, -1.0f, 1.0f);
-    right = safe_clamp(k * yr, -1.0f, 1.0f);
-}
 
 // The envelopes and LFOs a block steps for their value, and the others, which only advance:
 // nothing reads them within the block, so they advance after each chunk, all its frames at
@@ -1417,7 +1402,7 @@ void held_frames(VoiceRun& run, const FrameControls& c, std::span<StereoSum> osc
     }
     // Each stage keeps its own state and reads no other's: each runs over every frame in turn.
     if (analog_stage_on(voice))
-        for (std::size_t i = from; i < n; ++i) analog_stage(voice, left[i], right[i], run.block.analog_smoothing);
+        analog_stage_frames(voice, left + from, right + from, n - from, run.block.analog_smoothing);
     if (run.stages_move) moving_stage_frames(run, c, lanes, lane, from, n);
     else held_filter_frames(run, lanes, lane, from, n);
     voice.sample_count += n - from;
@@ -1600,7 +1585,7 @@ void moving_chunk_stages(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane
         held_mix_floats(mix, oscillators_level(voice), left, right);
     }
     if (analog_stage_on(voice))
-        for (std::size_t i = 0; i < n; ++i) analog_stage(voice, left[i], right[i], run.block.analog_smoothing);
+        analog_stage_frames(voice, left, right, n, run.block.analog_smoothing);
     const bool digital_moves = run.block.dfilter_on;
     const bool analog_moves = run.block.afilter_on;
     std::array<DigitalControls, chunk_frames> digital;
