@@ -14,6 +14,7 @@
 
 #include "engine/filters/control_clamp.hpp"
 #include "engine/filters/cutoff_scale.hpp"
+#include "engine/filters/exp_column.hpp"
 #include "engine/filters/state_variable_filter.hpp"
 #include "engine/filters/stereo_lanes.hpp"
 #include "engine/numeric/cpu_features.hpp"
@@ -51,11 +52,18 @@ float stage_tanh(float v) {
     return tanh_f32(u);
 }
 
-[[gnu::noinline]] void compute_ladder_coefficients(AnalogFilter& f, float rho) {
-    const float h = clamp_control(f.cutoff / f.ladder_rate, 0.0f, 0.49f);
+// The ladder's stage coefficient is (1 − e^x) / thermal for this exponent x of the cutoff.
+[[gnu::always_inline]] inline float ladder_tune_exponent(const AnalogFilter& f, float cutoff, float& c_r) {
+    const float h = clamp_control(cutoff / f.ladder_rate, 0.0f, 0.49f);
     const float c_f = 1.873f * h * h * h + 0.4955f * h * h - 0.649f * h + 0.9988f;
-    const float c_r = -3.9364f * h * h + 1.8409f * h + 0.9968f;
-    f.ladder_tune = (1.0f - std::exp(-2.0f * pi * (h / 2.0f) * c_f)) / thermal;
+    c_r = -3.9364f * h * h + 1.8409f * h + 0.9968f;
+    return -2.0f * pi * (h / 2.0f) * c_f;
+}
+
+[[gnu::noinline]] void compute_ladder_coefficients(AnalogFilter& f, float rho) {
+    float c_r;
+    const float x = ladder_tune_exponent(f, f.cutoff, c_r);
+    f.ladder_tune = (1.0f - std::exp(x)) / thermal;
     f.ladder_res = 4.0f * clamp_control(rho, 0.0f, 1.0f) * c_r;
 }
 
@@ -366,6 +374,20 @@ void afilter_ladder_prepare_moved(AnalogFilter& f, float x, float& input, float&
     tune = f.ladder_tune;
     res = f.ladder_res;
     f.lane_steady = f.lane_raw_frames == f.lane_frames;
+}
+
+void afilter_ladder_coefficient_column(const AnalogFilter& f, const float* cutoff_hz, const float* resonance,
+                                       std::size_t n, float* tune, float* res) {
+    for (std::size_t i = 0; i < n; ++i) {
+        // As afilter_setup holds them.
+        const float cutoff = clamp_control(cutoff_hz[i], 10.0f, 0.49f * f.sample_rate);
+        const float rho = clamp_control(resonance[i], 0.0f, 1.0f);
+        float c_r;
+        tune[i] = ladder_tune_exponent(f, cutoff, c_r);
+        res[i] = 4.0f * clamp_control(rho, 0.0f, 1.0f) * c_r;
+    }
+    exp_column(tune, tune, n);
+    for (std::size_t i = 0; i < n; ++i) tune[i] = (1.0f - tune[i]) / thermal;
 }
 
 void afilter_ladder_share_coefficients(const AnalogFilter& from, AnalogFilter& to) {

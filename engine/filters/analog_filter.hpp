@@ -140,6 +140,22 @@ inline void afilter_ladder_prepare(AnalogFilter& f, float x, float& input, float
     afilter_ladder_prepare_moved(f, x, input, tune, res);
 }
 
+// The ladder coefficients afilter_ladder_prepare would compute after afilter_setup(f, drive,
+// cutoff_hz[i], resonance[i]), for i below n, into tune[i] and res[i]; the exponentials are
+// worked out side by side.
+void afilter_ladder_coefficient_column(const AnalogFilter& f, const float* cutoff_hz, const float* resonance,
+                                       std::size_t n, float* tune, float* res);
+
+// Puts ladder coefficients worked out beforehand (afilter_ladder_coefficient_column) for the
+// filter's present set-up in place, where its next preparation would compute them.
+inline void afilter_ladder_take_coefficients(AnalogFilter& f, float tune, float res) {
+    if (f.model != afilter_model::ladder || (f.cutoff == f.coef_cutoff && f.resonance == f.coef_resonance)) return;
+    f.coef_cutoff = f.cutoff;
+    f.coef_resonance = f.resonance;
+    f.ladder_tune = tune;
+    f.ladder_res = res;
+}
+
 // Brings `to`'s ladder coefficients to those `from` holds when its own would be computed from the
 // same cutoff, resonance and rate, so a voice's second channel takes the first's instead of
 // computing them again.

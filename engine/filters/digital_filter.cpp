@@ -1,5 +1,6 @@
 #include "engine/filters/digital_filter.hpp"
 #include "engine/filters/digital_filter_cutoffs.hpp"
+#include "engine/filters/exp_column.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -289,12 +290,14 @@ bool alike(const DigitalFilter& a, const DigitalFilter& b) {
 }
 
 // The damping of filter f's state-variable kind.
-float svf_damping(const DigitalFilter& f) { return 2.0f - 1.95f * f.resonance; }
+float svf_damping_at(float rho) { return 2.0f - 1.95f * rho; }
+float svf_damping(const DigitalFilter& f) { return svf_damping_at(f.resonance); }
 
-// What filter_kind's state-variable kind of f gives of the step's outputs, on both channels.
-[[gnu::always_inline]] inline StereoLanes state_variable_output(const DigitalFilter& f, const SvfStereoOutputs& o) {
-    const float rho = f.resonance;
-    const float k = svf_damping(f);
+// What filter_kind's state-variable kind of f gives of the step's outputs, on both channels, at
+// resonance rho.
+[[gnu::always_inline]] inline StereoLanes state_variable_output_at(const DigitalFilter& f, float rho,
+                                                                   const SvfStereoOutputs& o) {
+    const float k = svf_damping_at(rho);
     const std::uint8_t kind = f.kind;
     const StereoLanes lp = o.lp;
     const StereoLanes bp = o.bp;
@@ -317,6 +320,10 @@ float svf_damping(const DigitalFilter& f) { return 2.0f - 1.95f * f.resonance; }
     case dfilter_kind::bp_stn12: return 1.4f * (2.0f - k) * bp;
     default: return lp;  // lpStn12
     }
+}
+
+[[gnu::always_inline]] inline StereoLanes state_variable_output(const DigitalFilter& f, const SvfStereoOutputs& o) {
+    return state_variable_output_at(f, f.resonance, o);
 }
 
 // filter_kind's state-variable kinds on both channels, operation for operation.
@@ -451,17 +458,18 @@ constexpr std::size_t cutoff_run = 64;
 // The state-variable step's coefficients of a run of frames, one column each.
 struct CoefficientColumns {
     alignas(16) float g[cutoff_run];
+    alignas(16) float d[cutoff_run];
     alignas(16) float c1[cutoff_run];
     alignas(16) float c2[cutoff_run];
     alignas(16) float c3[cutoff_run];
 };
 
-// The coefficients frames `cut[0..n)` take with damping d, as update_cutoff_coefficients and
-// svf_cached_coefficients give them frame by frame: the tangent where the cutoff moved, the
+// The coefficients frames `cut[0..n)` take with the dampings d[0..n), as update_cutoff_coefficients
+// and svf_cached_coefficients give them frame by frame: the tangent where the cutoff moved, the
 // division four frames at a time. `cut_from`, `g_from` are the cached cutoff and tangent before
 // the run, and become its last frame's.
-void state_variable_columns(const float* cut, std::size_t n, float d, float sample_rate, float& cut_from,
-                            float& g_from, CoefficientColumns& c) {
+void state_variable_columns(const float* cut, std::size_t n, float sample_rate, float& cut_from, float& g_from,
+                            CoefficientColumns& c) {
     for (std::size_t i = 0; i < n; ++i) {
         if (!(cut[i] == cut_from)) {
             g_from = std::tan(pi * cut[i] / sample_rate);
@@ -469,10 +477,12 @@ void state_variable_columns(const float* cut, std::size_t n, float d, float samp
         }
         c.g[i] = g_from;
     }
-    for (std::size_t i = n; i % 4 != 0; ++i) c.g[i] = 0.0f;  // the last vector's unused lanes
+    for (std::size_t i = n; i % 4 != 0; ++i) c.g[i] = c.d[i] = 0.0f;  // the last vector's unused lanes
     for (std::size_t i = 0; i < n; i += 4) {
         StereoLanes g;
+        StereoLanes d;
         std::memcpy(&g, c.g + i, sizeof g);
+        std::memcpy(&d, c.d + i, sizeof d);
         const StereoLanes c1 = 1.0f / (1.0f + g * (g + d));
         const StereoLanes c2 = g * c1;
         const StereoLanes c3 = g * c2;
@@ -482,48 +492,102 @@ void state_variable_columns(const float* cut, std::size_t n, float d, float samp
     }
 }
 
-}  // namespace
+bool reads_pole_coefficient(std::uint8_t kind) { return !state_variable_kind(kind) && kind != dfilter_kind::vowel; }
 
-void dfilter_process_pair_cutoffs(DigitalFilter& left, DigitalFilter& right, const float* hz, float resonance,
-                                  float morph, float* l, float* r, std::size_t n) {
-    if (n == 0) return;
-    dfilter_setup(left, hz[0], resonance, morph);
-    dfilter_setup(right, hz[0], resonance, morph);
-    dfilter_process_pair(left, right, l[0], r[0]);  // brings every cache to the first frame
-    if (!state_variable_kind(left.kind) || !alike(left, right) || driven(left)) {
-        for (std::size_t i = 1; i < n; ++i) {
-            dfilter_setup(left, hz[i], resonance, morph);
-            dfilter_setup(right, hz[i], resonance, morph);
-            dfilter_process_pair(left, right, l[i], r[i]);
-        }
-        return;
+// The pole coefficients 1 − exp(−π cut / rate) of frames `cut[0..n)`, the exponentials side by side.
+void pole_coefficient_column(const float* cut, std::size_t n, float sample_rate, float* a) {
+    for (std::size_t i = 0; i < n; ++i) a[i] = -pi * cut[i] / sample_rate;
+    exp_column(a, a, n);
+    for (std::size_t i = 0; i < n; ++i) a[i] = 1.0f - a[i];
+}
+
+// The pole coefficient a frame's update_cutoff_coefficients would compute for `cut`, put in
+// place beforehand.
+void take_pole_coefficient(DigitalFilter& f, float cut, float a) {
+    if (reads_pole_coefficient(f.kind) && !(f.cutoff == f.coef_cutoff) && cut == f.cutoff) {
+        f.coef_a = a;
+        f.coef_cutoff = cut;
     }
-    // Both filters take the same set-ups, so they stay alike; the set-up of a frame moves only
-    // the cutoff, and the caches hold what a fresh computation gives, so each frame's
-    // coefficients follow from its cutoff alone.
-    const float k = svf_damping(left);
-    const float d = left.kind == dfilter_kind::hp_ms20 || left.kind == dfilter_kind::bp_3ler ? 0.8f * k : k;
+}
+
+// The frames one by one, for kinds and channels the columns do not serve; the ladder and
+// one-pole kinds take their frames' pole coefficients from a column worked out first.
+void pair_cutoffs_frame_by_frame(DigitalFilter& left, DigitalFilter& right, const float* hz, const float* resonance,
+                                 std::size_t resonance_step, float morph, float* l, float* r, std::size_t n) {
+    const bool poles = reads_pole_coefficient(left.kind) || reads_pole_coefficient(right.kind);
+    alignas(16) float cut[cutoff_run];
+    alignas(16) float a[cutoff_run];
+    for (std::size_t from = 1; from < n; from += cutoff_run) {
+        const std::size_t count = std::min(cutoff_run, n - from);
+        if (poles) {
+            // Both channels share the rate and the clamp, so one column serves them.
+            const float top = 0.49f * left.sample_rate;
+            for (std::size_t i = 0; i < count; ++i) cut[i] = clamp_control(hz[from + i], 10.0f, top);
+            if (left.sample_rate == right.sample_rate) pole_coefficient_column(cut, count, left.sample_rate, a);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t frame = from + i;
+            const float rho = resonance[frame * resonance_step];
+            dfilter_setup(left, hz[frame], rho, morph);
+            dfilter_setup(right, hz[frame], rho, morph);
+            if (poles && left.sample_rate == right.sample_rate) {
+                // A pair of alike ladders copies the first channel's coefficients to the second.
+                take_pole_coefficient(left, cut[i], a[i]);
+                if (!ladder_kind(left.kind) || !alike(left, right)) take_pole_coefficient(right, cut[i], a[i]);
+            }
+            dfilter_process_pair(left, right, l[frame], r[frame]);
+        }
+    }
+}
+
+// The state-variable frames after the first, for undriven alike filters; with `resonance_moves`
+// each frame takes its own resonance, otherwise every frame the first's.
+template <bool resonance_moves>
+void state_variable_frames(DigitalFilter& left, DigitalFilter& right, const float* hz, const float* resonance,
+                           float morph, float* l, float* r, std::size_t n) {
+    const bool scaled_damping = left.kind == dfilter_kind::hp_ms20 || left.kind == dfilter_kind::bp_3ler;
+    auto damping = [&](float rho) {
+        const float k = svf_damping_at(rho);
+        return scaled_damping ? 0.8f * k : k;
+    };
     const float top = 0.49f * left.sample_rate;
+    const float first_rho = left.resonance;
+    const float first_d = damping(first_rho);
     float cut_from = left.coef_cutoff;
     float g_from = left.coef_g;
     bool moved = false;
     StereoLanes s1 = stereo_lanes(left.svf[0], right.svf[0]);
     StereoLanes s2 = stereo_lanes(left.svf[1], right.svf[1]);
     alignas(16) float cut[cutoff_run];
+    alignas(16) float rho[cutoff_run];
     CoefficientColumns c;
     for (std::size_t from = 1; from < n; from += cutoff_run) {
         const std::size_t count = std::min(cutoff_run, n - from);
+        const SvfCoefficients held = left.svf_coefficients;
         bool stands = true;
         for (std::size_t i = 0; i < count; ++i) {
             cut[i] = clamp_control(hz[from + i], 10.0f, top);
             stands = stands && cut[i] == cut_from;
         }
+        if constexpr (resonance_moves) {
+            for (std::size_t i = 0; i < count; ++i) {
+                rho[i] = clamp_control(resonance[from + i], 0.0f, 1.0f);
+                c.d[i] = damping(rho[i]);
+                stands = stands && std::bit_cast<std::uint32_t>(c.d[i]) == std::bit_cast<std::uint32_t>(held.d);
+            }
+        } else {
+            std::fill_n(c.d, count, first_d);
+        }
+        auto frame_rho = [&](std::size_t i) {
+            if constexpr (resonance_moves) return rho[i];
+            else return first_rho;
+        };
         if (stands) {
-            // The cutoff stands: the coefficients the last frame left serve every frame.
-            const SvfCoefficients held = left.svf_coefficients;
+            // The cutoff and damping stand: the coefficients the last frame left serve every frame.
             for (std::size_t i = 0; i < count; ++i) {
                 const StereoLanes y =
-                    state_variable_output(left, svf_step_lanes(s1, s2, stereo_lanes(l[from + i], r[from + i]), held)) *
+                    state_variable_output_at(left, frame_rho(i),
+                                             svf_step_lanes(s1, s2, stereo_lanes(l[from + i], r[from + i]), held)) *
                     left.out_level;
                 l[from + i] = y[0];
                 r[from + i] = y[1];
@@ -531,12 +595,13 @@ void dfilter_process_pair_cutoffs(DigitalFilter& left, DigitalFilter& right, con
             continue;
         }
         moved = true;
-        state_variable_columns(cut, count, d, left.sample_rate, cut_from, g_from, c);
-        left.svf_coefficients = {c.g[count - 1], d, c.c1[count - 1], c.c2[count - 1], c.c3[count - 1]};
+        state_variable_columns(cut, count, left.sample_rate, cut_from, g_from, c);
+        left.svf_coefficients = {c.g[count - 1], c.d[count - 1], c.c1[count - 1], c.c2[count - 1], c.c3[count - 1]};
         for (std::size_t i = 0; i < count; ++i) {
-            const SvfCoefficients frame{c.g[i], d, c.c1[i], c.c2[i], c.c3[i]};
+            const SvfCoefficients frame{c.g[i], c.d[i], c.c1[i], c.c2[i], c.c3[i]};
             const StereoLanes y =
-                state_variable_output(left, svf_step_lanes(s1, s2, stereo_lanes(l[from + i], r[from + i]), frame)) *
+                state_variable_output_at(left, frame_rho(i),
+                                         svf_step_lanes(s1, s2, stereo_lanes(l[from + i], r[from + i]), frame)) *
                 left.out_level;
             l[from + i] = y[0];
             r[from + i] = y[1];
@@ -546,9 +611,9 @@ void dfilter_process_pair_cutoffs(DigitalFilter& left, DigitalFilter& right, con
     right.svf[0] = s1[1];
     left.svf[1] = s2[0];
     right.svf[1] = s2[1];
-    if (n == 1) return;
-    dfilter_setup(left, hz[n - 1], resonance, morph);
-    dfilter_setup(right, hz[n - 1], resonance, morph);
+    const float last_rho = resonance_moves ? resonance[n - 1] : resonance[0];
+    dfilter_setup(left, hz[n - 1], last_rho, morph);
+    dfilter_setup(right, hz[n - 1], last_rho, morph);
     if (!moved) return;
     right.coef_a = left.coef_a;
     left.coef_cutoff = right.coef_cutoff = cut_from;
@@ -556,4 +621,23 @@ void dfilter_process_pair_cutoffs(DigitalFilter& left, DigitalFilter& right, con
     right.svf_coefficients = left.svf_coefficients;
 }
 
+}  // namespace
+
+void dfilter_process_pair_cutoffs(DigitalFilter& left, DigitalFilter& right, const float* hz, const float* resonance,
+                                  std::size_t resonance_step, float morph, float* l, float* r, std::size_t n) {
+    if (n == 0) return;
+    dfilter_setup(left, hz[0], resonance[0], morph);
+    dfilter_setup(right, hz[0], resonance[0], morph);
+    dfilter_process_pair(left, right, l[0], r[0]);  // brings every cache to the first frame
+    if (n == 1) return;
+    if (!state_variable_kind(left.kind) || !alike(left, right) || driven(left)) {
+        pair_cutoffs_frame_by_frame(left, right, hz, resonance, resonance_step, morph, l, r, n);
+        return;
+    }
+    // Both filters take the same set-ups, so they stay alike; the set-up of a frame moves only
+    // the cutoff and the resonance, and the caches hold what a fresh computation gives, so each
+    // frame's coefficients follow from its cutoff and damping alone.
+    if (resonance_step != 0) state_variable_frames<true>(left, right, hz, resonance, morph, l, r, n);
+    else state_variable_frames<false>(left, right, hz, resonance, morph, l, r, n);
+}
 }  // namespace tamberline::engine

@@ -27,10 +27,13 @@
 //   steps the chunk in one loop (one whose rate or level a route moves in runs of equal rate,
 //   after the sums of those controls), then each sum a moving stage reads is built term by term
 //   over the frames, and a control whose sums hold is worked out once; only a voice whose
-//   routed LFO controls read an LFO they control goes a frame at a time. Where of the digital
-//   filter's controls only the cutoff moves, the frames' frequencies are worked out side by side
-//   in lanes (cutoff_hz_column) and the filter works out each frame's coefficients as columns
-//   before its states step (dfilter_process_pair_cutoffs); both give the frame steps' bits.
+//   routed LFO controls read an LFO they control goes a frame at a time. The frames' cutoff
+//   frequencies are worked out side by side in lanes (cutoff_hz_column). Where of the digital
+//   filter's controls only the cutoff and resonance move, the filter works out each frame's
+//   coefficients as columns before its states step, the ladder and one-pole kinds' exponentials
+//   side by side (dfilter_process_pair_cutoffs); the analog ladders prepare each run of frames of
+//   equal controls in one loop, the runs' coefficients worked out side by side first
+//   (run_moving_filters). All give the frame steps' bits.
 // - Moving (chunk_moves): every frame's controls first, kept per frame, as columns of frames
 //   (moving_control_rows, as moving_stage_rows does) once the block's first frame has set the
 //   LFOs' controls, unless an LFO control reads an LFO it controls; then the slots slot by slot
@@ -41,7 +44,8 @@
 //   single frame uses too; a plain slot without feedback makes every frame's level choice and
 //   phase first, then reads each run of frames at one level in lanes); then the stages after the
 //   slots, each over every frame before the next (moving_chunk_stages: the noise sources' frames
-//   from one loop a source, the ring's sines in lanes).
+//   from one loop a source, the ring's sines in lanes, the filters' controls from the kept sums
+//   with their cutoffs side by side, then the filters as in the held-slots form).
 //
 // In every form the ladder filters of the group's voices run last, side by side in lanes
 // (run_ladder_lanes), and each voice's chunk is added into the output in the voices' order.
@@ -73,6 +77,7 @@
 #include "engine/voice/voice.hpp"
 #include "engine/voice/voice_modulation.hpp"
 #include "engine/voice/fm_lanes.hpp"
+#include "engine/voice/analog_stage.hpp"
 #include "engine/voice/held_stages.hpp"
 #include "engine/voice/noise_stage.hpp"
 #include "engine/voice/ring_sine.hpp"
@@ -91,6 +96,8 @@ constexpr std::uint8_t lfo_dest_pan = 5;
 constexpr std::uint8_t lfo_dest_wave = 6;
 
 constexpr float keytrack_scale = 1.0666667f;  // 128 / 120: one cutoff semitone per key at 100
+
+bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
 // A double sum as a float; beyond the float range it saturates instead of being undefined.
 float to_float(double x) {
@@ -273,10 +280,14 @@ float keytrack_term(const Voice& voice, float keytrack) {
 }
 
 // The digital filter's controls but for the cutoff frequency, which is left 0.
+[[gnu::always_inline]] inline float digital_resonance(const DigitalFilterSettings& s, float reso) {
+    return safe_clamp(s.reso + reso, 0.0f, 128.0f) / 128.0f;
+}
+
 [[gnu::always_inline]] inline DigitalControls digital_controls_but_cutoff(const DigitalFilterSettings& s,
                                                                           const DigitalInputs& in,
                                                                           const BlockConstants& block) {
-    const float resonance = safe_clamp(s.reso + in.reso, 0.0f, 128.0f) / 128.0f;
+    const float resonance = digital_resonance(s, in.reso);
     const float morph = safe_clamp(s.morph_drive + in.morph, 0.0f, 128.0f) / 128.0f;
     const float drive = block.digital_drive ? safe_clamp((s.morph_drive + in.drive) / 128.0f, 0.0f, 1.0f) : 0.0f;
     const float out_level = safe_clamp((s.level + in.level) / 64.0f, 0.0f, 2.0f);
@@ -394,22 +405,6 @@ void add_noise(Voice& voice, const ModFrame& frame, const ModSums& sums, StereoS
     add_noise_frame(voice, noise_gains(voice, frame, sums), mix, peaks);
 }
 
-// The analog stage: saturates loud notes and pulls quiet ones back to their own loudness.
-void analog_stage(Voice& voice, float& left, float& right, float smoothing) {
-    const float d = 1.0f + 3.0f * voice.analog_amount;
-    const StereoLanes y = tanh_stereo(stereo_lanes(d * left, d * right));
-    const float yl = y[0];
-    const float yr = y[1];
-    const float p_in = (left * left + right * right) / 2.0f;
-    const float p_out = (yl * yl + yr * yr) / 2.0f;
-    voice.analog_power_in += (1.0f - smoothing) * (p_in - voice.analog_power_in);
-    voice.analog_power_out += (1.0f - smoothing) * (p_out - voice.analog_power_out);
-    const float k = voice.analog_power_out > 1e-12f
-                        ? safe_clamp(std::sqrt(voice.analog_power_in / voice.analog_power_out), 0.1f, 1.0f)
-                        : 1.0f / d;
-    left = safe_clamp(k * yl, -1.0f, 1.0f);
-    right = safe_clamp(k * yr, -1.0f, 1.0f);
-}
 
 // The envelopes and LFOs a block steps for their value, and the others, which only advance:
 // nothing reads them within the block, so they advance after each chunk, all its frames at
@@ -1081,10 +1076,13 @@ void step_controlled_lfo(Voice& voice, std::size_t k, bool read, const ChunkSums
     voice.lfo_depths[k] = depth;
 }
 
-// Each frame's digital cutoff frequency, for a chunk whose other digital filter controls hold.
+// Each frame's digital cutoff frequency and resonance, for a chunk whose other digital filter
+// controls hold; a resonance that holds too is the first frame's alone (step 0).
 struct DigitalCutoffs {
     DigitalControls rest;
     FrameRow hz;
+    FrameRow resonance;
+    std::size_t resonance_step;
 };
 
 // The filters of frames `from` to `n` whose stages after the slots move, set to each frame's
@@ -1101,12 +1099,15 @@ void run_moving_filters(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane,
         return;
     }
     if (cutoffs != nullptr) {
-        // Only the cutoff moves: the filters work out each frame's coefficients from its cutoff.
+        // Only the cutoff and resonance move: the filters work out each frame's coefficients from them.
         DigitalControls d = cutoffs->rest;
         d.hz = cutoffs->hz[from];
+        const float* const resonance = cutoffs->resonance.data() + from * cutoffs->resonance_step;
+        d.resonance = resonance[0];
         set_digital_filters(voice, d);
-        dfilter_process_pair_cutoffs(voice.dfilters[0], voice.dfilters[1], cutoffs->hz.data() + from, d.resonance,
-                                     d.morph, run.left.data() + from, run.right.data() + from, n - from);
+        dfilter_process_pair_cutoffs(voice.dfilters[0], voice.dfilters[1], cutoffs->hz.data() + from, resonance,
+                                     cutoffs->resonance_step, d.morph, run.left.data() + from,
+                                     run.right.data() + from, n - from);
     } else if (digital_moves) {
         for (std::size_t first = from; first < n;) {
             std::size_t last = first + 1;
@@ -1120,9 +1121,40 @@ void run_moving_filters(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane,
         dfilter_process_pair_frames(voice.dfilters[0], voice.dfilters[1], run.left.data() + from,
                                     run.right.data() + from, n - from);
     }
-    for (std::size_t i = from; i < n; ++i) {
-        if (analog_moves) set_analog_filters(voice, analog[i]);
-        analog_filter_frame(run, lanes, lane, i, run.left[i], run.right[i]);
+    if (!run.lanes) {
+        for (std::size_t i = from; i < n; ++i) {
+            if (analog_moves) set_analog_filters(voice, analog[i]);
+            analog_filter_frame(run, lanes, lane, i, run.left[i], run.right[i]);
+        }
+    } else {
+        // The frames after the first of a run of equal controls find the set-up repeated and the
+        // coefficients shared, so each channel's ladder inputs for them are prepared in one loop.
+        // Where the controls move, the runs' coefficients are worked out side by side first.
+        std::array<std::size_t, chunk_frames + 1> starts;
+        std::size_t runs = 0;
+        FrameRow hz, resonance, tune, res;
+        for (std::size_t first = from; first < n; ++runs) {
+            starts[runs] = first;
+            std::size_t last = first + 1;
+            while (last < n && (!analog_moves || std::memcmp(&analog[last], &analog[first], sizeof(AnalogControls)) == 0))
+                ++last;
+            hz[runs] = analog[first].hz;
+            resonance[runs] = analog[first].resonance;
+            first = last;
+        }
+        starts[runs] = n;
+        const bool columns = analog_moves && runs > 1;
+        if (columns) afilter_ladder_coefficient_column(voice.afilters[0], hz.data(), resonance.data(), runs, tune.data(), res.data());
+        for (std::size_t k = 0; k < runs; ++k) {
+            const std::size_t first = starts[k];
+            const std::size_t after = starts[k + 1] - first - 1;
+            if (analog_moves) set_analog_filters(voice, analog[first]);
+            if (columns) afilter_ladder_take_coefficients(voice.afilters[0], tune[k], res[k]);
+            analog_filter_frame(run, lanes, lane, first, run.left[first], run.right[first]);
+            afilter_ladder_prepare_frames(voice.afilters[0], run.left.data() + first + 1, after, lanes, first + 1, lane);
+            afilter_ladder_prepare_frames(voice.afilters[1], run.right.data() + first + 1, after, lanes, first + 1,
+                                          lane + 1);
+        }
     }
     run.gains_held = !gains_move;
 }
@@ -1275,18 +1307,28 @@ void moving_stage_rows(VoiceRun& run, const FrameControls& c, LadderLaneBlock& l
         const Column morph = sums.single(dest_d_morph);
         const Column drive = sums.single(dest_d_drive);
         const Column level = sums.single(dest_d_level);
-        cutoff_alone = reso.holds() && morph.holds() && drive.holds() && level.holds();
+        cutoff_alone = morph.holds() && drive.holds() && level.holds();
         if (cutoff_alone) {
             cutoffs.rest = digital_controls_but_cutoff(ds, {0, 0, 0, 0, 0, reso[from], morph[from], drive[from], level[from]},
                                                        run.block);
             for (std::size_t i = from; i < n; ++i)
                 cutoffs.hz[i] = digital_cutoff_setting(ds, env[i], lfo[i], env_amt[i], lfo_amt[i], cutoff[i], keys);
             cutoff_hz_column(voice, 0, cutoffs.hz.data() + from, n - from);
+            cutoffs.resonance_step = reso.holds() ? 0 : 1;
+            if (reso.holds()) cutoffs.resonance[0] = cutoffs.rest.resonance;
+            else
+                for (std::size_t i = from; i < n; ++i) cutoffs.resonance[i] = digital_resonance(ds, reso[i]);
         } else {
+            FrameRow hz;
             for (std::size_t i = from; i < n; ++i)
-                digital[i] = digital_controls_of(
-                    voice, {env[i], lfo[i], env_amt[i], lfo_amt[i], cutoff[i], reso[i], morph[i], drive[i], level[i]},
-                    keys, run.block);
+                hz[i] = digital_cutoff_setting(ds, env[i], lfo[i], env_amt[i], lfo_amt[i], cutoff[i], keys);
+            cutoff_hz_column(voice, 0, hz.data() + from, n - from);
+            for (std::size_t i = from; i < n; ++i) {
+                digital[i] = digital_controls_but_cutoff(
+                    ds, {env[i], lfo[i], env_amt[i], lfo_amt[i], cutoff[i], reso[i], morph[i], drive[i], level[i]},
+                    run.block);
+                digital[i].hz = hz[i];
+            }
         }
     }
     if (moves.analog) {
@@ -1360,7 +1402,7 @@ void held_frames(VoiceRun& run, const FrameControls& c, std::span<StereoSum> osc
     }
     // Each stage keeps its own state and reads no other's: each runs over every frame in turn.
     if (analog_stage_on(voice))
-        for (std::size_t i = from; i < n; ++i) analog_stage(voice, left[i], right[i], run.block.analog_smoothing);
+        analog_stage_frames(voice, left + from, right + from, n - from, run.block.analog_smoothing);
     if (run.stages_move) moving_stage_frames(run, c, lanes, lane, from, n);
     else held_filter_frames(run, lanes, lane, from, n);
     voice.sample_count += n - from;
@@ -1543,20 +1585,55 @@ void moving_chunk_stages(VoiceRun& run, LadderLaneBlock& lanes, std::size_t lane
         held_mix_floats(mix, oscillators_level(voice), left, right);
     }
     if (analog_stage_on(voice))
-        for (std::size_t i = 0; i < n; ++i) analog_stage(voice, left[i], right[i], run.block.analog_smoothing);
+        analog_stage_frames(voice, left, right, n, run.block.analog_smoothing);
     const bool digital_moves = run.block.dfilter_on;
     const bool analog_moves = run.block.afilter_on;
     std::array<DigitalControls, chunk_frames> digital;
     std::array<AnalogControls, chunk_frames> analog;
+    DigitalCutoffs cutoffs;
+    bool cutoff_alone = false;
     if (digital_moves || analog_moves) {
+        // Each frame's controls from its kept sums, the cutoff frequencies then side by side.
+        const DigitalFilterSettings& ds = voice.dfilter_settings;
+        const AnalogFilterSettings& as = voice.afilter_settings;
+        const float digital_keys = keytrack_term(voice, ds.keytrack);
+        const float analog_keys = keytrack_term(voice, as.keytrack);
+        FrameRow analog_hz;
         for (std::size_t i = 0; i < n; ++i) {
             run.sums.restore(kept + i * sum_count);
-            if (digital_moves) digital[i] = digital_controls(voice, frames[i].frame, sums, run.block);
-            if (analog_moves) analog[i] = analog_controls(voice, frames[i].frame, sums);
+            if (digital_moves) {
+                const DigitalInputs in = digital_inputs(frames[i].frame, sums);
+                digital[i] = digital_controls_but_cutoff(ds, in, run.block);
+                cutoffs.hz[i] =
+                    digital_cutoff_setting(ds, in.env, in.lfo, in.env_amt, in.lfo_amt, in.cutoff, digital_keys);
+            }
+            if (analog_moves) {
+                const AnalogInputs in = analog_inputs(frames[i].frame, sums);
+                analog[i] = analog_controls_at(as, in, 0.0f);
+                analog_hz[i] = analog_cutoff_setting(as, in, analog_keys);
+            }
+        }
+        if (digital_moves && n > 0) {
+            cutoff_hz_column(voice, 0, cutoffs.hz.data(), n);
+            cutoff_alone = true;
+            for (std::size_t i = 0; i < n; ++i) {
+                digital[i].hz = cutoffs.hz[i];
+                cutoffs.resonance[i] = digital[i].resonance;
+                cutoff_alone = cutoff_alone && same_bits(digital[i].morph, digital[0].morph) &&
+                               same_bits(digital[i].drive, digital[0].drive) &&
+                               same_bits(digital[i].out_level, digital[0].out_level);
+            }
+            cutoffs.rest = digital[0];
+            cutoffs.resonance_step = 1;
+        }
+        if (analog_moves) {
+            cutoff_hz_column(voice, 1, analog_hz.data(), n);
+            for (std::size_t i = 0; i < n; ++i) analog[i].hz = analog_hz[i];
         }
     }
     run.sums.clear();
-    run_moving_filters(run, lanes, lane, 0, n, digital_moves, analog_moves, true, digital, analog);
+    run_moving_filters(run, lanes, lane, 0, n, digital_moves, analog_moves, true, digital, analog,
+                       cutoff_alone ? &cutoffs : nullptr);
     for (std::size_t i = 0; i < n; ++i) {
         run.amp[i] = frames[i].gain * voice.fade_gain;
         take_pan(voice, frames[i].pan);

@@ -391,6 +391,40 @@ TEST(AnalogFilter, LadderPairPreparationGivesTheSingleFilterSamples) {
     }
 }
 
+// Coefficients worked out as a column and put in place give the preparation's own, bit for bit:
+// cutoffs sweeping the whole range and past both ends, NaN, resonances moving, leaving the range
+// and repeating, at two rates.
+TEST(AnalogFilter, LadderCoefficientColumnGivesThePreparationsCoefficients) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    for (const float sample_rate : {48000.0f, 22050.0f}) {
+        AnalogFilterSettings s;
+        s.model = afilter_model::ladder;
+        AnalogFilter own = make_analog_filter(s, sample_rate);
+        AnalogFilter taken = own;
+        std::vector<float> hz, resonance;
+        for (float f = 5.0f; f < 40000.0f; f *= 1.0007f) {
+            hz.push_back(f);
+            resonance.push_back(hz.size() % 7 == 3 ? resonance.back() : std::fmod(0.001f * static_cast<float>(hz.size()), 1.3f));
+        }
+        hz[100] = nan;
+        resonance[200] = nan;
+        resonance[201] = -0.5f;
+        std::vector<float> tune(hz.size()), res(hz.size());
+        afilter_ladder_coefficient_column(taken, hz.data(), resonance.data(), hz.size(), tune.data(), res.data());
+        for (std::size_t i = 0; i < hz.size(); ++i) {
+            float input, own_tune, own_res, taken_tune, taken_res;
+            afilter_setup(own, 0.0f, hz[i], resonance[i]);
+            afilter_ladder_prepare(own, 0.1f, input, own_tune, own_res);
+            afilter_setup(taken, 0.0f, hz[i], resonance[i]);
+            afilter_ladder_take_coefficients(taken, tune[i], res[i]);
+            afilter_ladder_prepare(taken, 0.1f, input, taken_tune, taken_res);
+            ASSERT_TRUE(bits(own_tune) == bits(taken_tune) && bits(own_res) == bits(taken_res))
+                << "rate " << sample_rate << " frame " << i << " cutoff " << hz[i];
+        }
+    }
+}
+
 // Two blocks' ladders run in one loop against the two single-block calls, bit for bit, on both
 // instruction sets: lanes loud enough to leave the stages' cubic in one row only (the first
 // row's for a stretch, then the second's), empty lanes in either row (fed a sample far off the

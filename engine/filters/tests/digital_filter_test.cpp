@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "engine/filters/tests/filter_probe.hpp"
@@ -571,7 +572,8 @@ TEST(DigitalFilter, PairCutoffsGiveTheSetUpAndPairFrameByFrame) {
     constexpr std::size_t runs[] = {64, 1, 2, 63, 65, 130, 5};
     for (std::uint8_t kind = 0; kind < dfilter_kind_count; ++kind) {
         for (const std::uint8_t other : {kind, static_cast<std::uint8_t>((kind + 7) % dfilter_kind_count)}) {
-            for (const float drive : {0.0f, 0.3f}) {
+            for (const auto& [drive, resonance_moves] : {std::pair{0.0f, false}, std::pair{0.3f, false},
+                                                        std::pair{0.0f, true}, std::pair{0.3f, true}}) {
                 DigitalFilterSettings settings;
                 settings.kind = kind;
                 DigitalFilter run_left = make_digital_filter(settings, static_cast<float>(rate));
@@ -583,8 +585,11 @@ TEST(DigitalFilter, PairCutoffsGiveTheSetUpAndPairFrameByFrame) {
                 float sweep = 40.0f;
                 for (std::size_t r = 0; r < std::size(runs); ++r) {
                     const std::size_t n = runs[r];
-                    const float resonance = r % 2 == 0 ? 0.97f : 0.3f;
-                    std::vector<float> hz(n), l(n), rr(n);
+                    std::vector<float> hz(n), l(n), rr(n), resonance(n, r % 2 == 0 ? 0.97f : 0.3f);
+                    for (std::size_t i = 0; resonance_moves && r != 2 && i < n; ++i)
+                        resonance[i] = i % 5 == 2 && i > 0 ? resonance[i - 1] : 0.2f + 0.8f * std::fabs(noise(rng));
+                    if (resonance_moves && r == 4) resonance[n / 3] = nan;
+                    if (resonance_moves && r == 5) resonance[1] = 1.5f;
                     for (std::size_t i = 0; i < n; ++i) {
                         sweep *= r == 3 ? 1.0f : 1.013f;  // one run stands still
                         hz[i] = i % 9 == 4 && i > 0 ? hz[i - 1] : sweep;
@@ -595,15 +600,16 @@ TEST(DigitalFilter, PairCutoffsGiveTheSetUpAndPairFrameByFrame) {
                     if (r == 5) hz[n - 1] = 1e6f;
                     std::vector<float> expected_l = l, expected_r = rr;
                     for (std::size_t i = 0; i < n; ++i) {
-                        dfilter_setup(frame_left, hz[i], resonance, 0.6f);
-                        dfilter_setup(frame_right, hz[i], resonance, 0.6f);
+                        dfilter_setup(frame_left, hz[i], resonance[i], 0.6f);
+                        dfilter_setup(frame_right, hz[i], resonance[i], 0.6f);
                         dfilter_process_pair(frame_left, frame_right, expected_l[i], expected_r[i]);
                     }
-                    dfilter_process_pair_cutoffs(run_left, run_right, hz.data(), resonance, 0.6f, l.data(), rr.data(), n);
+                    dfilter_process_pair_cutoffs(run_left, run_right, hz.data(), resonance.data(), resonance_moves ? 1 : 0,
+                                                 0.6f, l.data(), rr.data(), n);
                     for (std::size_t i = 0; i < n; ++i)
                         ASSERT_TRUE(same(l[i], expected_l[i]) && same(rr[i], expected_r[i]))
-                            << "kind " << int(kind) << "/" << int(other) << " drive " << drive << " run " << r
-                            << " frame " << i;
+                            << "kind " << int(kind) << "/" << int(other) << " drive " << drive << " resonance "
+                            << (resonance_moves ? "moves" : "holds") << " run " << r << " frame " << i;
                     float a = 0.25f, b = -0.25f, c = 0.25f, d = -0.25f;
                     dfilter_process_pair(run_left, run_right, a, b);
                     dfilter_process_pair(frame_left, frame_right, c, d);
@@ -611,7 +617,9 @@ TEST(DigitalFilter, PairCutoffsGiveTheSetUpAndPairFrameByFrame) {
                     ASSERT_TRUE(same(run_left.cutoff, frame_left.cutoff) && same(run_left.coef_g, frame_left.coef_g) &&
                                 same(run_right.coef_g, frame_right.coef_g) &&
                                 same(run_right.coef_a, frame_right.coef_a) &&
+                                same(run_left.coef_a, frame_left.coef_a) && same(run_left.resonance, frame_left.resonance) &&
                                 same(run_left.svf_coefficients.c1, frame_left.svf_coefficients.c1) &&
+                                same(run_left.svf_coefficients.d, frame_left.svf_coefficients.d) &&
                                 same(run_right.svf_coefficients.c3, frame_right.svf_coefficients.c3) &&
                                 same(run_left.svf[0], frame_left.svf[0]) && same(run_right.svf[1], frame_right.svf[1]))
                         << "kind " << int(kind) << "/" << int(other) << " run " << r;

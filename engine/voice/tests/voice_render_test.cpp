@@ -494,6 +494,28 @@ std::vector<float> chunked_render(const EngineConfig& config, const HeldCase& c,
     return out;
 }
 
+// LFOs on both filters' cutoffs and the digital filter's resonance, through the digital kind
+// `kind` and the analog ladder, the cutoffs swept past their ends.
+std::function<void(EngineConfig&)> filters_moving(std::uint8_t kind) {
+    return [=](EngineConfig& c) {
+        c.digital_filter.bypass = false;
+        c.digital_filter.kind = kind;
+        c.digital_filter.cutoff = 70.0f;
+        c.digital_filter.reso = 60.0f;
+        c.analog_filter.bypass = false;
+        c.analog_filter.cutoff = 90.0f;
+        c.analog_filter.reso = 50.0f;
+        c.analog_filter.lfo_amt = 90.0f;  // LFO 2, past both ends of the scale
+        c.lfos[0].dest = 2;               // the digital cutoff
+        c.lfos[0].amount = 40.0f;
+        c.lfos[0].rate = 3.0f;
+        c.lfos[1].rate = 5.0f;
+        c.lfos[2].dest = 3;  // the digital resonance
+        c.lfos[2].amount = 50.0f;
+        c.lfos[2].rate = 7.0f;
+    };
+}
+
 TEST(VoiceRender, ChunkedModulatorsRenderWhatEveryFrameWorksOut) {
     constexpr std::uint8_t carriers_slot_1_only = 100;
     const auto modulators = [](std::uint8_t first_mode, std::uint8_t second_mode) {
@@ -556,6 +578,10 @@ TEST(VoiceRender, ChunkedModulatorsRenderWhatEveryFrameWorksOut) {
              c.oscillators[1].width = 0.3f;
          }},
         {"a glide into the note", [](EngineConfig& c) { c.glide = 0.2f; }, 40.0f},
+        {"LFOs on the cutoffs and the digital resonance alone, a ladder kind", filters_moving(10)},
+        {"LFOs on the cutoffs and the digital resonance alone, a state-variable kind of scaled damping",
+         filters_moving(2)},
+        {"LFOs on the cutoffs and the digital resonance alone, the one-pole kind", filters_moving(15)},
         {"LFOs on the pitch, the cutoff and a route, one delayed and fading in",
          [](EngineConfig& c) {
              c.lfos[0].dest = 1;
@@ -932,6 +958,22 @@ TEST(VoiceRender, MovingChunksRunSlotBySlotAsEveryFrameRendersThem) {
              c.ring_amount = 0.25f;
          },
          nullptr, 38.0f, 0.55f},
+        {"both cutoffs and the digital resonance moving under a moving pitch, a ladder kind",
+         [&](EngineConfig& c) {
+             all_slots(c);
+             filters_moving(8)(c);
+             c.lfos[3].dest = 1;  // the pitch
+             c.lfos[3].amount = 0.4f;
+             c.lfos[3].rate = 4.0f;
+         }},
+        {"both cutoffs and the digital resonance moving under a moving pitch, a state-variable kind",
+         [&](EngineConfig& c) {
+             all_slots(c);
+             filters_moving(14)(c);
+             c.lfos[3].dest = 1;
+             c.lfos[3].amount = 0.4f;
+             c.lfos[3].rate = 4.0f;
+         }},
         {"an infinite route amount and a NaN LFO amount",
          [&](EngineConfig& c) {
              all_slots(c);
