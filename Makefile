@@ -32,7 +32,7 @@ test: debug release stock
 	@bash tools/run-tests
 
 bench: release
-	@cmake --build build/release -j $(JOBS) --target tamberline_bench tamberline_latency_bench
+	@cmake --build build/release -j $(JOBS) --target tamberline_bench tamberline_latency_bench tamberline-probed
 	@bash tools/run-bench
 
 clean:

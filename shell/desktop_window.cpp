@@ -209,13 +209,14 @@ void DesktopWindow::open() {
 
     view_ = make_web_view();
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    // The web process starts and fetches the page while the window is being mapped. Nothing the page
+    // asks is answered before this returns to the main loop, so the set-up still comes first.
+    config_.setup(std::make_shared<DesktopHandle>(events_));
+    webkit_web_view_load_uri(view_, page_start_uri().c_str());
     gtk_widget_show_all(window_);
     gtk_window_present(GTK_WINDOW(window_));
     last_size_ = inner_size();
     last_position_ = outer_position();
-
-    config_.setup(std::make_shared<DesktopHandle>(events_));
-    webkit_web_view_load_uri(view_, page_start_uri().c_str());
 }
 
 void DesktopWindow::deliver_event(const std::string& event, const std::string& payload) {

@@ -6,7 +6,7 @@ import { AboutDialog } from './dialogs/aboutDialog';
 import { onPatchProgress } from './dialogs/busyOverlay';
 import { SettingsDialog } from './dialogs/settingsDialog';
 import { SkinsDialog } from './dialogs/skinsDialog';
-import { PatchBrowser } from './patches/patchBrowser';
+import { PatchBrowser, readPatchListAhead } from './patches/patchBrowser';
 import { SavePatchDialog } from './patches/savePatchDialog';
 import { installSoundbankDrops } from './patches/soundbankDialogs';
 import { packAreas } from './layout/panels';
@@ -156,4 +156,6 @@ export async function startUp(mount: HTMLElement | null): Promise<void> {
   await subscribe('midi-notes-off', () => keyboard.allOff());
   await subscribe('audio-error', (payload) => showStatus(String(payload)));
   performance.measure('startUp', 'startUp-start');
+  // The patch list waits until the start has settled: the back end reads 2000 files for it.
+  setTimeout(readPatchListAhead, 1000);
 }

@@ -31,7 +31,23 @@ export function setSoundbankHandlers(handlers: typeof exportHandlers): void {
 // same library sorts, indexes and measures nothing anew.
 let lastList: LibraryEntry[] = [];
 let lastWidths: { for: LibraryEntry[]; font: string; texts: number[] } | null = null;
-const readList = async () => (lastList = unchangedList(lastList, toEntries(await invokeCommand('list_tampatches'))));
+let running: Promise<LibraryEntry[]> | null = null;
+// `orRunning`: a read already on its way will do (it began moments ago, before any change the page made).
+function readList(orRunning = false): Promise<LibraryEntry[]> {
+  if (orRunning && running) return running;
+  const read = invokeCommand('list_tampatches').then((answer) => (lastList = unchangedList(lastList, toEntries(answer))));
+  running = read;
+  const settled = () => {
+    if (running === read) running = null;
+  };
+  read.then(settled, settled);
+  return read;
+}
+
+// Read once the page is idle after its start, so that even the first opening shows the list at once.
+export function readPatchListAhead(): void {
+  if (!lastList.length && !running) readList().catch(() => {});
+}
 
 export let browserRefreshHook: ((folder: string) => void) | null = null;
 export const browserOpen = () => document.querySelector('.modal-patches') !== null;
@@ -48,7 +64,7 @@ export async function PatchBrowser(): Promise<void> {
   // differs: reading 2000 patch files takes longer than building the whole dialog. A first opening waits.
   busyOverlay.begin();
   busyOverlay.set(translate('Reading patches'), 0);
-  const reading = readList().catch(() => (lastList = [])).finally(() => busyOverlay.end());
+  const reading = readList(true).catch(() => (lastList = [])).finally(() => busyOverlay.end());
   let entries = lastList.length ? lastList : await reading;
   const shownFirst = entries;
 

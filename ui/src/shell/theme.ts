@@ -2,6 +2,7 @@
 // of the style sheet reads, and its extra rules go into one style element of their own.
 import { builtinThemes } from '../themes/builtinThemes';
 import { embeddedFamiliesIn, fontFaceRules } from '../themes/fontFaces';
+import { presentFamilies } from '../themes/presentFamilies';
 import type { ThemeRecord } from '../themes/themeRecord';
 import { readSetting, writeSetting } from '../store/settings';
 
@@ -55,6 +56,8 @@ function declareThemeFonts(theme: ThemeRecord): void {
   style.textContent = fontFaceRules(named);
 }
 
+const fontStacks = new Set(['font-ui', 'font-mono']);
+
 export function applyTheme(theme: ThemeRecord): void {
   declareThemeFonts(theme);
   const root = document.documentElement;
@@ -62,7 +65,10 @@ export function applyTheme(theme: ThemeRecord): void {
     const name = root.style[i];
     if (name.startsWith('--')) root.style.removeProperty(name);
   }
-  for (const [key, value] of Object.entries(theme.vars)) root.style.setProperty(`--${key}`, String(value));
+  for (const [key, value] of Object.entries(theme.vars)) {
+    const text = String(value);
+    root.style.setProperty(`--${key}`, fontStacks.has(key) ? presentFamilies(text, embeddedFamiliesIn(text)) : text);
+  }
   root.style.colorScheme = theme.dark ? 'dark' : 'light';
   root.dataset.theme = theme.dark ? 'dark' : 'light';
   root.dataset.skin = theme.id;

@@ -416,6 +416,39 @@ test('the browser opened again shows the list it read before and then the librar
   });
 });
 
+test('the page reads the patch list once it has started: the first opening shows that list at once, then the library as it is now', async () => {
+  await withPage(async ({ page, server }) => {
+    await factoryInstalled(server, 240000);
+    // The page's clock when each listing's answer came in.
+    await page.addInitScript(() => {
+      window.__listed = [];
+      const original = window.fetch.bind(window);
+      window.fetch = async (input, init) => {
+        const answer = await original(input, init);
+        if (typeof init?.body === 'string' && init.body.includes('"list_tampatches"')) answer.clone().text().then(() => window.__listed.push(performance.now()));
+        return answer;
+      };
+    });
+    await openPage(page, server.url);
+    await page.waitForFunction(() => window.__listed.length === 1, null, { timeout: 30000 });
+    assert.equal((await sent(page, 'list_tampatches')).length, 1, 'one read, before any opening');
+    const paramsJson = JSON.stringify((await server.command('get_params')).value);
+    assert.ok((await server.command('save_patch', { name: 'Aaa Fresh', folder: 'Pad', mood: 'Warm', paramsJson })).ok);
+    // The count as the first rows are drawn, and every count after it.
+    await page.evaluate(() => {
+      window.__counts = [];
+      new MutationObserver(() => {
+        const count = document.querySelector('.modal-patches .pb-row') && document.querySelector('.pb-count')?.textContent;
+        if (count && window.__counts.at(-1) !== count) window.__counts.push(count);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    await page.keyboard.press('F2');
+    await page.locator('.pb-count', { hasText: `${factorySize + 1} patches` }).waitFor();
+    assert.deepEqual(await page.evaluate(() => window.__counts), [`${factorySize} patches`, `${factorySize + 1} patches`]);
+    assert.equal((await sent(page, 'list_tampatches')).length, 2);
+  });
+});
+
 test('arrow keys walk past the rows drawn at first: the list scrolls along, the row keeps its mark and focus, and a search refills rows in place', async () => {
   await withPage(async ({ page, server }) => {
     await openPage(page, server.url);

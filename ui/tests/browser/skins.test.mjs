@@ -88,6 +88,41 @@ test('a custom theme\'s second panel colour reaches the dialog heads and the pat
   });
 });
 
+test('a font stack keeps only the families the system has, and text is drawn as the whole stack draws it', async () => {
+  await withPage(async ({ page, server }) => {
+    await page.goto(`${server.origin}/fonts/LICENSE-fonts.txt`);
+    await page.evaluate(() => {
+      localStorage.setItem('tamberline.customSkins', JSON.stringify([{ id: 'mine', name: 'Mine', dark: true,
+        vars: { 'font-ui': "'No Such Face', 'DejaVu Sans', 'Rubik Variable', serif", 'font-mono': "'No Such Mono', monospace" } }]));
+      localStorage.setItem('tamberline.skin', JSON.stringify('mine'));
+    });
+    await openPage(page, server.url);
+    const stacks = () => page.evaluate(() => ['--font-ui', '--font-mono'].map((v) => document.documentElement.style.getPropertyValue(v)));
+    // An embedded family is kept unmeasured, and the last entry always.
+    assert.deepEqual(await stacks(), ["'DejaVu Sans', 'Rubik Variable', serif", 'monospace']);
+    await page.evaluate(() => localStorage.setItem('tamberline.skin', '"holvane"'));
+    await page.reload();
+    await waitStarted(page);
+    const [ui] = await stacks();
+    assert.ok(ui.endsWith('sans-serif') && !ui.includes('Segoe UI'), ui);
+    const widths = await page.evaluate((applied) => {
+      const full = "'Inter', system-ui, -apple-system, 'Segoe UI', 'Noto Sans', 'Microsoft YaHei', 'PingFang SC', 'Yu Gothic UI', 'Meiryo', " +
+        "'Hiragino Sans', 'Malgun Gothic', 'Apple SD Gothic Neo', 'Noto Sans CJK SC', 'Nirmala UI', 'Noto Sans Devanagari', " +
+        "'Noto Sans Bengali', 'Segoe UI Arabic', 'Noto Sans Arabic', sans-serif";
+      return [full, applied].map((stack) => {
+        const span = document.createElement('span');
+        span.style.cssText = `font: 600 17px ${stack}; position: absolute; white-space: nowrap`;
+        span.textContent = 'Patch Browser 永あ한 क বع 0123';
+        document.body.append(span);
+        const width = span.getBoundingClientRect().width;
+        span.remove();
+        return width;
+      });
+    }, ui);
+    assert.equal(widths[1], widths[0]);
+  });
+});
+
 test('start-up loads only the font files of the theme in force', async () => {
   await withPage(async ({ page, server }) => {
     await openPage(page, server.url);

@@ -70,8 +70,9 @@ export const describeExit = (child) => {
   return 'still running';
 };
 
-// Starts X and the program with the page script `hook`; `window` is the X window id once it shows ('' if never).
-export async function startWindow(hook, extraEnv = {}) {
+// Starts X and the program (by default the one named above) with the page script `hook`; `window` is
+// the X window id once it shows ('' if never).
+export async function startWindow(hook, extraEnv = {}, executable = program) {
   const root = mkdtempSync(join(tmpdir(), 'tamberline-window-'));
   const home = Object.fromEntries(['data', 'xdg-data', 'xdg-config', 'xdg-cache', 'runtime'].map((name) => {
     const path = join(root, name);
@@ -109,7 +110,7 @@ export async function startWindow(hook, extraEnv = {}) {
   }
   const stderr = [];
   // Own process group, so the web view's helper processes go down with the program.
-  const app = spawn(program, [], { env, stdio: ['ignore', 'ignore', 'pipe'], detached: true });
+  const app = spawn(executable, [], { env, stdio: ['ignore', 'ignore', 'pipe'], detached: true });
   app.stderr.on('data', (chunk) => stderr.push(String(chunk)));
   const exited = new Promise((r) => app.once('exit', r));
   const started = Date.now();
