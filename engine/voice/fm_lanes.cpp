@@ -432,25 +432,37 @@ struct LaneRun {
         }
     }
 
-    // rows[j][l] into columns[l][j]: each stage interleaves row j with row j + lanes / 2, and
-    // after log2(lanes) stages every lane's frames lie in order in one vector.
-    [[gnu::always_inline]] static void transpose(const V (&rows)[lanes], V (&columns)[lanes]) {
-        V a[lanes];
-        for (std::size_t j = 0; j < lanes; ++j) a[j] = rows[j];
-        for (std::size_t stage = 1; stage < lanes; stage *= 2) {
-            V b[lanes];
-            for (std::size_t j = 0; j < lanes / 2; ++j) {
-                if constexpr (lanes == 4) {
-                    b[2 * j] = __builtin_shufflevector(a[j], a[j + 2], 0, 4, 1, 5);
-                    b[2 * j + 1] = __builtin_shufflevector(a[j], a[j + 2], 2, 6, 3, 7);
-                } else {
-                    b[2 * j] = __builtin_shufflevector(a[j], a[j + 4], 0, 8, 1, 9, 2, 10, 3, 11);
-                    b[2 * j + 1] = __builtin_shufflevector(a[j], a[j + 4], 4, 12, 5, 13, 6, 14, 7, 15);
+    // rows[j][l] into columns[l][j]: pairs of rows interleaved, then pairs of those, then (eight
+    // lanes) the halves swapped, each step one shuffle within the register's halves or across them.
+    [[gnu::always_inline]] static void transpose(const V (&r)[lanes], V (&c)[lanes]) {
+        if constexpr (lanes == 4) {
+            const V t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+            const V t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+            const V t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+            const V t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+            c[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+            c[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+            c[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+            c[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+        } else {
+            V t[8], s[8];
+            for (std::size_t p = 0; p < 4; ++p) {
+                t[2 * p] = __builtin_shufflevector(r[2 * p], r[2 * p + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+                t[2 * p + 1] = __builtin_shufflevector(r[2 * p], r[2 * p + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+            }
+            for (std::size_t h = 0; h < 2; ++h) {
+                for (std::size_t u = 0; u < 2; ++u) {
+                    const V x = t[4 * h + u];
+                    const V y = t[4 * h + u + 2];
+                    s[4 * h + 2 * u] = __builtin_shufflevector(x, y, 0, 1, 8, 9, 4, 5, 12, 13);
+                    s[4 * h + 2 * u + 1] = __builtin_shufflevector(x, y, 2, 3, 10, 11, 6, 7, 14, 15);
                 }
             }
-            for (std::size_t j = 0; j < lanes; ++j) a[j] = b[j];
+            for (std::size_t j = 0; j < 4; ++j) {
+                c[j] = __builtin_shufflevector(s[j], s[j + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+                c[j + 4] = __builtin_shufflevector(s[j], s[j + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+            }
         }
-        for (std::size_t j = 0; j < lanes; ++j) columns[j] = a[j];
     }
 
     // Frame i's envelope levels and silent operators; the fed-back operator is never taken as
