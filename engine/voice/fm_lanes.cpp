@@ -56,13 +56,14 @@ struct LaneValues {
     IntsOf<V> nan;  // all ones in a lane whose input went NaN
 };
 
-// What stands through the samples: the levels, the silent operators (all ones where silent),
+// What stands through the samples: the levels, the operators that sound (all ones where not
+// silent, so an output is kept by one bitwise and),
 // the increments and the feedback gain.
 template <class V, std::size_t W>
 struct LaneSettings {
     Lanes<V> half_level[W];
     Lanes<V> env_level[W];
-    Lanes<IntsOf<V>> silent[W];
+    Lanes<IntsOf<V>> audible[W];
     Lanes<V> increment[W];
     V g[W];
 };
@@ -95,20 +96,24 @@ template <class V>
     }
 }
 
-// The table's entries and steps at every lane's index, a (value, step) pair a load.
+// Two lanes' (value, step) pairs in one register: value a, step a, value b, step b. The indices
+// are read unsigned, so each addresses the table as it is, with no sign extension first.
+[[gnu::always_inline]] inline __m128 two_pairs(const SineSteps& sine, std::uint32_t a, std::uint32_t b) {
+    const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&sine[a])));
+    return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(&sine[b]));
+}
+
+// The table's entries and steps at every lane's index: a pair of lanes a register, then the
+// values and the steps of four lanes split out of two such registers by one shuffle each.
 template <class V>
 [[gnu::always_inline]] inline void sine_pairs(const SineSteps& sine, IntsOf<V> index, V& value, V& step) {
-    std::int32_t at[width<V>];
+    std::uint32_t at[width<V>];
     std::memcpy(at, &index, sizeof at);
-    auto pair = [&](std::size_t lane) {
-        return _mm_castsi128_ps(
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&sine[static_cast<std::size_t>(at[lane])])));
-    };
     auto four = [&](std::size_t first, Lanes4& values, Lanes4& steps) {
-        const __m128 a = _mm_unpacklo_ps(pair(first), pair(first + 1));      // value 0, value 1, step 0, step 1
-        const __m128 b = _mm_unpacklo_ps(pair(first + 2), pair(first + 3));  // value 2, value 3, step 2, step 3
-        values = reinterpret_cast<Lanes4>(_mm_movelh_ps(a, b));
-        steps = reinterpret_cast<Lanes4>(_mm_movehl_ps(b, a));
+        const __m128 a = two_pairs(sine, at[first], at[first + 1]);
+        const __m128 b = two_pairs(sine, at[first + 2], at[first + 3]);
+        values = reinterpret_cast<Lanes4>(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        steps = reinterpret_cast<Lanes4>(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     };
     if constexpr (width<V> == 4) {
         four(0, value, step);
@@ -133,10 +138,18 @@ template <class V>
     const __m256 fraction = _mm256_max_ps(_mm256_sub_ps(v, _mm256_floor_ps(v)), _mm256_setzero_ps());
     const __m256 scaled = _mm256_mul_ps(fraction, _mm256_set1_ps(static_cast<float>(sine_table_size)));
     const __m256i index = _mm256_cvttps_epi32(scaled);  // 0..size
-    const Lanes8 t = reinterpret_cast<Lanes8>(_mm256_sub_ps(scaled, _mm256_cvtepi32_ps(index)));
-    Lanes8 value, step;
-    sine_pairs(sine, reinterpret_cast<IntsOf<Lanes8>>(index), value, step);
-    return value + step * t;
+    const __m256 t = _mm256_sub_ps(scaled, _mm256_cvtepi32_ps(index));
+    // Lanes 0, 1, 4, 5 in one register and 2, 3, 6, 7 in the other, so that one in-lane shuffle
+    // of the two gives the eight values in order, and another the eight steps.
+    std::uint32_t at[8];
+    std::memcpy(at, &index, sizeof at);
+    const __m256 first = _mm256_insertf128_ps(_mm256_castps128_ps256(two_pairs(sine, at[0], at[1])),
+                                              two_pairs(sine, at[4], at[5]), 1);
+    const __m256 second = _mm256_insertf128_ps(_mm256_castps128_ps256(two_pairs(sine, at[2], at[3])),
+                                               two_pairs(sine, at[6], at[7]), 1);
+    const __m256 value = _mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 step = _mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+    return reinterpret_cast<Lanes8>(_mm256_add_ps(value, _mm256_mul_ps(step, t)));
 }
 #endif
 
@@ -226,7 +239,8 @@ template <class V, std::size_t W>
         if (step.output) {
             note_nan(v, v.x[w][k]);  // either way a set meets a NaN input here
             v.raw[w][k] = lane_sine(sine, v.x[w][k]);
-            v.out[w][k] = s.silent[w][k] ? V{} : s.half_level[w][k] * v.raw[w][k] * s.env_level[w][k];
+            const V out = s.half_level[w][k] * v.raw[w][k] * s.env_level[w][k];
+            v.out[w][k] = reinterpret_cast<V>(reinterpret_cast<IntsOf<V>>(out) & s.audible[w][k]);
             continue;
         }
         // The sum starts from its first term, as the compiled passes' does.
@@ -336,8 +350,8 @@ struct LaneRun {
                 auto of = [&](auto field) { return gather<V>(sets, w, [&](std::size_t q) { return field(*sets[q]); }); };
                 s.half_level[w][k] = of([&](const FmOperatorSet& set) { return set.half_levels[k]; });
                 s.env_level[w][k] = of([&](const FmOperatorSet& set) { return set.ops[k].env_level; });
-                s.silent[w][k] = gather<V, std::int32_t>(sets, w, [&](std::size_t q) {
-                    return k != program.feedback_op && (silent_ops[q] >> k) & 1u ? std::int32_t{-1} : std::int32_t{0};
+                s.audible[w][k] = gather<V, std::int32_t>(sets, w, [&](std::size_t q) {
+                    return k != program.feedback_op && (silent_ops[q] >> k) & 1u ? std::int32_t{0} : std::int32_t{-1};
                 });
                 s.increment[w][k] = of([&](const FmOperatorSet& set) { return set.increments[k]; });
                 v.phase[w][k] = of([&](const FmOperatorSet& set) { return set.phases[k]; });
@@ -367,13 +381,18 @@ struct LaneRun {
                                                const SineSteps& sine, std::size_t frames,
                                                const MovingFrames<V, W>* moving) {
         const LaneProgram& program = steps.program;
+        // Each frame's outputs go to a tile of `lanes` frames a row, one store a row, and a full
+        // tile is turned into runs of frames a set as it goes out.
+        alignas(sizeof(V)) V tile[W][lanes];
         for (std::size_t i = 0; i < frames; ++i) {
             if (moving != nullptr) take_frame_envelopes(s, *moving, i, program.feedback_op);
             for (std::size_t w = 0; w < W; ++w) step_lane_phases(v.phase[w], s.increment[w]);
             v.nan = IntsOf<V>{};
             steps(s, sine, v);
-            if (any_lane(v.nan)) [[unlikely]]
+            if (any_lane(v.nan)) [[unlikely]] {
+                store_tile_part(tile, i - i % lanes, i % lanes);
                 return i;
+            }
             for (std::size_t w = 0; w < W; ++w) {
                 // The carriers in operator order from +0, then safe_clamp(sum, −2, 2), which lets a
                 // NaN through.
@@ -381,18 +400,69 @@ struct LaneRun {
                 for (std::size_t k = 0; k < fm_operator_count; ++k)
                     if (program.carrier[k]) sum = sum + v.out[w][k];
                 const V raised = sum < -2.0f ? splat<V>(-2.0f) : sum;
-                const V y = 2.0f < raised ? splat<V>(2.0f) : raised;
+                tile[w][i % lanes] = 2.0f < raised ? splat<V>(2.0f) : raised;
+            }
+            if (i % lanes == lanes - 1) store_tile(tile, i + 1 - lanes);
+        }
+        store_tile_part(tile, frames - frames % lanes, frames % lanes);
+        return frames;
+    }
+
+    // A full tile: frames `from` on of every set, the tile's rows turned into its columns.
+    [[gnu::always_inline]] void store_tile(V (&tile)[W][lanes], std::size_t from) const {
+        for (std::size_t w = 0; w < W; ++w) {
+            V columns[lanes];
+            transpose(tile[w], columns);
+            // A full row stores every lane with no test of where the sets end.
+            const std::size_t count = w * lanes + lanes <= sets.size() ? lanes : sets.size() - std::min(sets.size(), w * lanes);
+            for (std::size_t l = 0; l < count; ++l)
+                std::memcpy(outs[w * lanes + l] + first_frame + from, &columns[l], sizeof(V));
+        }
+    }
+
+    // The first `count` frames of a tile, from frame `from`, one by one.
+    [[gnu::always_inline]] void store_tile_part(const V (&tile)[W][lanes], std::size_t from, std::size_t count) const {
+        for (std::size_t w = 0; w < W; ++w) {
+            for (std::size_t j = 0; j < count; ++j) {
                 float ys[lanes];
-                std::memcpy(ys, &y, sizeof ys);
-                // A full row stores every lane with no test of where the sets end.
-                if (w * lanes + lanes <= sets.size()) {
-                    for (std::size_t l = 0; l < lanes; ++l) outs[w * lanes + l][first_frame + i] = ys[l];
-                } else {
-                    for (std::size_t l = 0; w * lanes + l < sets.size(); ++l) outs[w * lanes + l][first_frame + i] = ys[l];
-                }
+                std::memcpy(ys, &tile[w][j], sizeof ys);
+                for (std::size_t l = 0; w * lanes + l < sets.size() && l < lanes; ++l)
+                    outs[w * lanes + l][first_frame + from + j] = ys[l];
             }
         }
-        return frames;
+    }
+
+    // rows[j][l] into columns[l][j]: pairs of rows interleaved, then pairs of those, then (eight
+    // lanes) the halves swapped, each step one shuffle within the register's halves or across them.
+    [[gnu::always_inline]] static void transpose(const V (&r)[lanes], V (&c)[lanes]) {
+        if constexpr (lanes == 4) {
+            const V t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+            const V t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+            const V t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+            const V t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+            c[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+            c[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+            c[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+            c[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+        } else {
+            V t[8], s[8];
+            for (std::size_t p = 0; p < 4; ++p) {
+                t[2 * p] = __builtin_shufflevector(r[2 * p], r[2 * p + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+                t[2 * p + 1] = __builtin_shufflevector(r[2 * p], r[2 * p + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+            }
+            for (std::size_t h = 0; h < 2; ++h) {
+                for (std::size_t u = 0; u < 2; ++u) {
+                    const V x = t[4 * h + u];
+                    const V y = t[4 * h + u + 2];
+                    s[4 * h + 2 * u] = __builtin_shufflevector(x, y, 0, 1, 8, 9, 4, 5, 12, 13);
+                    s[4 * h + 2 * u + 1] = __builtin_shufflevector(x, y, 2, 3, 10, 11, 6, 7, 14, 15);
+                }
+            }
+            for (std::size_t j = 0; j < 4; ++j) {
+                c[j] = __builtin_shufflevector(s[j], s[j + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+                c[j + 4] = __builtin_shufflevector(s[j], s[j + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+            }
+        }
     }
 
     // Frame i's envelope levels and silent operators; the fed-back operator is never taken as
@@ -403,7 +473,7 @@ struct LaneRun {
             const IntsOf<V> bits = moving.silent_bits[w][i];
             for (std::size_t k = 0; k < fm_operator_count; ++k) {
                 s.env_level[w][k] = moving.env_level[w][i][k];
-                s.silent[w][k] = k == feedback_op ? IntsOf<V>{} : ((bits >> static_cast<int>(k)) & 1) != 0;
+                s.audible[w][k] = k == feedback_op ? ~IntsOf<V>{} : ((bits >> static_cast<int>(k)) & 1) == 0;
             }
         }
     }
@@ -411,27 +481,40 @@ struct LaneRun {
     // The next `frames` frames' envelope levels and silent operators of every lane, each moving
     // set holding at least that many frames stepped ahead.
     void fill_moving_frames(MovingFrames<V, W>& moving, std::size_t frames) const {
-        // A lane's source rows are found once, so each frame is a plain copy per operator.
         for (std::size_t w = 0; w < W; ++w) {
+            // Each lane's rows of levels: its frames stepped ahead, or its standing levels repeated.
+            std::array<std::array<const float*, fm_operator_count>, lanes> rows;
+            float standing[lanes][fm_operator_count][fm_envelope_batch];
             for (std::size_t l = 0; l < lanes; ++l) {
                 const std::size_t q = w * lanes + l < sets.size() ? w * lanes + l : 0;
                 const FmOperatorSet& set = *sets[q];
                 if (set.envelopes_steady) {
-                    for (std::size_t i = 0; i < frames; ++i) {
-                        for (std::size_t k = 0; k < fm_operator_count; ++k)
-                            moving.env_level[w][i][k][l] = set.ops[k].env_level;
-                        moving.silent_bits[w][i][l] = silent_ops[q];
+                    for (std::size_t k = 0; k < fm_operator_count; ++k) {
+                        std::fill_n(standing[l][k], frames, set.ops[k].env_level);
+                        rows[l][k] = standing[l][k];
                     }
+                    for (std::size_t i = 0; i < frames; ++i) moving.silent_bits[w][i][l] = silent_ops[q];
                     continue;
                 }
-                std::array<const float*, fm_operator_count> rows;
-                for (std::size_t k = 0; k < fm_operator_count; ++k) rows[k] = set.env_ahead[k].data() + set.ahead_next;
+                for (std::size_t k = 0; k < fm_operator_count; ++k) rows[l][k] = set.env_ahead[k].data() + set.ahead_next;
                 const std::uint8_t* silent = set.silent_ahead.data() + set.ahead_next;
-                for (std::size_t i = 0; i < frames; ++i) {
-                    for (std::size_t k = 0; k < fm_operator_count; ++k) moving.env_level[w][i][k][l] = rows[k][i];
-                    moving.silent_bits[w][i][l] = silent[i];
+                for (std::size_t i = 0; i < frames; ++i) moving.silent_bits[w][i][l] = silent[i];
+            }
+            // An operator's levels of `lanes` frames of every lane, turned into each frame's lanes
+            // by one transpose; the frames past the last whole tile lane by lane.
+            std::size_t i = 0;
+            for (; i + lanes <= frames; i += lanes) {
+                for (std::size_t k = 0; k < fm_operator_count; ++k) {
+                    V tile[lanes];
+                    for (std::size_t l = 0; l < lanes; ++l) std::memcpy(&tile[l], rows[l][k] + i, sizeof(V));
+                    V by_frame[lanes];
+                    transpose(tile, by_frame);
+                    for (std::size_t j = 0; j < lanes; ++j) moving.env_level[w][i + j][k] = by_frame[j];
                 }
             }
+            for (; i < frames; ++i)
+                for (std::size_t k = 0; k < fm_operator_count; ++k)
+                    for (std::size_t l = 0; l < lanes; ++l) moving.env_level[w][i][k][l] = rows[l][k][i];
         }
     }
 

@@ -136,7 +136,8 @@ inline const SineSteps& sine_steps() { return sine_steps_table; }
     const float scaled = fraction * static_cast<float>(sine_table_size);
     const int i = static_cast<int>(scaled);
     const float t = scaled - static_cast<float>(i);
-    return sine[i].value + sine[i].step * t;
+    const SineStep& entry = sine[static_cast<std::uint32_t>(i)];  // 0..size: no sign to extend
+    return entry.value + entry.step * t;
 }
 
 // operator_sine that also notes a NaN phase: only the long path can meet one.
@@ -148,7 +149,8 @@ inline const SineSteps& sine_steps() { return sine_steps_table; }
     const float scaled = x * static_cast<float>(sine_table_size);
     const int i = static_cast<int>(scaled);
     const float t = scaled - static_cast<float>(i);
-    return sine[i].value + sine[i].step * t;
+    const SineStep& entry = sine[static_cast<std::uint32_t>(i)];  // 0..size: no sign to extend
+    return entry.value + entry.step * t;
 }
 
 // Which sines planned_passes takes, for one algorithm when compiled. An operator is computed

@@ -47,6 +47,10 @@
 //   from one loop a source, the ring's sines in lanes, the filters' controls from the kept sums
 //   with their cutoffs side by side, then the filters as in the held-slots form).
 //
+// The group's FM sources, held or moving, sample in vector lanes a set a lane (fm_lanes): the same
+// operations in the same order as a set alone, with two lanes' sine table pairs read into one
+// register and each frame's samples kept a row a store, then turned into runs of frames a set.
+//
 // In every form the ladder filters of the group's voices run last, side by side in lanes
 // (run_ladder_lanes), and each voice's chunk is added into the output in the voices' order.
 // Modulators nothing reads (read_modulators: a filter that is off reads nothing) only advance:

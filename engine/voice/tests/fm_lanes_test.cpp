@@ -256,5 +256,40 @@ TEST(FmLanes, AnOperatorPuttingOutNaNGivesTheSamplesOfEachAlone) {
     }
 }
 
+// A full group of eight sets, every lane of the wider rows a set of its own, through attack,
+// decay and the held sustain in chunks of uneven lengths, against each set alone.
+TEST(FmLanes, AFullGroupGivesTheSamplesOfEachAlone) {
+    constexpr std::size_t group = fm_lane_sets;
+    for (float feedback : {0.0f, 0.7f}) {
+        SCOPED_TRACE(testing::Message() << "feedback " << feedback);
+        const std::array<PatchOscillator, set_count> settings = voices_of(0, feedback);
+        std::array<FmOperatorSet, group> together;
+        std::array<FmOperatorSet, group> alone;
+        std::array<float, group> at;
+        for (std::size_t v = 0; v < group; ++v) {
+            make_fm_operators(together[v], settings[v % set_count], rate);
+            reset_fm_operators(together[v]);
+            alone[v] = together[v];
+            at[v] = 110.0f * static_cast<float>(v + 1);
+        }
+        for (const std::size_t frames : {63, 17, 8, 64, 63, 63, 63, 63, 40, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63}) {
+            std::array<std::vector<float>, group> out;
+            std::array<FmChunkRequest, group> requests;
+            for (std::size_t v = 0; v < group; ++v) {
+                out[v].assign(frames, -9.0f);
+                requests[v] = {&together[v], at[v], false, out[v].data()};
+            }
+            fm_samples_together(requests, frames);
+            for (std::size_t v = 0; v < group; ++v) {
+                std::vector<float> expected(frames);
+                fm_samples(alone[v], at[v], false, expected);
+                for (std::size_t i = 0; i < frames; ++i)
+                    ASSERT_TRUE(same_bits(out[v][i], expected[i])) << "set " << v << ", sample " << i;
+                ASSERT_TRUE(same_state(together[v], alone[v])) << "set " << v;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tamberline::engine
