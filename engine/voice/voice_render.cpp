@@ -38,10 +38,12 @@
 //   side beforehand, take_moving_fm_samples, and one whose pitch moves takes its chunk in one call
 //   at each frame's frequency, fm_samples_at; a plucked string works out the chunk's retunings side
 //   by side in lanes before it runs its loop, string_samples, with the one tuning form that a
-//   single frame uses too; a plain slot without feedback makes every frame's level choice and
-//   phase first, then reads each run of frames at one level in lanes); then the stages after the
-//   slots, each over every frame before the next (moving_chunk_stages: the noise sources' frames
-//   from one loop a source, the ring's sines in lanes).
+//   single frame uses too, and a struck body steps its partials side by side in lanes,
+//   body_samples; a plain slot without feedback makes every frame's level choice and phase
+//   first, then reads each run of frames at one level in lanes, a square at each frame's own
+//   pulse width, pulse_lane_reads); then the stages after the slots, each over every frame
+//   before the next (moving_chunk_stages: the noise sources' frames from one loop a source, the
+//   ring's sines in lanes).
 //
 // In every form the ladder filters of the group's voices run last, side by side in lanes
 // (run_ladder_lanes), and each voice's chunk is added into the output in the voices' order.
