@@ -66,6 +66,37 @@ template <class V>
     std::copy(last, last + (n - i), out.data() + i);
 }
 
+template <class V>
+[[gnu::always_inline]] inline void pulse_reads(const WaveLaneRead& read, std::span<const float> phases,
+                                               std::span<const float> widths, std::span<float> out) {
+    constexpr std::size_t lanes = float_lanes::width<V>;
+    const std::size_t n = std::min({phases.size(), widths.size(), out.size()});
+    std::size_t i = 0;
+    for (; i + lanes <= n; i += lanes) {
+        const V v = wave_lanes::pulse_lanes(read, wave_lanes::load_at<V>(phases.data() + i),
+                                            wave_lanes::load_at<V>(widths.data() + i));
+        std::memcpy(out.data() + i, &v, sizeof v);
+    }
+    if (i == n) return;
+    // The last few in one more row, its lanes past the end reading the last frame again.
+    float last[lanes];
+    float last_widths[lanes];
+    for (std::size_t k = 0; k < lanes; ++k) {
+        last[k] = phases[std::min(i + k, n - 1)];
+        last_widths[k] = widths[std::min(i + k, n - 1)];
+    }
+    const V v = wave_lanes::pulse_lanes(read, wave_lanes::load_at<V>(last), wave_lanes::load_at<V>(last_widths));
+    std::memcpy(last, &v, sizeof v);
+    std::copy(last, last + (n - i), out.data() + i);
+}
+
+#if defined(__x86_64__) && !defined(__AVX2__)
+[[gnu::target("avx2"), gnu::flatten]] void pulse_reads_wide(const WaveLaneRead& read, std::span<const float> phases,
+                                                            std::span<const float> widths, std::span<float> out) {
+    pulse_reads<float_lanes::Lanes8>(read, phases, widths, out);
+}
+#endif
+
 #if defined(__x86_64__) && !defined(__AVX2__)
 [[gnu::target("avx2"), gnu::flatten]] void reads_wide(const WaveLaneRead& read, std::span<const float> phases,
                                                       std::span<float> out) {
@@ -87,6 +118,22 @@ void wave_lane_reads(const WaveLaneRead& read, std::span<const float> phases, st
 
 void wave_lane_reads_baseline(const WaveLaneRead& read, std::span<const float> phases, std::span<float> out) {
     reads<float_lanes::Lanes4>(read, phases, out);
+}
+
+void pulse_lane_reads(const WaveLaneRead& read, std::span<const float> phases, std::span<const float> widths,
+                      std::span<float> out) {
+#if defined(__x86_64__) && !defined(__AVX2__)
+    if (cpu_has_avx2) {
+        pulse_reads_wide(read, phases, widths, out);
+        return;
+    }
+#endif
+    pulse_reads<float_lanes::Lanes4>(read, phases, widths, out);
+}
+
+void pulse_lane_reads_baseline(const WaveLaneRead& read, std::span<const float> phases, std::span<const float> widths,
+                               std::span<float> out) {
+    pulse_reads<float_lanes::Lanes4>(read, phases, widths, out);
 }
 
 }  // namespace tamberline::engine

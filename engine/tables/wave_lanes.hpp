@@ -47,6 +47,15 @@ void wave_lane_reads(const WaveLaneRead& read, std::span<const float> phases, st
 // The same in the baseline's lanes whatever the processor has (for tests).
 void wave_lane_reads_baseline(const WaveLaneRead& read, std::span<const float> phases, std::span<float> out);
 
+// out[i] = a square read (kind square) at phases[i] with a pulse widths[i] wide, as square_read
+// gives it: for a pulse width that moves from frame to frame, or that is not a half.
+void pulse_lane_reads(const WaveLaneRead& read, std::span<const float> phases, std::span<const float> widths,
+                      std::span<float> out);
+
+// The same in the baseline's lanes whatever the processor has (for tests).
+void pulse_lane_reads_baseline(const WaveLaneRead& read, std::span<const float> phases, std::span<const float> widths,
+                               std::span<float> out);
+
 namespace wave_lanes {
 
 #pragma GCC diagnostic push
@@ -201,6 +210,16 @@ template <class V>
         break;
     }
     return V{};
+}
+
+// A square read's lanes at pulse widths of their own (each in 0..1).
+template <class V>
+[[gnu::always_inline]] inline V pulse_lanes(const WaveLaneRead& w, V phase, V width) {
+    const V x = refraction_lanes(fraction_lanes(phase));
+    const V shifted = refraction_lanes(fraction_lanes(phase + width));
+    const V rest = 1.0f - width;
+    const V wider = width < rest ? rest : width;  // std::max(width, 1 − width)
+    return (frame_lanes(w.frame_a, w.length, x) - frame_lanes(w.frame_a, w.length, shifted)) * 0.5f / wider;
 }
 
 #pragma GCC diagnostic pop

@@ -13,6 +13,7 @@
 #include "engine/numeric/double_lanes.hpp"
 #include "engine/numeric/safe_math.hpp"
 #include "engine/tables/sine_table.hpp"
+#include "engine/voice/string_body_lanes.hpp"
 
 // The tunings run in vector lanes inside this file alone.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -582,18 +583,34 @@ namespace {
 
 }  // namespace
 
-void string_samples(KarplusString& string, std::span<const float> frequencies, std::span<float> out) {
+namespace {
+
+void samples_in_lanes(KarplusString& string, std::span<const float> frequencies, std::span<float> out, bool wide) {
+    if (is_body(string.excite_code)) {
+        body_samples(string, frequencies, out, wide);
+        return;
+    }
     if (!plays_loop(string)) {
         for (std::size_t i = 0; i < out.size(); ++i) out[i] = string_sample(string, frequencies[i]);
         return;
     }
 #if defined(__x86_64__) && !defined(__AVX2__)
-    if (cpu_has_avx2) {
+    if (wide) {
         loop_samples_retuned_wide(string, frequencies, out);
         return;
     }
 #endif
     loop_samples_retuned(string, frequencies, out);
+}
+
+}  // namespace
+
+void string_samples(KarplusString& string, std::span<const float> frequencies, std::span<float> out) {
+    samples_in_lanes(string, frequencies, out, cpu_has_avx2);
+}
+
+void string_samples_baseline(KarplusString& string, std::span<const float> frequencies, std::span<float> out) {
+    samples_in_lanes(string, frequencies, out, false);
 }
 
 }  // namespace tamberline::engine

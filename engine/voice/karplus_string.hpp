@@ -110,7 +110,11 @@ void excite(KarplusString& string);
 float string_sample(KarplusString& string, float frequency);
 
 // out.size() successive samples, sample i at frequencies[i]: out[i] is the i-th string_sample
-// call's result, bit for bit. The frames' retunings are worked out side by side in vector lanes.
+// call's result, bit for bit. The frames' retunings are worked out side by side in vector lanes,
+// and a body's partials step side by side in them.
 void string_samples(KarplusString& string, std::span<const float> frequencies, std::span<float> out);
+
+// The same frames in the baseline (SSE2) lanes whatever the processor has (for tests).
+void string_samples_baseline(KarplusString& string, std::span<const float> frequencies, std::span<float> out);
 
 }  // namespace tamberline::engine

@@ -1226,6 +1226,18 @@ void moving_run_reads(const OscillatorState& osc, const BasicWaveTables* tables,
             wave_lane_reads(read, std::span<const float>(phases + from, to - from), std::span<float>(reads + from, to - from));
             return;
         }
+        // A square of another width, or of widths that move, reads each frame at its own.
+        const WaveLaneRead pulse = table || osc.shape != basic_wave_square
+                                       ? WaveLaneRead{}
+                                       : wave_lane_read(nullptr, frames[from].scan, osc.shape, level, tables);
+        if (pulse.kind == WaveLaneRead::Kind::square) {
+            std::array<float, oscillator_chunk_frames> widths;
+            for (std::size_t i = from; i < to; ++i) widths[i] = frames[i].width[k];
+            pulse_lane_reads(pulse, std::span<const float>(phases + from, to - from),
+                             std::span<const float>(widths.data() + from, to - from),
+                             std::span<float>(reads + from, to - from));
+            return;
+        }
     }
     if (table) {
         const WavetableReader wave = wavetable_reader(*osc.table, frames[from].scan, level);

@@ -41,11 +41,13 @@
 //   side beforehand, take_moving_fm_samples, and one whose pitch moves takes its chunk in one call
 //   at each frame's frequency, fm_samples_at; a plucked string works out the chunk's retunings side
 //   by side in lanes before it runs its loop, string_samples, with the one tuning form that a
-//   single frame uses too; a plain slot without feedback makes every frame's level choice and
-//   phase first, then reads each run of frames at one level in lanes); then the stages after the
-//   slots, each over every frame before the next (moving_chunk_stages: the noise sources' frames
-//   from one loop a source, the ring's sines in lanes, the filters' controls from the kept sums
-//   with their cutoffs side by side, then the filters as in the held-slots form).
+//   single frame uses too, and a struck body steps its partials side by side in lanes,
+//   body_samples; a plain slot without feedback makes every frame's level choice and phase
+//   first, then reads each run of frames at one level in lanes, a square at each frame's own
+//   pulse width, pulse_lane_reads); then the stages after the slots, each over every frame
+//   before the next (moving_chunk_stages: the noise sources' frames from one loop a source, the
+//   ring's sines in lanes, the filters' controls from the kept sums with their cutoffs side by
+//   side, then the filters as in the held-slots form).
 //
 // The group's FM sources, held or moving, sample in vector lanes a set a lane (fm_lanes): the same
 // operations in the same order as a set alone, with two lanes' sine table pairs read into one

@@ -304,27 +304,75 @@ std::vector<float> moving_pitch(float base, float sample_rate, std::size_t n) {
 std::vector<LoopShape> moving_shapes() {
     std::vector<LoopShape> shapes = loop_shapes();
     shapes.push_back({"metal", settings_for(excite_metal), 0});
+    shapes.push_back({"glass", settings_for(excite_glass), 0});
     return shapes;
 }
 
-// The chunk form retunes in lanes: it must give what the samples one at a time give.
+using StringRun = void (*)(KarplusString&, std::span<const float>, std::span<float>);
+
+// The chunk forms retune in lanes, and step a body's partials in lanes: each must give what the
+// samples one at a time give, in the processor's lanes and in the baseline's.
 TEST(KarplusString, SamplesInRunsEqualSamplesOneAtATime) {
-    for (float sample_rate : {44100.0f, 48000.0f}) {
-        for (const auto& [name, settings, top_note] : moving_shapes()) {
-            SCOPED_TRACE(::testing::Message() << name << " at " << sample_rate);
-            const std::vector<float> f = moving_pitch(196.0f, sample_rate, 3000);
-            KarplusString one(sample_rate);
-            KarplusString runs(sample_rate);
-            start_karplus_string(one, settings, f[0], sample_rate);
-            start_karplus_string(runs, settings, f[0], sample_rate);
-            std::vector<float> out(f.size());
-            // Uneven runs, one of a single frame and one longer than the lanes' batch.
-            for (std::size_t from = 0, run = 1; from < f.size(); from += run, run = run * 3 % 97 + 1) {
-                run = std::min(run, f.size() - from);
-                string_samples(runs, std::span<const float>(f).subspan(from, run), std::span<float>(out).subspan(from, run));
+    const std::pair<const char*, StringRun> forms[] = {{"dispatched", string_samples},
+                                                       {"baseline", string_samples_baseline}};
+    for (const auto& [form, samples] : forms) {
+        for (float sample_rate : {44100.0f, 48000.0f}) {
+            for (const auto& [name, settings, top_note] : moving_shapes()) {
+                SCOPED_TRACE(::testing::Message() << name << " at " << sample_rate << ", " << form);
+                const std::vector<float> f = moving_pitch(196.0f, sample_rate, 3000);
+                KarplusString one(sample_rate);
+                KarplusString runs(sample_rate);
+                start_karplus_string(one, settings, f[0], sample_rate);
+                start_karplus_string(runs, settings, f[0], sample_rate);
+                std::vector<float> out(f.size());
+                // Uneven runs, one of a single frame and one longer than the lanes' batch.
+                for (std::size_t from = 0, run = 1; from < f.size(); from += run, run = run * 3 % 97 + 1) {
+                    run = std::min(run, f.size() - from);
+                    samples(runs, std::span<const float>(f).subspan(from, run), std::span<float>(out).subspan(from, run));
+                }
+                for (std::size_t i = 0; i < f.size(); ++i)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(out[i]), std::bit_cast<std::uint32_t>(string_sample(one, f[i])))
+                        << i;
             }
-            for (std::size_t i = 0; i < f.size(); ++i)
+        }
+    }
+}
+
+// A body whose partials fall silent one by one within a run, then is struck again (its
+// partials tuned anew at the next frame's pitch): the lanes leave each silent partial where it
+// stopped, as the samples one at a time do.
+TEST(KarplusString, BodyRunsFollowPartialsThatFallSilentAndAStrikeAgain) {
+    const std::pair<const char*, StringRun> forms[] = {{"dispatched", string_samples},
+                                                       {"baseline", string_samples_baseline}};
+    for (const auto& [form, samples] : forms) {
+        for (const std::uint8_t code : {excite_metal, excite_glass}) {
+            SCOPED_TRACE(::testing::Message() << int{code} << ", " << form);
+            KarplusString one(rate);
+            KarplusString runs(rate);
+            const std::vector<float> f = moving_pitch(330.0f, rate, 2000);
+            for (KarplusString* s : {&one, &runs}) {
+                start_karplus_string(*s, settings_for(code), f[0], rate);
+                // Partials that pass below hearing after 20, 40, ... frames of the first run.
+                for (std::size_t j = 0; j < s->mode_count; ++j) {
+                    s->modes[j].amp = 2e-6f;
+                    s->modes[j].coef = std::pow(0.5f, 1.0f / (20.0f * static_cast<float>(j + 1)));
+                }
+                s->modes[0].amp = 0.7f;  // one stays heard
+            }
+            std::vector<float> out(f.size());
+            for (std::size_t from = 0; from < f.size(); from += 64) {
+                const std::size_t run = std::min<std::size_t>(64, f.size() - from);
+                if (from == 1024) excite(runs);
+                samples(runs, std::span<const float>(f).subspan(from, run), std::span<float>(out).subspan(from, run));
+            }
+            for (std::size_t i = 0; i < f.size(); ++i) {
+                if (i == 1024) excite(one);
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(out[i]), std::bit_cast<std::uint32_t>(string_sample(one, f[i]))) << i;
+            }
+            for (std::size_t j = 0; j < one.mode_count; ++j) {
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(runs.modes[j].phase), std::bit_cast<std::uint32_t>(one.modes[j].phase));
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(runs.modes[j].amp), std::bit_cast<std::uint32_t>(one.modes[j].amp));
+            }
         }
     }
 }
