@@ -837,6 +837,10 @@ struct VoiceRun {
     FmSamplesAhead fm_ahead;
     // The idle slots' phase advances of a held chunk, left for the group to run together.
     IdlePhaseAdvance idle_left;
+    // The read LFOs of this chunk stepped beside the group's other voices' (step_lfos_together):
+    // LFO k's values from the first frame its columns take, where `lfos_together_stepped[k]`.
+    LfoChunk lfos_together;
+    LfoMask lfos_together_stepped{};
     // Frames the modulators nothing reads are yet to advance by in this block (the LFOs by the
     // frames that deferred them), which the group runs together after its last chunk.
     std::size_t unread_lfo_frames = 0;
@@ -1081,6 +1085,18 @@ void step_controlled_lfo(Voice& voice, std::size_t k, bool read, const ChunkSums
     voice.lfo_depths[k] = depth;
 }
 
+// LFO k's values of frames `from` to `n` into `row`: those the group stepped for the voice, or
+// its own steps now.
+void take_lfo_row(VoiceRun& run, std::size_t k, float* row, std::size_t from, std::size_t n) {
+    if (run.lfos_together_stepped[k]) {
+        run.lfos_together_stepped[k] = false;
+        const float* const stepped = run.lfos_together.values[k].data();
+        std::copy(stepped + from, stepped + n, row + from);
+        return;
+    }
+    lfo_step_frames(run.voice->lfos[k], std::span<float>(row + from, n - from));
+}
+
 // Each frame's digital cutoff frequency, for a chunk whose other digital filter controls hold.
 struct DigitalCutoffs {
     DigitalControls rest;
@@ -1215,7 +1231,7 @@ void moving_stage_rows(VoiceRun& run, const FrameControls& c, LadderLaneBlock& l
     // controls keep it from waiting for the chunk's end, advances in one loop too.
     const LfoMask& controlled = run.lfo_controlled;
     for (const std::uint8_t k : plan.lfo_read)
-        if (!controlled[k]) lfo_step_frames(voice.lfos[k], std::span<float>(m.raw_lfo[k].data() + from, n - from));
+        if (!controlled[k]) take_lfo_row(run, k, m.raw_lfo[k].data(), from, n);
     if (routed)
         for (const std::uint8_t k : plan.lfo_unread)
             if (!controlled[k]) lfo_advance_frames(voice.lfos[k], n - from);
@@ -1422,7 +1438,7 @@ std::size_t moving_control_rows(VoiceRun& run, std::size_t from, std::size_t n, 
     const LfoMask& controlled = run.lfo_controlled;
     auto is_read = [&](std::size_t k) { return std::find(plan.lfo_read.begin(), plan.lfo_read.end(), k) != plan.lfo_read.end(); };
     for (const std::uint8_t k : plan.lfo_read)
-        if (!controlled[k]) lfo_step_frames(voice.lfos[k], std::span<float>(m.raw_lfo[k].data() + from, n - from));
+        if (!controlled[k]) take_lfo_row(run, k, m.raw_lfo[k].data(), from, n);
     // Unrouted, the unread LFOs wait for the block's end; routed, each frame advances them.
     std::size_t deferred = n - from;
     if (routed) {
@@ -1824,6 +1840,33 @@ void take_held_fm_samples(std::span<VoiceRun> runs, std::size_t n) {
     }
 }
 
+// The read LFOs whose controls hold through the chunk, of every voice of the group whose columns
+// take them from frame `takes(run, v)` on (`n` for none), stepped side by side for those frames,
+// those of voices that take them from the same frame in one call. Each voice's LFOs are its own,
+// so stepping them before the voice's own chunk runs gives the same steps.
+template <class Takes>
+void step_lfos_together(std::span<VoiceRun> runs, std::size_t n, Takes takes) {
+    std::array<Lfo*, group_size * lfo_count> lfos;
+    std::array<float*, group_size * lfo_count> outs;
+    for (const std::size_t from : {std::size_t{0}, std::size_t{1}}) {
+        if (from >= n) continue;
+        std::size_t count = 0;
+        for (std::size_t v = 0; v < runs.size(); ++v) {
+            VoiceRun& run = runs[v];
+            if (takes(run, v) != from) continue;
+            for (const std::uint8_t k : run.modulators.lfo_read) {
+                if (run.lfo_controlled[k]) continue;
+                lfos[count] = &run.voice->lfos[k];
+                outs[count++] = run.lfos_together.values[k].data() + from;
+                run.lfos_together_stepped[k] = true;
+            }
+        }
+        if (count > 0)
+            lfo_step_frames_many(std::span<Lfo* const>(lfos.data(), count), std::span<float* const>(outs.data(), count),
+                                 n - from);
+    }
+}
+
 // Room for a copy of an FM source, built only when one is taken: a set built empty for every
 // voice of every block would cost more than a voice alone saves.
 struct alignas(FmOperatorSet) FmSetRoom {
@@ -2026,9 +2069,21 @@ void render_group(std::span<Voice* const> voices, std::span<float> left, std::sp
         const unsigned stepped = step_envelopes_ahead(std::span<VoiceRun>(runs, count), frames, ahead);
         take_moving_fm_samples(std::span<VoiceRun>(runs, count), std::span<const EnvelopeChunk>(ahead.data(), count),
                                stepped, frames, level, fm_rooms);
+        // Moving chunks whose columns start at the chunk's first frame take their LFOs' steps
+        // from here (moving_control_rows); held slots with moving stages from their second,
+        // once their first frame has run (moving_stage_rows).
+        step_lfos_together(std::span<VoiceRun>(runs, count), frames, [&](const VoiceRun& run, std::size_t v) {
+            const bool columns = !run.lfo_controls_chained && run.lfo_controls_set &&
+                                 chunk_moves(run, frames, (stepped >> v) & 1u ? &ahead[v] : nullptr, level);
+            return columns ? std::size_t{0} : frames;
+        });
         for (std::size_t v = 0; v < count; ++v)
             render_chunk(runs[v], lanes_of(v), lane_of(v), frames, level, (stepped >> v) & 1u ? &ahead[v] : nullptr);
         take_held_fm_samples(std::span<VoiceRun>(runs, count), frames);
+        step_lfos_together(std::span<VoiceRun>(runs, count), frames, [&](const VoiceRun& run, std::size_t) {
+            const bool columns = run.held_pending && run.stages_move && !run.lfo_controls_chained;
+            return columns ? run.held_from : frames;
+        });
         std::array<IdlePhaseAdvance*, group_size> idle_left;
         std::size_t idle_count = 0;
         for (std::size_t v = 0; v < count; ++v) {
