@@ -95,14 +95,14 @@ inline double lfo_sample_period(Lfo& lfo) {
 // settings stay as they are meanwhile; the time and phase sums stay in registers.
 void lfo_step_frames(Lfo& lfo, std::span<float> out);
 
-// Whether the LFO's next steps are a plain sine at full fade: no shaping, output steps, one-shot
-// or smoothing, past its delay and fade-in. Brings its sample period up to date.
-bool lfo_steps_plain_sine(Lfo& lfo);
+// Whether the LFO's next steps give its wave as it is at full fade: no output steps, one-shot or
+// smoothing, past its delay and fade-in. Brings its sample period up to date.
+bool lfo_steps_bare_wave(Lfo& lfo);
 
-// lfo_step_frames(*lfos[j], {outs[j], frames}) for every j; the LFOs must be distinct. Plain
-// sines (lfo_steps_plain_sine) whose phase and step lie in 0..1 step side by side in vector
-// lanes, four at a time, each lane giving exactly what lfo_step_frames gives; the others go on
-// their own.
+// lfo_step_frames(*lfos[j], {outs[j], frames}) for every j; the LFOs must be distinct. Bare
+// sines, triangles and saws (lfo_steps_bare_wave) whose phase and step lie in 0..1 step side by
+// side in vector lanes, four of one wave at a time, each lane giving exactly what
+// lfo_step_frames gives; the others go on their own.
 void lfo_step_frames_many(std::span<Lfo* const> lfos, std::span<float* const> outs, std::size_t frames);
 
 // The fixed pattern of held values behind the random shapes: H(n) in 0..1.

@@ -466,9 +466,10 @@ TEST(LfoFrames, ManyAdvanceAsEachOnItsOwn) {
     }
 }
 
-// Many read LFOs stepped at once against each stepped on its own: plain sines take the lanes
-// (phases about to wrap, a frozen one, the fastest, another sample rate), the others and those
-// whose steps the lanes cannot take go alone, dealt out so that each meets every lane.
+// Many read LFOs stepped at once against each stepped on its own: bare sines, triangles and saws
+// take the lanes (phases about to wrap, a frozen one, the fastest, another sample rate), the
+// others and those whose steps the lanes cannot take go alone, dealt out so that each meets
+// every lane; one fading in joins the lanes once faded in.
 TEST(LfoFrames, ManyStepAsEachOnItsOwn) {
     struct Case {
         const char* what;
@@ -501,6 +502,11 @@ TEST(LfoFrames, ManyStepAsEachOnItsOwn) {
         {"quantised sine", shaped(lfo_wave::sine, [](LfoSettings& s) { s.quantize = 5; })},
         {"one-shot sine", shaped(lfo_wave::sine, [](LfoSettings& s) { s.one_shot = true; s.rate = 150.0f; })},
         {"triangle", shaped(lfo_wave::triangle, [](LfoSettings&) {})},
+        {"slow triangle about to wrap", shaped(lfo_wave::triangle, [](LfoSettings& s) { s.rate = 0.02f; s.phase = 0.999999f; })},
+        {"triangle fading in", shaped(lfo_wave::triangle, [](LfoSettings& s) { s.fade_in = 0.002f; })},
+        {"rising saw", shaped(lfo_wave::saw_up, [](LfoSettings& s) { s.rate = 90.0f; s.phase = 0.95f; })},
+        {"falling saw", shaped(lfo_wave::saw_down, [](LfoSettings& s) { s.rate = 0.3f; })},
+        {"square", shaped(lfo_wave::square, [](LfoSettings&) {})},
     };
     auto started = [&](std::size_t j, std::size_t first) {
         const Case& c = cases[(first + 5 * j) % cases.size()];

@@ -42,7 +42,7 @@ void expect_together_as_alone(const EngineConfig& config) {
             voice.frame_by_frame = frame_by_frame;
             for (std::size_t k = 0; k < lfo_count; ++k)
                 voice.lfos[k].phase = 0.999 - 0.137 * static_cast<double>((v + k) % voice_count);
-            if (v == 2) voice.lfos[0].wave = lfo_wave::triangle;
+            if (v == 2 || v == 3) voice.lfos[0].wave = lfo_wave::triangle;
             if (v == 5) voice.lfos[0].rate *= 3.0f;
         }
     };
