@@ -157,10 +157,13 @@ bool plain_sine_steps(Lfo& lfo, std::span<float> out) {
 
 }  // namespace
 
+bool lfo_shapes_plain(const Lfo& lfo) {
+    return lfo.quantize == 0 && !lfo.semiLock && !lfo.oneShot && !lfo.finished && !smooths(smoothing_of(lfo));
+}
+
 bool lfo_steps_bare_wave(Lfo& lfo) {
     const double dt = lfo_sample_period(lfo);
-    return lfo.quantize == 0 && !lfo.semiLock && !lfo.oneShot && !lfo.finished && !smooths(smoothing_of(lfo)) &&
-           faded_in(lfo, dt);
+    return lfo_shapes_plain(lfo) && faded_in(lfo, dt);
 }
 
 void lfo_step_frames(Lfo& lfo, std::span<float> out) {

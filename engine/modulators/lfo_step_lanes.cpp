@@ -1,8 +1,9 @@
-// Read LFOs stepped together: bare sines, triangles and saws, four of one wave at a time, their
-// time and phase sums in pairs of double lanes and the wave's arithmetic in float lanes. A lane
-// takes the steps such an LFO takes alone (lfo_step_frames), in their order, so it gives exactly
-// its values and sums. The phase wrap is the subtraction of 1 where the phase reached it, as the
-// scalar branch makes; a fade of exactly 1 leaves the wave's value as it is.
+// Read LFOs stepped together: plainly shaped sines, triangles and saws, four of one wave at a
+// time, their time and phase sums and their fades' division in pairs of double lanes and the
+// wave's arithmetic in float lanes. A lane takes the steps such an LFO takes alone
+// (lfo_step_frames), in their order, so it gives exactly its values and sums. The phase wrap is
+// the subtraction of 1 where the phase reached it, as the scalar branch makes; a fade of exactly
+// 1 leaves the wave's value as it is.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -29,13 +30,13 @@ constexpr std::uint8_t alone = 0xFF;
 constexpr std::array<std::uint8_t, 4> lane_waves{lfo_wave::sine, lfo_wave::triangle, lfo_wave::saw_up,
                                                  lfo_wave::saw_down};
 
-// The wave whose lanes take the LFO, or `alone`: a bare wave whose phase lies in 0..1 and whose
-// step is below 1 stays in 0..1 with one subtraction a wrap, so its phase as a float lies in
-// 0..1, where the wave needs no clamp. Anything else, NaN included, goes on its own.
+// The wave whose lanes take the LFO, or `alone`: a plainly shaped wave whose phase lies in 0..1
+// and whose step is below 1 stays in 0..1 with one subtraction a wrap, so its phase as a float
+// lies in 0..1, where the wave needs no clamp. Anything else, NaN included, goes on its own.
 std::uint8_t lane_wave(Lfo& lfo) {
-    if (std::find(lane_waves.begin(), lane_waves.end(), lfo.wave) == lane_waves.end() || !lfo_steps_bare_wave(lfo))
+    if (std::find(lane_waves.begin(), lane_waves.end(), lfo.wave) == lane_waves.end() || !lfo_shapes_plain(lfo))
         return alone;
-    const double step = static_cast<double>(lfo.rate) * lfo.sample_period;
+    const double step = static_cast<double>(lfo.rate) * lfo_sample_period(lfo);
     const bool fits = lfo.phase >= 0.0 && lfo.phase < 1.0 && step >= 0.0 && step < 1.0;
     return fits ? lfo.wave : alone;
 }
@@ -70,9 +71,32 @@ template <std::uint8_t wave>
     }
 }
 
+// Each lane's fade at its time, as fade_factor works it out: 0 before the delay, then the part
+// of the fade-in gone by, limited to 0..1 (NaN to 0), or 1 without a fade-in.
+struct LaneFades {
+    __m128d delay_lo, delay_hi;
+    __m128d fade_in_lo, fade_in_hi;
+    __m128 fades_in;  // the lanes with a fade-in
+
+    [[gnu::always_inline]] __m128 at(__m128d time_lo, __m128d time_hi) const {
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 one = _mm_set1_ps(1.0f);
+        __m128 part = _mm_movelh_ps(_mm_cvtpd_ps(_mm_div_pd(_mm_sub_pd(time_lo, delay_lo), fade_in_lo)),
+                                    _mm_cvtpd_ps(_mm_div_pd(_mm_sub_pd(time_hi, delay_hi), fade_in_hi)));
+        part = _mm_and_ps(part, _mm_cmpeq_ps(part, part));
+        part = _mm_andnot_ps(_mm_cmplt_ps(part, zero), part);
+        const __m128 above = _mm_cmpgt_ps(part, one);
+        part = _mm_or_ps(_mm_and_ps(above, one), _mm_andnot_ps(above, part));
+        const __m128 fade = _mm_or_ps(_mm_and_ps(fades_in, part), _mm_andnot_ps(fades_in, one));
+        const __m128 waiting = _mm_shuffle_ps(_mm_castpd_ps(_mm_cmplt_pd(time_lo, delay_lo)),
+                                              _mm_castpd_ps(_mm_cmplt_pd(time_hi, delay_hi)), _MM_SHUFFLE(2, 0, 2, 0));
+        return _mm_andnot_ps(waiting, fade);
+    }
+};
+
 // `frames` (at most pass_frames) steps of the group's `count` LFOs of one wave, from frame `at`
-// of their rows.
-template <std::uint8_t wave>
+// of their rows; with `fading`, each value times the lane's fade.
+template <std::uint8_t wave, bool fading>
 void step_group(const std::array<Lfo*, group_size>& group, const std::array<float*, group_size>& outs,
                 std::size_t count, std::size_t at, std::size_t frames) {
     const SineTable& sine = sine_table();
@@ -86,6 +110,19 @@ void step_group(const std::array<Lfo*, group_size>& group, const std::array<floa
         dt[k] = lfo.sample_period;
         phase[k] = lfo.phase;
         step[k] = static_cast<double>(lfo.rate) * lfo.sample_period;
+    }
+    LaneFades fades{};
+    if constexpr (fading) {
+        alignas(16) double delay[group_size] = {};
+        alignas(16) double fade_in[group_size] = {1.0, 1.0, 1.0, 1.0};
+        alignas(16) std::uint32_t fades_in[group_size] = {};
+        for (std::size_t k = 0; k < count; ++k) {
+            delay[k] = group[k]->delay;
+            fade_in[k] = group[k]->fadeIn;
+            fades_in[k] = group[k]->fadeIn > 0.000001f ? 0xFFFFFFFFu : 0u;
+        }
+        fades = {_mm_load_pd(delay),      _mm_load_pd(delay + 2), _mm_load_pd(fade_in), _mm_load_pd(fade_in + 2),
+                 _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(fades_in)))};
     }
     __m128d time_lo = _mm_load_pd(time);
     __m128d time_hi = _mm_load_pd(time + 2);
@@ -104,7 +141,8 @@ void step_group(const std::array<Lfo*, group_size>& group, const std::array<floa
         const __m128 phi = _mm_movelh_ps(_mm_cvtpd_ps(phase_lo), _mm_cvtpd_ps(phase_hi));
         // phase_fraction of a value in 0..1: itself below 1, 0 at 1.
         const __m128 x = _mm_and_ps(phi, _mm_cmplt_ps(phi, one));
-        _mm_store_ps(values[i], wave_at<wave>(x, sine));
+        if constexpr (fading) _mm_store_ps(values[i], _mm_mul_ps(fades.at(time_lo, time_hi), wave_at<wave>(x, sine)));
+        else _mm_store_ps(values[i], wave_at<wave>(x, sine));
         phase_lo = _mm_add_pd(phase_lo, step_lo);
         phase_hi = _mm_add_pd(phase_hi, step_hi);
         phase_lo = _mm_sub_pd(phase_lo, _mm_and_pd(_mm_cmpge_pd(phase_lo, whole), whole));
@@ -130,8 +168,15 @@ void step_lanes(const std::array<Lfo*, group_size>& group, const std::array<floa
         lfo_step_frames(*group[0], std::span<float>(outs[0], frames));
         return;
     }
-    for (std::size_t done = 0; done < frames; done += pass_frames)
-        step_group<wave>(group, outs, count, done, std::min(pass_frames, frames - done));
+    // At full fade from the first frame on, a lane's fade stays 1 (it only grows with the time),
+    // and 1 times the wave is the wave.
+    bool fading = false;
+    for (std::size_t k = 0; k < count; ++k) fading = fading || !lfo_steps_bare_wave(*group[k]);
+    for (std::size_t done = 0; done < frames; done += pass_frames) {
+        const std::size_t pass = std::min(pass_frames, frames - done);
+        if (fading) step_group<wave, true>(group, outs, count, done, pass);
+        else step_group<wave, false>(group, outs, count, done, pass);
+    }
 }
 
 void step_lanes_of(std::uint8_t wave, const std::array<Lfo*, group_size>& group,

@@ -469,7 +469,7 @@ TEST(LfoFrames, ManyAdvanceAsEachOnItsOwn) {
 // Many read LFOs stepped at once against each stepped on its own: bare sines, triangles and saws
 // take the lanes (phases about to wrap, a frozen one, the fastest, another sample rate), the
 // others and those whose steps the lanes cannot take go alone, dealt out so that each meets
-// every lane; one fading in joins the lanes once faded in.
+// every lane, through delays and fade-ins as well.
 TEST(LfoFrames, ManyStepAsEachOnItsOwn) {
     struct Case {
         const char* what;
@@ -504,6 +504,11 @@ TEST(LfoFrames, ManyStepAsEachOnItsOwn) {
         {"triangle", shaped(lfo_wave::triangle, [](LfoSettings&) {})},
         {"slow triangle about to wrap", shaped(lfo_wave::triangle, [](LfoSettings& s) { s.rate = 0.02f; s.phase = 0.999999f; })},
         {"triangle fading in", shaped(lfo_wave::triangle, [](LfoSettings& s) { s.fade_in = 0.002f; })},
+        {"triangle waiting out its delay", shaped(lfo_wave::triangle, [](LfoSettings& s) { s.delay = 0.003f; })},
+        {"saw with a fade-in too short to count",
+         shaped(lfo_wave::saw_down, [](LfoSettings& s) { s.delay = 0.0007f; s.fade_in = 1e-7f; })},
+        {"sine through a long delay and fade-in",
+         shaped(lfo_wave::sine, [](LfoSettings& s) { s.delay = 0.0021f; s.fade_in = 0.004f; s.phase = 0.6f; })},
         {"rising saw", shaped(lfo_wave::saw_up, [](LfoSettings& s) { s.rate = 90.0f; s.phase = 0.95f; })},
         {"falling saw", shaped(lfo_wave::saw_down, [](LfoSettings& s) { s.rate = 0.3f; })},
         {"square", shaped(lfo_wave::square, [](LfoSettings&) {})},
