@@ -4,7 +4,10 @@
 //
 // A block runs in groups of up to eight voices (render_group), chunk by chunk (64 frames, the
 // ladder lanes' run). For each chunk the group steps the read envelopes of its voices together
-// (step_envelopes_ahead), then each voice renders its chunk in one of these forms (render_chunk):
+// (step_envelopes_ahead), then each voice renders its chunk in one of these forms (render_chunk).
+// The read LFOs whose controls hold through the chunk and that a form takes as columns are
+// stepped for the group's voices side by side in lanes (step_lfos_together): a moving chunk's
+// before the voices render, held slots' with moving stages once each voice's first frame ran.
 //
 // - Frame by frame: each frame's modulators, routes and controls, then its slots, noise, level and
 //   ring, analog stage and filters. Taken for a `frame_by_frame` voice, while a setting glides into
@@ -993,6 +996,38 @@ struct ChunkModulators {
     FrameRow lfo_amplitude;
 };
 
+// row[i] += value for frames `from` to `n`.
+void add_to_row(float* row, float value, std::size_t from, std::size_t n) {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128 v = _mm_set1_ps(value);
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(row + i, _mm_add_ps(_mm_loadu_ps(row + i), v));
+#endif
+    for (; i < n; ++i) row[i] += value;
+}
+
+// row[i] += src[i] × amount for frames `from` to `n` (amount × src[i] with `amount_first`, the
+// operands in the order the frame takes them), as each frame adds it: a column that holds gives
+// every frame the same product, worked out once.
+template <bool amount_first = false>
+void add_scaled_column(float* row, Column src, float amount, std::size_t from, std::size_t n) {
+    auto product = [&](float value) { return amount_first ? amount * value : value * amount; };
+    if (src.holds()) {
+        add_to_row(row, product(src[0]), from, n);
+        return;
+    }
+    const float* const values = src.values;
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128 a = _mm_set1_ps(amount);
+    for (; i + 4 <= n; i += 4) {
+        const __m128 v = _mm_loadu_ps(values + i);
+        _mm_storeu_ps(row + i, _mm_add_ps(_mm_loadu_ps(row + i), amount_first ? _mm_mul_ps(a, v) : _mm_mul_ps(v, a)));
+    }
+#endif
+    for (; i < n; ++i) row[i] += product(values[i]);
+}
+
 // Adds the planned route terms whose slot `wanted` accepts into their rows, term by term.
 template <class Wanted>
 void add_route_rows(const Voice& voice, const PlannedRoutes& routes, const ChunkModulators& m, ChunkSums& sums,
@@ -1003,7 +1038,7 @@ void add_route_rows(const Voice& voice, const PlannedRoutes& routes, const Chunk
         if (target == nullptr || !wanted(term.slot)) continue;
         float* const row = target->data();
         if (!term.per_frame) {
-            for (std::size_t i = from; i < n; ++i) row[i] += term.value;
+            add_to_row(row, term.value, from, n);
             continue;
         }
         const ModRoute& route = voice.routes[term.route];
@@ -1013,14 +1048,12 @@ void add_route_rows(const Voice& voice, const PlannedRoutes& routes, const Chunk
             const std::size_t k = std::min<std::uint64_t>(route.source_index, envelope_count - 1);
             // The amplitude envelope reaches the level unchanged: its invert flag does not apply.
             const Column src = k == 0 && route.dest_code == dest_level ? m.env_raw[0] : m.env_used[k];
-            for (std::size_t i = from; i < n; ++i) row[i] += src[i] * amount;
+            add_scaled_column(row, src, amount, from, n);
             break;
         }
-        case source_lfo: {
-            const Column src = m.lfo[route_lfo(route)];
-            for (std::size_t i = from; i < n; ++i) row[i] += src[i] * amount;
+        case source_lfo:
+            add_scaled_column(row, m.lfo[route_lfo(route)], amount, from, n);
             break;
-        }
         case source_lfo_unipolar: {
             const Column src = m.lfo[route_lfo(route)];
             for (std::size_t i = from; i < n; ++i) row[i] += (src[i] * 0.5f + 0.5f) * amount;
@@ -1028,8 +1061,7 @@ void add_route_rows(const Voice& voice, const PlannedRoutes& routes, const Chunk
         }
         default: {  // a slot's or noise source's own envelope
             const std::size_t k = std::min<std::uint64_t>(route.source_index, oscillator_count + noise_count - 1);
-            const Column src = m.source_env[k];
-            for (std::size_t i = from; i < n; ++i) row[i] += src[i] * amount;
+            add_scaled_column(row, m.source_env[k], amount, from, n);
             break;
         }
         }
@@ -1057,7 +1089,7 @@ void add_lfo_destination_rows(const Voice& voice, const LfoRouted& routed, bool 
         const std::size_t slot = lfo_dest_sum(route.dest);
         FrameRow* const target = slot == mod_sum::count ? nullptr : sums.row(slot);
         if (target == nullptr) continue;
-        for (std::size_t i = from; i < n; ++i) (*target)[i] += amount * lfo[i];
+        add_scaled_column<true>(target->data(), lfo, amount, from, n);
     }
 }
 
