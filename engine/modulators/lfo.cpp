@@ -138,10 +138,8 @@ bool faded_in(const Lfo& lfo, double dt) { return fade_factor(lfo, lfo.time + dt
 // the shapes' and the output steps' choices made per frame. The same operations as the general
 // loop takes for such an LFO.
 bool plain_sine_steps(Lfo& lfo, std::span<float> out) {
-    const double dt = lfo_sample_period(lfo);
-    if (lfo.wave != lfo_wave::sine || lfo.quantize != 0 || lfo.semiLock || lfo.oneShot || lfo.finished ||
-        smooths(smoothing_of(lfo)) || !faded_in(lfo, dt))
-        return false;
+    if (!lfo_steps_bare_wave(lfo) || lfo.wave != lfo_wave::sine) return false;
+    const double dt = lfo.sample_period;
     const SineTable& sine = sine_table();
     const double step = static_cast<double>(lfo.rate) * dt;
     double time = lfo.time;
@@ -158,6 +156,15 @@ bool plain_sine_steps(Lfo& lfo, std::span<float> out) {
 }
 
 }  // namespace
+
+bool lfo_shapes_plain(const Lfo& lfo) {
+    return lfo.quantize == 0 && !lfo.semiLock && !lfo.oneShot && !lfo.finished && !smooths(smoothing_of(lfo));
+}
+
+bool lfo_steps_bare_wave(Lfo& lfo) {
+    const double dt = lfo_sample_period(lfo);
+    return lfo_shapes_plain(lfo) && faded_in(lfo, dt);
+}
 
 void lfo_step_frames(Lfo& lfo, std::span<float> out) {
     if (plain_sine_steps(lfo, out)) return;

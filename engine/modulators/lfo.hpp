@@ -95,6 +95,20 @@ inline double lfo_sample_period(Lfo& lfo) {
 // settings stay as they are meanwhile; the time and phase sums stay in registers.
 void lfo_step_frames(Lfo& lfo, std::span<float> out);
 
+// Whether the LFO's steps give its wave times its fade alone: no output steps, one-shot or
+// smoothing.
+bool lfo_shapes_plain(const Lfo& lfo);
+
+// Whether, besides, its next steps are at full fade: past its delay and fade-in. Brings its
+// sample period up to date.
+bool lfo_steps_bare_wave(Lfo& lfo);
+
+// lfo_step_frames(*lfos[j], {outs[j], frames}) for every j; the LFOs must be distinct. Plainly
+// shaped sines, triangles and saws (lfo_shapes_plain) whose phase and step lie in 0..1 step side
+// by side in vector lanes, four of one wave at a time, through their delay and fade-in too, each
+// lane giving exactly what lfo_step_frames gives; the others go on their own.
+void lfo_step_frames_many(std::span<Lfo* const> lfos, std::span<float* const> outs, std::size_t frames);
+
 // The fixed pattern of held values behind the random shapes: H(n) in 0..1.
 float lfo_hash(std::uint32_t n);
 

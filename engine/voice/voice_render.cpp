@@ -4,7 +4,10 @@
 //
 // A block runs in groups of up to eight voices (render_group), chunk by chunk (64 frames, the
 // ladder lanes' run). For each chunk the group steps the read envelopes of its voices together
-// (step_envelopes_ahead), then each voice renders its chunk in one of these forms (render_chunk):
+// (step_envelopes_ahead), then each voice renders its chunk in one of these forms (render_chunk).
+// The read LFOs whose controls hold through the chunk and that a form takes as columns are
+// stepped for the group's voices side by side in lanes (step_lfos_together): a moving chunk's
+// before the voices render, held slots' with moving stages once each voice's first frame ran.
 //
 // - Frame by frame: each frame's modulators, routes and controls, then its slots, noise, level and
 //   ring, analog stage and filters. Taken for a `frame_by_frame` voice, while a setting glides into
@@ -838,6 +841,10 @@ struct VoiceRun {
     FmSamplesAhead fm_ahead;
     // The idle slots' phase advances of a held chunk, left for the group to run together.
     IdlePhaseAdvance idle_left;
+    // The read LFOs of this chunk stepped beside the group's other voices' (step_lfos_together):
+    // LFO k's values from the first frame its columns take, where `lfos_together_stepped[k]`.
+    LfoChunk lfos_together;
+    LfoMask lfos_together_stepped{};
     // Frames the modulators nothing reads are yet to advance by in this block (the LFOs by the
     // frames that deferred them), which the group runs together after its last chunk.
     std::size_t unread_lfo_frames = 0;
@@ -990,6 +997,38 @@ struct ChunkModulators {
     FrameRow lfo_amplitude;
 };
 
+// row[i] += value for frames `from` to `n`.
+void add_to_row(float* row, float value, std::size_t from, std::size_t n) {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128 v = _mm_set1_ps(value);
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(row + i, _mm_add_ps(_mm_loadu_ps(row + i), v));
+#endif
+    for (; i < n; ++i) row[i] += value;
+}
+
+// row[i] += src[i] × amount for frames `from` to `n` (amount × src[i] with `amount_first`, the
+// operands in the order the frame takes them), as each frame adds it: a column that holds gives
+// every frame the same product, worked out once.
+template <bool amount_first = false>
+void add_scaled_column(float* row, Column src, float amount, std::size_t from, std::size_t n) {
+    auto product = [&](float value) { return amount_first ? amount * value : value * amount; };
+    if (src.holds()) {
+        add_to_row(row, product(src[0]), from, n);
+        return;
+    }
+    const float* const values = src.values;
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128 a = _mm_set1_ps(amount);
+    for (; i + 4 <= n; i += 4) {
+        const __m128 v = _mm_loadu_ps(values + i);
+        _mm_storeu_ps(row + i, _mm_add_ps(_mm_loadu_ps(row + i), amount_first ? _mm_mul_ps(a, v) : _mm_mul_ps(v, a)));
+    }
+#endif
+    for (; i < n; ++i) row[i] += product(values[i]);
+}
+
 // Adds the planned route terms whose slot `wanted` accepts into their rows, term by term.
 template <class Wanted>
 void add_route_rows(const Voice& voice, const PlannedRoutes& routes, const ChunkModulators& m, ChunkSums& sums,
@@ -1000,7 +1039,7 @@ void add_route_rows(const Voice& voice, const PlannedRoutes& routes, const Chunk
         if (target == nullptr || !wanted(term.slot)) continue;
         float* const row = target->data();
         if (!term.per_frame) {
-            for (std::size_t i = from; i < n; ++i) row[i] += term.value;
+            add_to_row(row, term.value, from, n);
             continue;
         }
         const ModRoute& route = voice.routes[term.route];
@@ -1010,14 +1049,12 @@ void add_route_rows(const Voice& voice, const PlannedRoutes& routes, const Chunk
             const std::size_t k = std::min<std::uint64_t>(route.source_index, envelope_count - 1);
             // The amplitude envelope reaches the level unchanged: its invert flag does not apply.
             const Column src = k == 0 && route.dest_code == dest_level ? m.env_raw[0] : m.env_used[k];
-            for (std::size_t i = from; i < n; ++i) row[i] += src[i] * amount;
+            add_scaled_column(row, src, amount, from, n);
             break;
         }
-        case source_lfo: {
-            const Column src = m.lfo[route_lfo(route)];
-            for (std::size_t i = from; i < n; ++i) row[i] += src[i] * amount;
+        case source_lfo:
+            add_scaled_column(row, m.lfo[route_lfo(route)], amount, from, n);
             break;
-        }
         case source_lfo_unipolar: {
             const Column src = m.lfo[route_lfo(route)];
             for (std::size_t i = from; i < n; ++i) row[i] += (src[i] * 0.5f + 0.5f) * amount;
@@ -1025,8 +1062,7 @@ void add_route_rows(const Voice& voice, const PlannedRoutes& routes, const Chunk
         }
         default: {  // a slot's or noise source's own envelope
             const std::size_t k = std::min<std::uint64_t>(route.source_index, oscillator_count + noise_count - 1);
-            const Column src = m.source_env[k];
-            for (std::size_t i = from; i < n; ++i) row[i] += src[i] * amount;
+            add_scaled_column(row, m.source_env[k], amount, from, n);
             break;
         }
         }
@@ -1054,7 +1090,7 @@ void add_lfo_destination_rows(const Voice& voice, const LfoRouted& routed, bool 
         const std::size_t slot = lfo_dest_sum(route.dest);
         FrameRow* const target = slot == mod_sum::count ? nullptr : sums.row(slot);
         if (target == nullptr) continue;
-        for (std::size_t i = from; i < n; ++i) (*target)[i] += amount * lfo[i];
+        add_scaled_column<true>(target->data(), lfo, amount, from, n);
     }
 }
 
@@ -1080,6 +1116,18 @@ void step_controlled_lfo(Voice& voice, std::size_t k, bool read, const ChunkSums
         run_from = i + 1;
     }
     voice.lfo_depths[k] = depth;
+}
+
+// LFO k's values of frames `from` to `n` into `row`: those the group stepped for the voice, or
+// its own steps now.
+void take_lfo_row(VoiceRun& run, std::size_t k, float* row, std::size_t from, std::size_t n) {
+    if (run.lfos_together_stepped[k]) {
+        run.lfos_together_stepped[k] = false;
+        const float* const stepped = run.lfos_together.values[k].data();
+        std::copy(stepped + from, stepped + n, row + from);
+        return;
+    }
+    lfo_step_frames(run.voice->lfos[k], std::span<float>(row + from, n - from));
 }
 
 // Each frame's digital cutoff frequency and resonance, for a chunk whose other digital filter
@@ -1253,7 +1301,7 @@ void moving_stage_rows(VoiceRun& run, const FrameControls& c, LadderLaneBlock& l
     // controls keep it from waiting for the chunk's end, advances in one loop too.
     const LfoMask& controlled = run.lfo_controlled;
     for (const std::uint8_t k : plan.lfo_read)
-        if (!controlled[k]) lfo_step_frames(voice.lfos[k], std::span<float>(m.raw_lfo[k].data() + from, n - from));
+        if (!controlled[k]) take_lfo_row(run, k, m.raw_lfo[k].data(), from, n);
     if (routed)
         for (const std::uint8_t k : plan.lfo_unread)
             if (!controlled[k]) lfo_advance_frames(voice.lfos[k], n - from);
@@ -1470,7 +1518,7 @@ std::size_t moving_control_rows(VoiceRun& run, std::size_t from, std::size_t n, 
     const LfoMask& controlled = run.lfo_controlled;
     auto is_read = [&](std::size_t k) { return std::find(plan.lfo_read.begin(), plan.lfo_read.end(), k) != plan.lfo_read.end(); };
     for (const std::uint8_t k : plan.lfo_read)
-        if (!controlled[k]) lfo_step_frames(voice.lfos[k], std::span<float>(m.raw_lfo[k].data() + from, n - from));
+        if (!controlled[k]) take_lfo_row(run, k, m.raw_lfo[k].data(), from, n);
     // Unrouted, the unread LFOs wait for the block's end; routed, each frame advances them.
     std::size_t deferred = n - from;
     if (routed) {
@@ -1907,6 +1955,33 @@ void take_held_fm_samples(std::span<VoiceRun> runs, std::size_t n) {
     }
 }
 
+// The read LFOs whose controls hold through the chunk, of every voice of the group whose columns
+// take them from frame `takes(run, v)` on (`n` for none), stepped side by side for those frames,
+// those of voices that take them from the same frame in one call. Each voice's LFOs are its own,
+// so stepping them before the voice's own chunk runs gives the same steps.
+template <class Takes>
+void step_lfos_together(std::span<VoiceRun> runs, std::size_t n, Takes takes) {
+    std::array<Lfo*, group_size * lfo_count> lfos;
+    std::array<float*, group_size * lfo_count> outs;
+    for (const std::size_t from : {std::size_t{0}, std::size_t{1}}) {
+        if (from >= n) continue;
+        std::size_t count = 0;
+        for (std::size_t v = 0; v < runs.size(); ++v) {
+            VoiceRun& run = runs[v];
+            if (takes(run, v) != from) continue;
+            for (const std::uint8_t k : run.modulators.lfo_read) {
+                if (run.lfo_controlled[k]) continue;
+                lfos[count] = &run.voice->lfos[k];
+                outs[count++] = run.lfos_together.values[k].data() + from;
+                run.lfos_together_stepped[k] = true;
+            }
+        }
+        if (count > 0)
+            lfo_step_frames_many(std::span<Lfo* const>(lfos.data(), count), std::span<float* const>(outs.data(), count),
+                                 n - from);
+    }
+}
+
 // Room for a copy of an FM source, built only when one is taken: a set built empty for every
 // voice of every block would cost more than a voice alone saves.
 struct alignas(FmOperatorSet) FmSetRoom {
@@ -2109,9 +2184,21 @@ void render_group(std::span<Voice* const> voices, std::span<float> left, std::sp
         const unsigned stepped = step_envelopes_ahead(std::span<VoiceRun>(runs, count), frames, ahead);
         take_moving_fm_samples(std::span<VoiceRun>(runs, count), std::span<const EnvelopeChunk>(ahead.data(), count),
                                stepped, frames, level, fm_rooms);
+        // Moving chunks whose columns start at the chunk's first frame take their LFOs' steps
+        // from here (moving_control_rows); held slots with moving stages from their second,
+        // once their first frame has run (moving_stage_rows).
+        step_lfos_together(std::span<VoiceRun>(runs, count), frames, [&](const VoiceRun& run, std::size_t v) {
+            const bool columns = !run.lfo_controls_chained && run.lfo_controls_set &&
+                                 chunk_moves(run, frames, (stepped >> v) & 1u ? &ahead[v] : nullptr, level);
+            return columns ? std::size_t{0} : frames;
+        });
         for (std::size_t v = 0; v < count; ++v)
             render_chunk(runs[v], lanes_of(v), lane_of(v), frames, level, (stepped >> v) & 1u ? &ahead[v] : nullptr);
         take_held_fm_samples(std::span<VoiceRun>(runs, count), frames);
+        step_lfos_together(std::span<VoiceRun>(runs, count), frames, [&](const VoiceRun& run, std::size_t) {
+            const bool columns = run.held_pending && run.stages_move && !run.lfo_controls_chained;
+            return columns ? run.held_from : frames;
+        });
         std::array<IdlePhaseAdvance*, group_size> idle_left;
         std::size_t idle_count = 0;
         for (std::size_t v = 0; v < count; ++v) {

@@ -466,5 +466,93 @@ TEST(LfoFrames, ManyAdvanceAsEachOnItsOwn) {
     }
 }
 
+// Many read LFOs stepped at once against each stepped on its own: bare sines, triangles and saws
+// take the lanes (phases about to wrap, a frozen one, the fastest, another sample rate), the
+// others and those whose steps the lanes cannot take go alone, dealt out so that each meets
+// every lane, through delays and fade-ins as well.
+TEST(LfoFrames, ManyStepAsEachOnItsOwn) {
+    struct Case {
+        const char* what;
+        LfoSettings settings;
+        float sample_rate = 48000.0f;
+    };
+    auto sine = [](float rate_hz, float phase) {
+        LfoSettings s;
+        s.rate = rate_hz;
+        s.phase = phase;
+        return s;
+    };
+    auto shaped = [](std::uint8_t wave, auto change) {
+        LfoSettings s;
+        s.rate = 6.0f;
+        s.wave = wave;
+        change(s);
+        return s;
+    };
+    const std::vector<Case> cases = {
+        {"slow sine", sine(0.07f, 0.2f)},
+        {"sine about to wrap", sine(5.0f, 0.99999f)},
+        {"sine at 0 Hz", sine(0.0f, 0.7f)},
+        {"sine at 200 Hz", sine(200.0f, 0.5f)},
+        {"sine at 44.1 kHz", sine(3.3f, 0.9f), 44100.0f},
+        {"sine stepping a whole cycle a frame", sine(200.0f, 0.1f), 200.0f},
+        {"sine at a zero sample rate", sine(1.0f, 0.0f), 0.0f},
+        {"sine fading in", shaped(lfo_wave::sine, [](LfoSettings& s) { s.delay = 0.0005f; s.fade_in = 0.001f; })},
+        {"smoothed sine", shaped(lfo_wave::sine, [](LfoSettings& s) { s.smooth = 0.4f; })},
+        {"quantised sine", shaped(lfo_wave::sine, [](LfoSettings& s) { s.quantize = 5; })},
+        {"one-shot sine", shaped(lfo_wave::sine, [](LfoSettings& s) { s.one_shot = true; s.rate = 150.0f; })},
+        {"triangle", shaped(lfo_wave::triangle, [](LfoSettings&) {})},
+        {"slow triangle about to wrap", shaped(lfo_wave::triangle, [](LfoSettings& s) { s.rate = 0.02f; s.phase = 0.999999f; })},
+        {"triangle fading in", shaped(lfo_wave::triangle, [](LfoSettings& s) { s.fade_in = 0.002f; })},
+        {"triangle waiting out its delay", shaped(lfo_wave::triangle, [](LfoSettings& s) { s.delay = 0.003f; })},
+        {"saw with a fade-in too short to count",
+         shaped(lfo_wave::saw_down, [](LfoSettings& s) { s.delay = 0.0007f; s.fade_in = 1e-7f; })},
+        {"sine through a long delay and fade-in",
+         shaped(lfo_wave::sine, [](LfoSettings& s) { s.delay = 0.0021f; s.fade_in = 0.004f; s.phase = 0.6f; })},
+        {"rising saw", shaped(lfo_wave::saw_up, [](LfoSettings& s) { s.rate = 90.0f; s.phase = 0.95f; })},
+        {"falling saw", shaped(lfo_wave::saw_down, [](LfoSettings& s) { s.rate = 0.3f; })},
+        {"square", shaped(lfo_wave::square, [](LfoSettings&) {})},
+    };
+    auto started = [&](std::size_t j, std::size_t first) {
+        const Case& c = cases[(first + 5 * j) % cases.size()];
+        Lfo lfo = make_lfo(c.settings, c.sample_rate, 0.0f);
+        lfo.time = 0.125 * static_cast<double>(j);
+        return lfo;
+    };
+    for (const std::size_t count : {1, 2, 3, 4, 5, 8, 9}) {
+        SCOPED_TRACE(count);
+        for (std::size_t first = 0; first < cases.size(); ++first) {
+            SCOPED_TRACE(cases[first].what);
+            for (const std::size_t frames : {1, 3, 63, 64, 200}) {
+                SCOPED_TRACE(frames);
+                std::vector<Lfo> single, many;
+                for (std::size_t j = 0; j < count; ++j) single.push_back(started(j, first));
+                many = single;
+                std::vector<std::vector<float>> want(count, std::vector<float>(frames));
+                std::vector<std::vector<float>> got(count, std::vector<float>(frames));
+                std::vector<Lfo*> pointers;
+                std::vector<float*> outs;
+                for (std::size_t j = 0; j < count; ++j) {
+                    pointers.push_back(&many[j]);
+                    outs.push_back(got[j].data());
+                }
+                for (int run = 0; run < 3; ++run) {  // on from where the last run left each
+                    for (std::size_t j = 0; j < count; ++j) lfo_step_frames(single[j], want[j]);
+                    {
+                        testsupport::CountAllocations allocations;
+                        lfo_step_frames_many(pointers, outs, frames);
+                        ASSERT_EQ(allocations.allocations(), 0u);
+                    }
+                    for (std::size_t j = 0; j < count; ++j) {
+                        for (std::size_t i = 0; i < frames; ++i)
+                            ASSERT_EQ(bits(got[j][i]), bits(want[j][i])) << "LFO " << j << " frame " << i << " run " << run;
+                        ASSERT_EQ(state_of(many[j]), state_of(single[j])) << "LFO " << j << " run " << run;
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tamberline::engine
