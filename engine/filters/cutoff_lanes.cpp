@@ -8,7 +8,6 @@
 // Internal to this file and always inlined, so the wider vectors' calling convention never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-
 namespace tamberline::engine {
 
 namespace {
@@ -16,23 +15,14 @@ namespace {
 using tanh_lanes::Doubles;
 using tanh_lanes::FloatMask;
 using tanh_lanes::Floats;
-using tanh_lanes::Longs;
 
 constexpr double ln_1000 = 6.907755278982137052;  // 1000^u = e^(u ln 1000)
-// The C library's power is within far less than this of the true value before it rounds, and
-// the lanes' exponential (about 3e-15) within less still: where both ends round to one float,
-// the library rounds to it too.
-constexpr double margin = 0x1p-30;
 
 // Four settings' frequencies; lanes the margin cannot settle are left to the caller in `settled`.
 [[gnu::always_inline]] inline Floats four_cutoffs(Floats setting, FloatMask& settled) {
     const Floats u = setting / 128.0f;
     const Floats raised = u > 0.0f ? u : Floats{};  // NaN and below 0 give 20 Hz
-    const Doubles x = __builtin_convertvector(raised, Doubles) * ln_1000;
-    const Doubles power = tanh_lanes::exp_lanes<Doubles, Longs>(x);
-    const Floats low = __builtin_convertvector(power - power * margin, Floats);
-    const Floats high = __builtin_convertvector(power + power * margin, Floats);
-    settled = low == high;
+    const Floats low = tanh_lanes::settled_float_exp(__builtin_convertvector(raised, Doubles) * ln_1000, settled);
     const Floats hz = 20.0f * low;
     return u > 1.0f ? Floats{} + 20000.0f : hz;
 }

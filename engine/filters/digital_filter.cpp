@@ -582,30 +582,25 @@ void state_variable_frames(DigitalFilter& left, DigitalFilter& right, const floa
             if constexpr (resonance_moves) return rho[i];
             else return first_rho;
         };
-        if (stands) {
-            // The cutoff and damping stand: the coefficients the last frame left serve every frame.
+        auto step_frames = [&](auto coefficients_at) {
             for (std::size_t i = 0; i < count; ++i) {
-                const StereoLanes y =
-                    state_variable_output_at(left, frame_rho(i),
-                                             svf_step_lanes(s1, s2, stereo_lanes(l[from + i], r[from + i]), held)) *
-                    left.out_level;
+                const StereoLanes y = state_variable_output_at(
+                                          left, frame_rho(i),
+                                          svf_step_lanes(s1, s2, stereo_lanes(l[from + i], r[from + i]), coefficients_at(i))) *
+                                      left.out_level;
                 l[from + i] = y[0];
                 r[from + i] = y[1];
             }
+        };
+        if (stands) {
+            // The cutoff and damping stand: the coefficients the last frame left serve every frame.
+            step_frames([&](std::size_t) { return held; });
             continue;
         }
         moved = true;
         state_variable_columns(cut, count, left.sample_rate, cut_from, g_from, c);
         left.svf_coefficients = {c.g[count - 1], c.d[count - 1], c.c1[count - 1], c.c2[count - 1], c.c3[count - 1]};
-        for (std::size_t i = 0; i < count; ++i) {
-            const SvfCoefficients frame{c.g[i], c.d[i], c.c1[i], c.c2[i], c.c3[i]};
-            const StereoLanes y =
-                state_variable_output_at(left, frame_rho(i),
-                                         svf_step_lanes(s1, s2, stereo_lanes(l[from + i], r[from + i]), frame)) *
-                left.out_level;
-            l[from + i] = y[0];
-            r[from + i] = y[1];
-        }
+        step_frames([&](std::size_t i) { return SvfCoefficients{c.g[i], c.d[i], c.c1[i], c.c2[i], c.c3[i]}; });
     }
     left.svf[0] = s1[0];
     right.svf[0] = s1[1];

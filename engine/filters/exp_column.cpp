@@ -15,23 +15,15 @@ namespace {
 using tanh_lanes::Doubles;
 using tanh_lanes::FloatMask;
 using tanh_lanes::Floats;
-using tanh_lanes::Longs;
-
-// The C library's float exponential is within far less than this of the true value before it
-// rounds, and the lanes' exponential (about 3e-15 over this range too) within less still: where
-// both ends round to one float, the library rounds to it too.
-constexpr double margin = 0x1p-30;
 
 // Four exponentials; lanes the margin cannot settle, and lanes out of range or NaN, are left
 // to the caller in `settled`.
 [[gnu::always_inline]] inline Floats four_exponentials(Floats x, FloatMask& settled) {
     const FloatMask in_range = (x >= exp_column_lowest) & (x <= 0.0f);
     const Floats safe = in_range ? x : Floats{};
-    const Doubles power = tanh_lanes::exp_lanes<Doubles, Longs>(__builtin_convertvector(safe, Doubles));
-    const Floats low = __builtin_convertvector(power - power * margin, Floats);
-    const Floats high = __builtin_convertvector(power + power * margin, Floats);
-    settled = (low == high) & in_range;
-    return low;
+    const Floats r = tanh_lanes::settled_float_exp(__builtin_convertvector(safe, Doubles), settled);
+    settled &= in_range;
+    return r;
 }
 
 }  // namespace

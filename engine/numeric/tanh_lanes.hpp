@@ -90,6 +90,19 @@ template <class D, class L>
     return p * power * std::bit_cast<D>(((whole >> 5) + 1023) << 52);
 }
 
+// e^x of four doubles as floats, with `settled` marking the lanes whose float is the one the C
+// library's float exponential or power gives: those are within far less than the margin of the
+// true value before they round, and exp_lanes within less still, so where both ends of the margin
+// round to one float the library rounds to it too.
+[[gnu::always_inline]] inline Floats settled_float_exp(Doubles x, FloatMask& settled) {
+    constexpr double margin = 0x1p-30;
+    const Doubles power = exp_lanes<Doubles, Longs>(x);
+    const Floats low = __builtin_convertvector(power - power * margin, Floats);
+    const Floats high = __builtin_convertvector(power + power * margin, Floats);
+    settled = low == high;
+    return low;
+}
+
 // tanh_f32's series in double, operation for operation.
 template <class D>
 [[gnu::always_inline]] inline D series(D d) {

@@ -1271,6 +1271,21 @@ void moving_stage_frames_one_by_one(VoiceRun& run, const FrameControls& c, Ladde
     run_moving_filters(run, lanes, lane, from, n, moves.digital, moves.analog, moves.gains, digital, analog);
 }
 
+// LFO k's row of frames `from` to `n` as routes read it: each frame's value at its depth, times
+// the LFO's level; a controlled LFO takes each frame's own depth.
+void scale_lfo_row(const Voice& voice, ChunkModulators& m, bool controlled, std::uint8_t k, std::size_t from,
+                   std::size_t n) {
+    const float level = voice.lfo_levels[k];
+    float* const out = m.lfo_rows[k].data();
+    if (controlled) {
+        for (std::size_t i = from; i < n; ++i) out[i] = m.raw_lfo[k][i] * m.depth[k][i] * level;
+    } else {
+        const float depth = voice.lfo_depths[k];
+        for (std::size_t i = from; i < n; ++i) out[i] = m.raw_lfo[k][i] * depth * level;
+    }
+    m.lfo[k] = {out, 1};
+}
+
 // Frames `from` to `n` of a chunk whose stages after the slots move, their controls worked out
 // as columns of frames: the modulators first, then each sum a moving stage reads term by term,
 // then each frame's filter, gain and pan controls from its column, a control that holds once.
@@ -1305,17 +1320,7 @@ void moving_stage_rows(VoiceRun& run, const FrameControls& c, LadderLaneBlock& l
     if (routed)
         for (const std::uint8_t k : plan.lfo_unread)
             if (!controlled[k]) lfo_advance_frames(voice.lfos[k], n - from);
-    auto scale_lfo = [&](std::uint8_t k) {
-        const float level = voice.lfo_levels[k];
-        float* const out = m.lfo_rows[k].data();
-        if (controlled[k]) {
-            for (std::size_t i = from; i < n; ++i) out[i] = m.raw_lfo[k][i] * m.depth[k][i] * level;
-        } else {
-            const float depth = voice.lfo_depths[k];
-            for (std::size_t i = from; i < n; ++i) out[i] = m.raw_lfo[k][i] * depth * level;
-        }
-        m.lfo[k] = {out, 1};
-    };
+    auto scale_lfo = [&](std::uint8_t k) { scale_lfo_row(voice, m, controlled[k], k, from, n); };
     // The sums the moving stages read, and with routed controls the LFOs' rates and levels.
     auto stage_slot = [&](std::uint8_t slot) {
         if (slot >= mod_sum::single(dest_d_cutoff) && slot <= mod_sum::single(dest_d_level)) return moves.digital;
@@ -1526,17 +1531,7 @@ std::size_t moving_control_rows(VoiceRun& run, std::size_t from, std::size_t n, 
         for (const std::uint8_t k : plan.lfo_unread)
             if (!controlled[k]) lfo_advance_frames(voice.lfos[k], n - from);
     }
-    auto scale_lfo = [&](std::uint8_t k) {
-        const float lfo_level = voice.lfo_levels[k];
-        float* const out = m.lfo_rows[k].data();
-        if (controlled[k]) {
-            for (std::size_t i = from; i < n; ++i) out[i] = m.raw_lfo[k][i] * m.depth[k][i] * lfo_level;
-        } else {
-            const float depth = voice.lfo_depths[k];
-            for (std::size_t i = from; i < n; ++i) out[i] = m.raw_lfo[k][i] * depth * lfo_level;
-        }
-        m.lfo[k] = {out, 1};
-    };
+    auto scale_lfo = [&](std::uint8_t k) { scale_lfo_row(voice, m, controlled[k], k, from, n); };
     ChunkSums sums(run.sums, from, n, [](std::uint8_t) { return true; });
     if (routed) {
         // The LFO controls' sums read no controlled LFO, so they come first; the controlled
